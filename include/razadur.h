@@ -1,0 +1,199 @@
+/*
+ * razadur.h - the C interface of the RAZADUR trading library (libRAZADUR.so).
+ *
+ * A trading front-end or an automated trading program loads the library and drives it through
+ * the nq* functions declared here. The library connects to a trading host and a price feed,
+ * logs a user on, downloads reference data, subscribes to prices, enters and follows orders and
+ * fills, and announces what arrives through callback procedures that it calls on a thread of
+ * its own.
+ *
+ * Conventions
+ * - Every function returns an NQ_* result code (0 for success) unless it says otherwise.
+ *   nqGetErrorMessage gives the text of any code.
+ * - Most functions first check that nqInitialise has run (NQ_NOT_INITIALISED) and that the user
+ *   is logged on (NQ_NOT_LOGGED_ON).
+ * - Texts passed in are read up to the first NUL or the field's width. Texts written into
+ *   caller records are NUL-terminated and cut to the field's width less one.
+ * - Flags passed in are 'Y' for true and anything else for false; flags returned are 'Y'/'N'.
+ * - Records are packed; integers are 32-bit signed little-endian.
+ * - Callbacks run on the library's callback thread, one at a time. A callback may call any
+ *   function of the library, including nqLogOff and nqInitialise.
+ * - Do not call nqInitialise or nqLogOff concurrently with other functions.
+ */
+#ifndef RAZADUR_H
+#define RAZADUR_H
+
+#include <stdint.h>
+
+#if defined(__i386__)
+#define NQ_CALL __attribute__((stdcall))
+#else
+#define NQ_CALL
+#endif
+
+#if defined(RAZADUR_BUILDING)
+#define NQ_EXPORT __attribute__((visibility("default")))
+#else
+#define NQ_EXPORT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---------------------------------------------------------------------------------------- */
+/* Result codes                                                                              */
+/* ---------------------------------------------------------------------------------------- */
+
+#define NQ_SUCCESS 0
+#define NQ_NOT_INITIALISED 1
+#define NQ_CALLBACKS_NOT_SET 2
+#define NQ_UNKNOWN_CALLBACK 3
+#define NQ_NOT_LOGGED_ON 4
+#define NQ_OLD_PASSWORD_INCORRECT 5
+#define NQ_PASSWORD_BLANK 6
+#define NQ_NOT_ENABLED 7
+#define NQ_INVALID_INDEX 8
+#define NQ_TRADER_NOT_FOUND 9
+#define NQ_NO_DATA 10
+#define NQ_GENERIC_ERROR 11
+#define NQ_UNUSED_12 12
+#define NQ_VERSION_MISMATCH 13
+#define NQ_BAD_MESSAGE_TYPE 14
+#define NQ_MESSAGE_ID_NOT_FOUND 15
+#define NQ_NO_ROOM_FOR_REPORT 16
+#define NQ_NEW_PASSWORD_NOT_TEXT 17
+#define NQ_NOT_CONNECTED 18
+#define NQ_UNKNOWN_CURRENCY 19
+#define NQ_NO_MATCHING_REPORT 20
+#define NQ_UNKNOWN_ORDER_TYPE 21
+#define NQ_UNKNOWN_CONTRACT 22
+#define NQ_UNKNOWN_COMMODITY 23
+#define NQ_PRICE_REQUIRED 24
+#define NQ_INVALID_ORDER_ID 25
+#define NQ_INVALID_ORDER_STATE 26
+#define NQ_INVALID_PRICE 27
+#define NQ_PRICE_NOT_REQUIRED 28
+#define NQ_INVALID_LOTS 29
+#define NQ_AMEND_NOT_ENABLED 30
+#define NQ_ORPI_NOT_ENABLED 31
+#define NQ_UNKNOWN_EXCHANGE 32
+#define NQ_NO_VALID_FILL 33
+#define NQ_VIEW_ONLY_ACCOUNT 34
+#define NQ_TRANSACTION_SERVER_DOWN 35
+#define NQ_MARKET_DATA_SERVER_DOWN 36
+#define NQ_NEW_PASSWORD_NOT_ALPHANUMERIC 37
+#define NQ_NO_UNDERLYING_CONTRACT 38
+#define NQ_ORDER_TYPE_NOT_ALLOWED 39
+#define NQ_DATABASE_DOWN 40
+#define NQ_CROSSING_MARKETS_DIFFER 41
+#define NQ_CROSSING_TYPES_DIFFER 42
+#define NQ_DUPLICATE_ORDER_MESSAGE 43
+#define NQ_INVALID_TICK_SIZE 44
+#define NQ_INVALID_PARENT_ORDER 45
+#define NQ_DONE_FOR_DAY_NOT_ALLOWED 46
+#define NQ_ORDER_HELD_IN_QUEUE 47
+#define NQ_CONTRACT_ACCESS_DENIED 48
+#define NQ_DECOMPRESSION_FAILED 49
+#define NQ_MARKET_FROZEN 50
+#define NQ_EXCHANGE_CLOSED 51
+#define NQ_UNEXPECTED_ERROR 99
+
+/* The constant text of a result code; "Undefined Error Number" for a code not listed above
+   (negative codes included). Needs no session and never fails. */
+NQ_EXPORT const char* NQ_CALL nqGetErrorMessage(int32_t code);
+
+/* Writes the last unexpected error (the one behind an NQ_UNEXPECTED_ERROR) to
+   "NORQDLLerror.log" in the client path. NQ_GENERIC_ERROR when none was trapped. */
+NQ_EXPORT int32_t NQ_CALL nqDumpLastError(void);
+
+/* ---------------------------------------------------------------------------------------- */
+/* Session: initialisation, readiness, disconnection                                         */
+/* ---------------------------------------------------------------------------------------- */
+
+/* The interface version this header describes; pass it to nqInitialise. */
+#define NQ_INTERFACE_VERSION "v2.8.3"
+
+/* Creates the session (destroying any earlier one, and forgetting every callback
+   registration). environment: 'C', 'G', 'T' or 'g', else NQ_NOT_INITIALISED and no session.
+   interfaceVersion other than NQ_INTERFACE_VERSION: NQ_VERSION_MISMATCH (the session exists,
+   nqReady refuses). appId and appVersion are kept to 20 characters; unused is ignored.
+   skipRepositoryLoad: nonzero to start without reading the local data files. */
+NQ_EXPORT int32_t NQ_CALL nqInitialise(char environment, const char* interfaceVersion,
+                                       const char* appId, const char* appVersion,
+                                       const char* unused, uint8_t skipRepositoryLoad);
+
+/* Creates the host and price-feed connections from the addresses added last and starts the
+   one-second session timer. NQ_CALLBACKS_NOT_SET until the host link-state, logon-status and
+   forced-logout callbacks are registered; NQ_UNEXPECTED_ERROR when a side has no address. */
+NQ_EXPORT int32_t NQ_CALL nqReady(void);
+
+/* Drops both connections and their address lists; the session and its data stay. */
+NQ_EXPORT int32_t NQ_CALL nqDisconnect(void);
+
+/* Asks the reference data to purge items deleted before date ("yyyymmdd") and time (nine
+   digits "hhnnsszzz"). Without a session, or with a malformed text, nothing is purged and the
+   reason is traced. */
+NQ_EXPORT void NQ_CALL nqPurge(const char* date, const char* time);
+
+/* Writes "<ProductVersion> <PrivateBuild>" into buffer, at most 255 characters and a NUL, so
+   the buffer must hold 256 bytes. Without a session the buffer is untouched and 0 returned. */
+NQ_EXPORT int32_t NQ_CALL nqGetAPIBuildVersion(char* buffer);
+
+/* ---------------------------------------------------------------------------------------- */
+/* Diagnostics                                                                               */
+/* ---------------------------------------------------------------------------------------- */
+
+#define NQ_DEBUG_GENERAL 1
+#define NQ_DEBUG_HOST_LOG 2
+#define NQ_DEBUG_PRICE_FEED_LOG 4
+#define NQ_DEBUG_DOM_LOG 8
+#define NQ_DEBUG_ORDER_LOG 16
+#define NQ_DEBUG_FLUSH_RING 32
+#define NQ_DEBUG_TRACE_CALLS 64
+#define NQ_DEBUG_SOCKETS 128
+
+/* Switch on the debug outputs of the mask (NQ_DEBUG_*). */
+NQ_EXPORT void NQ_CALL nqEnable(int32_t mask);
+/* Switch them off. */
+NQ_EXPORT void NQ_CALL nqDisable(int32_t mask);
+/* Writes "External Log: " and the first 251 characters of text to the trace file. */
+NQ_EXPORT void NQ_CALL nqLogString(const char* text);
+
+/* ---------------------------------------------------------------------------------------- */
+/* Settings                                                                                  */
+/* ---------------------------------------------------------------------------------------- */
+
+/* ---------------------------------------------------------------------------------------- */
+/* Logon and logoff                                                                          */
+/* ---------------------------------------------------------------------------------------- */
+
+/* ---------------------------------------------------------------------------------------- */
+/* Callbacks: kinds, payload records and registration                                        */
+/* ---------------------------------------------------------------------------------------- */
+
+/* ---------------------------------------------------------------------------------------- */
+/* Reference data                                                                            */
+/* ---------------------------------------------------------------------------------------- */
+
+/* ---------------------------------------------------------------------------------------- */
+/* Prices and subscriptions                                                                  */
+/* ---------------------------------------------------------------------------------------- */
+
+/* ---------------------------------------------------------------------------------------- */
+/* Orders                                                                                    */
+/* ---------------------------------------------------------------------------------------- */
+
+/* ---------------------------------------------------------------------------------------- */
+/* Fills, positions and risk                                                                 */
+/* ---------------------------------------------------------------------------------------- */
+
+/* ---------------------------------------------------------------------------------------- */
+/* User messages and reports                                                                 */
+/* ---------------------------------------------------------------------------------------- */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* RAZADUR_H */

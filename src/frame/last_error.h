@@ -1,0 +1,14 @@
+// The last unexpected error trapped by an export guard, kept for nqDumpLastError.
+#pragma once
+
+#include <optional>
+
+#include "frame/trace.h"
+
+namespace razadur {
+
+void StoreLastError(const ErrorRecord& record);
+std::optional<ErrorRecord> LastError();
+void ClearLastError();
+
+}  // namespace razadur

@@ -1,0 +1,33 @@
+// Locale-free number texts: the one general float text and the fixed forms every Part uses.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace razadur {
+
+// Shortest general text with at most 15 significant digits: "1.5", "100", "1E20",
+// "1.52587890625E-5" (scientific when the decimal exponent is above 15 or below -4).
+std::string FloatToText(double value, int significantDigits = 15);
+// General text that fits in `width` characters: fewer digits are used until it fits,
+// so a cut text never changes its exponent or its sign.
+std::string FloatToTextFitting(double value, std::size_t width);
+// Fixed notation with `decimals` digits after the point, rounding half to even on the
+// exact binary value.
+std::string FormatFixed(double value, int decimals);
+std::string IntToText(std::int64_t value);
+
+// Strict conversions of a whole text (surrounding blanks allowed): '.' decimal point,
+// optional sign and exponent. No locale is consulted.
+std::optional<double> TextToFloat(std::string_view text);
+std::optional<std::int64_t> TextToInt64(std::string_view text);
+std::optional<std::int32_t> TextToInt(std::string_view text);
+
+std::string_view TrimView(std::string_view text);
+std::string Trim(std::string_view text);
+std::string TrimRight(std::string_view text);
+std::string ToUpper(std::string_view text);
+
+}  // namespace razadur

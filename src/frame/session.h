@@ -1,0 +1,166 @@
+// The session: one process-wide TClassAPI created by nqInitialise and destroyed by nqLogOff or
+// the next nqInitialise. It owns the settings, the logon state, the connections, the address
+// lists, the queues of the object model, the order-ID pool and the session timer.
+//
+// Lock order (take in this order, release in reverse; never hold one while sleeping in the
+// order throttle, joining a thread, waiting on an event or running a caller's callback):
+//   1. the log-off lock (one nqLogOff at a time)
+//   2. ModelLock: the object model, held by exports, by a receiver applying one message, by
+//      the heartbeat steps that touch the model and by the UUID worker
+//   3. the fill queue's own lock
+//   4. leaf locks, never held while taking another: OrderIDLock, BandwidthLock, the address
+//      lists, the held updates, the subscription request list then its subscription list,
+//      the watch lists, the amending list, the callback queue, the trace lock
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/event.h"
+
+namespace razadur {
+
+using platform::DateTime;
+
+enum class TPriceSource : std::uint8_t { psHost = 0, psPriceFeed = 1 };
+
+class TClassAPI {
+ public:
+  TClassAPI();
+  ~TClassAPI();
+  TClassAPI(const TClassAPI&) = delete;
+  TClassAPI& operator=(const TClassAPI&) = delete;
+
+  // The object model lock (see the lock order above).
+  std::recursive_mutex ModelLock;
+
+  // Identity and mode.
+  bool VersionMismatch = true;
+  std::string AppID;
+  std::string AppVersion;
+  std::atomic<bool> Downloading{false};
+  std::atomic<bool> Ending{false};
+  bool InternetUser = false;
+  bool TestEnvironment = false;
+  char Environment = ' ';
+  char EncryptionCode = '\0';
+
+  // Links: connections and address lists arrive with the link layer.
+  int HostAddressIndex = 0;
+  int PriceAddressIndex = 0;
+  int PriceReconnect = 10;
+  int HostReconnect = 10;
+  int PriceHandShakeInterval = 10;
+  int HostHandShakeInterval = 10;
+  int PriceHandShakeTimeout = 20;
+  int HostHandShakeTimeout = 20;
+  bool HostSSL = false;
+  std::string HostCertName;
+  std::string HostClientAuthName;
+  std::string MDSToken;
+  bool PriceSSL = false;
+  std::string PriceCertName;
+  std::string PriceClientAuthName;
+  bool SuperQTV = true;
+  std::atomic<bool> CloseRequested{false};
+  DateTime HostFirstAttempt = 0;
+  DateTime PriceFirstAttempt = 0;
+  std::string EncryptionKey = "NONE";
+
+  // Logon.
+  std::atomic<bool> LoggedOn{false};
+  std::atomic<bool> LogonSucceeded{false};
+  std::atomic<bool> LogonAttempted{false};
+  std::atomic<bool> Relogging{false};
+  int LogonStatus = 0;
+  std::string LogonStatusText = "Logon not yet sent";
+  std::string UserName;
+  std::string LogonTraderAccount;
+  bool TraderAccountFlag = false;
+  bool VLOK = false;
+  bool ClientReportRequested = false;
+  int LogonSequence = -1;
+  DateTime LastLogonDate = 0;
+  std::string DBID;
+  std::string Seq = "0";
+  bool RepositoryValid = true;
+
+  // Rights granted at logon.
+  bool DOMEnabled = false;
+  bool BramblewixEnabled = false;
+  bool PostTradeAmendEnabled = false;
+  bool ThrottleEnabled = true;
+  std::array<bool, 21> GrantedFlags{};
+  bool EnableClientRole1 = false;
+  bool EnableClientRole2 = false;
+  bool EnableClientRole3 = false;
+  bool EnableClientRole4 = false;
+  bool OMIEnabled = true;
+
+  // Other settings.
+  bool NotifyAllMessages = false;
+  std::uint8_t PriceAgeCounter = 0;
+  int CancelFailureDelay = 5;
+  int SentFailureDelay = 5;
+  int QueuedFailureDelay = 5;
+  int MemoryWarningLevel = 95;
+  DateTime LastMemoryWarning = 0;
+  bool SkipRepositoryLoad = false;
+  int ThrottleMaxOrders = 2;
+  int ThrottleWindow = 1;
+  int ThrottleMinGap = 5;
+
+  // Counters.
+  int HeldOrderCounter = 0;
+  int LocalOrderCounter = 0;
+  int RequestCounter = 0;
+  int LocalUserMessageID = 0;
+  int ReportFrequency = 300;
+  int BandwidthTicks = 0;
+  DateTime BandwidthStart = 0;
+
+  // Contract file events: automatic reset, initially signalled.
+  platform::Event ContractsRead{false, true};
+  platform::Event ContractsSaved{false, true};
+  // Set when the session ends, so every long wait of its threads wakes at once.
+  platform::Event EndingEvent{true, false};
+
+  // Held updates and end of session.
+  std::atomic<bool> UpdatesLocked{false};
+  bool DeleteDataFiles = false;
+
+  // Methods of the session itself.
+  std::string GetPassword() const;
+  void SetPassword(std::string_view password);
+  std::string GetRSq() const;
+  void SetRSq(std::string_view value);
+  std::string GetEncryption() const;
+  void SetEncryption(std::string_view key);
+  void RequestCloseConnections() { CloseRequested = true; }
+  void RecordConnectAttempt(TPriceSource source, DateTime when);
+  std::string NewHeldOrderID();
+  int NextRequestID();
+  int NextUserMessageID();
+
+ private:
+  std::array<std::string, 5> PasswordParts;
+  std::string RSq = "0";
+  mutable std::mutex textLock_;
+};
+
+// The session, or nullptr when none exists.
+TClassAPI* Session();
+// Replaces the session (nqInitialise, nqLogOff); the old one, if any, is destroyed first.
+void ReplaceSession(std::unique_ptr<TClassAPI> session);
+
+std::string BuildOPText(std::string_view a, std::string_view b, std::string_view c,
+                        std::string_view d);
+std::string BuildCLText(std::string_view a, std::string_view b, std::string_view c);
+
+}  // namespace razadur

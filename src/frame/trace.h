@@ -1,0 +1,74 @@
+// Diagnostics: the 500-entry call ring, the rotating trace file, the error log
+// "NORQDLLerror.log" and the message error log "MsgError.log". Every writer here is
+// best-effort: a failure to write is swallowed and never reaches the caller.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+
+namespace razadur {
+
+enum class RingLevel : std::uint8_t { Empty = 0, Step = 1, Start = 2, Exit = 3 };
+
+void SetTraceRingSize(std::size_t count);
+// Records one ring entry; nothing before the ring is sized.
+void TraceRoutine(RingLevel level, std::string_view routine, std::string_view message);
+// One timed line in the trace file, flushed.
+void TraceLine(std::string_view text);
+
+// Holds the trace lock for a multi-part dump written with TraceWrite.
+class TraceDumpLock {
+ public:
+  TraceDumpLock();
+  ~TraceDumpLock();
+  TraceDumpLock(const TraceDumpLock&) = delete;
+  TraceDumpLock& operator=(const TraceDumpLock&) = delete;
+};
+// Writes text without a line end; the caller holds a TraceDumpLock.
+void TraceWrite(std::string_view text, bool stamped);
+
+// Masked dump of a tag=value message: the user name, passwords and key never appear.
+void TraceSentMessage(std::string_view text);
+// The masked form itself, as TraceSentMessage writes it (without time and line end).
+std::string MaskMessageForTrace(std::string_view text);
+
+// Rotates the older trace files and opens a new one with its banner (nqInitialise).
+void StartTraceFile();
+void CloseTraceFile();
+// Starts a continuation file when the written count plus half the length passes 50,000,000.
+void CheckTraceFileSize(std::size_t length);
+std::string TraceFileStamp();
+// Full name of the trace file in use; empty when none is open.
+std::string CurrentTraceFileName();
+
+// The traceback block of the ring, oldest entry first.
+std::string TraceRingDump();
+
+struct ErrorRecord {
+  std::string sender;
+  std::string methodName;
+  std::string message;
+  std::string className;
+  std::uintptr_t address = 0;
+  platform::DateTime time = 0;
+};
+// Rewrites the error log with one record and the traceback.
+void WriteErrorRecord(const ErrorRecord& record);
+// Appends a blank line and the text to the error log.
+void AppendErrorLog(std::string_view text);
+// Appends the traceback when FlushBugBuster is on; flushes the trace file.
+void FlushTraceRingToErrorLog();
+// Error record for an exception that ended a thread's piece of work.
+void LogThreadException(std::string_view senderClass, const std::exception* error);
+void LogThreadException(std::string_view senderClass, std::string_view message);
+// Appends a dated entry to "MsgError.log".
+void WriteMsgErrorLog(std::string_view text);
+
+// Clears the ring and closes the trace file (unload, and between tests).
+void ShutdownTrace();
+
+}  // namespace razadur

@@ -1,0 +1,69 @@
+#include "platform/clock.h"
+
+#include <atomic>
+#include <ctime>
+#include <thread>
+
+#include "platform/event.h"
+
+namespace razadur::platform {
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+// 1970-01-01 as days since 1899-12-30.
+constexpr double kUnixEpochDays = 25569.0;
+
+DateTime FromUnix(std::chrono::system_clock::time_point point) {
+  const auto micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(point.time_since_epoch()).count();
+  return kUnixEpochDays + static_cast<double>(micros) / (kSecondsPerDay * 1e6);
+}
+
+class SystemClock final : public Clock {
+ public:
+  DateTime NowLocal() override {
+    const DateTime utc = NowUtc();
+    return utc + UtcOffsetSecondsAt(utc) / kSecondsPerDay;
+  }
+
+  DateTime NowUtc() override { return FromUnix(std::chrono::system_clock::now()); }
+
+  std::uint32_t TickMs() override {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+    return static_cast<std::uint32_t>(ms);
+  }
+
+  bool SleepFor(std::chrono::milliseconds duration, Event* wake) override {
+    if (wake != nullptr) return wake->Wait(duration);
+    std::this_thread::sleep_for(duration);
+    return false;
+  }
+
+  int UtcOffsetSecondsAt(DateTime utc) override {
+    const double seconds = (utc - kUnixEpochDays) * kSecondsPerDay;
+    const auto when = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (localtime_r(&when, &local) == nullptr) return 0;
+    return static_cast<int>(local.tm_gmtoff);
+  }
+};
+
+SystemClock& TheSystemClock() {
+  static SystemClock clock;
+  return clock;
+}
+
+std::atomic<Clock*> installed{nullptr};
+
+}  // namespace
+
+Clock& GetClock() {
+  Clock* clock = installed.load(std::memory_order_acquire);
+  return clock != nullptr ? *clock : TheSystemClock();
+}
+
+void SetClock(Clock* clock) { installed.store(clock, std::memory_order_release); }
+
+}  // namespace razadur::platform
