@@ -164,6 +164,86 @@ NQ_EXPORT void NQ_CALL nqLogString(const char* text);
 /* Settings                                                                                  */
 /* ---------------------------------------------------------------------------------------- */
 
+/* Set between nqInitialise and nqReady (some also later). Unless noted, each answers
+   NQ_NOT_INITIALISED without a session and NQ_SUCCESS otherwise. Flags are 'Y' for true, any
+   other character false. With NQ_DEBUG_TRACE_CALLS on, each writes the value it stored to the
+   trace file. */
+
+/* Adds a host (or price-feed) address: ip and socket (a port number or a service name) are each
+   kept to 50 characters. The newest address is tried first; nqReady and every failed connection
+   move on through the list. An address already listed (compared without surrounding blanks and
+   ignoring letter case) is not added again. A numeric port outside 1..65535 is refused with
+   NQ_GENERIC_ERROR and nothing is added. */
+NQ_EXPORT int32_t NQ_CALL nqSetHostAddress(const char* ip, const char* socket);
+NQ_EXPORT int32_t NQ_CALL nqSetPriceAddress(const char* ip, const char* socket);
+
+/* Seconds between reconnect attempts of the host (price-feed) link; below 5 becomes 5.
+   Default 10. */
+NQ_EXPORT int32_t NQ_CALL nqSetHostReconnect(int32_t seconds);
+NQ_EXPORT int32_t NQ_CALL nqSetPriceReconnect(int32_t seconds);
+
+/* Handshake interval of both links, clamped to 0..900 seconds; both timeouts become twice the
+   interval. Defaults: interval 10, timeout 20. */
+NQ_EXPORT int32_t NQ_CALL nqSetHandShakePeriod(int32_t seconds);
+/* Handshake interval (clamped to 0..900) and timeout of one link. The timeout: below 0 becomes
+   0, else below twice the interval becomes twice the interval, else above 1800 becomes 1800. */
+NQ_EXPORT int32_t NQ_CALL nqSetHostHandShake(int32_t interval, int32_t timeout);
+NQ_EXPORT int32_t NQ_CALL nqSetPriceHandShake(int32_t interval, int32_t timeout);
+
+/* Ticks after which a price's direction indicator expires, clamped to 0..255 (default 0:
+   never). */
+NQ_EXPORT int32_t NQ_CALL nqSetPriceAgeCounter(int32_t count);
+/* 'Y': sockets are opened without keep-alive. */
+NQ_EXPORT int32_t NQ_CALL nqSetInternetUser(char flag);
+/* 'Y': order confirmations and order alerts also raise the message callback. */
+NQ_EXPORT int32_t NQ_CALL nqNotifyAllMessages(char flag);
+/* 'Y' (the default): each exchange gets two further order types. */
+NQ_EXPORT int32_t NQ_CALL nqOMIEnabled(char flag);
+
+/* SSL use and names of the host (nqSetSSL...) and price-feed (nqSetPDDSSL...) links. Once the
+   connection concerned exists (after nqReady) a value is refused: the stored value stays, the
+   refusal is recorded in the call ring, and the answer is still NQ_SUCCESS. Both client-
+   authentication names are refused once the host connection exists. Names are kept to 51
+   characters. The certificate name names a PEM file of trusted CA certificates (empty: the
+   system store); the client-authentication name a PEM file with the client certificate and
+   key. */
+NQ_EXPORT int32_t NQ_CALL nqSetSSL(char flag);
+NQ_EXPORT int32_t NQ_CALL nqSetPDDSSL(char flag);
+NQ_EXPORT int32_t NQ_CALL nqSetSSLCertificateName(const char* name);
+NQ_EXPORT int32_t NQ_CALL nqSetPDDSSLCertificateName(const char* name);
+NQ_EXPORT int32_t NQ_CALL nqSetSSLClientAuthName(const char* name);
+NQ_EXPORT int32_t NQ_CALL nqSetPDDSSLClientAuthName(const char* name);
+/* 'Y' (the default): the logon may be sent. Refused once the host connection exists. */
+NQ_EXPORT int32_t NQ_CALL nqSetSuperQTV(char flag);
+/* The market-data token sent to the price feed; never traced. Refused once the price-feed
+   connection exists. */
+NQ_EXPORT int32_t NQ_CALL nqSetMDSToken(const char* token);
+
+/* Seconds, clamped to 0..3600 (default 5), after which an order still not cancelled, not
+   acknowledged, or still queued is reported by the cancel-, sent- or queued-failure callback.
+   0 reports on the next tick. */
+NQ_EXPORT int32_t NQ_CALL nqSetOrderCancelFailureDelay(int32_t seconds);
+NQ_EXPORT int32_t NQ_CALL nqSetOrderSentFailureDelay(int32_t seconds);
+NQ_EXPORT int32_t NQ_CALL nqSetOrderQueuedFailureDelay(int32_t seconds);
+
+/* Percentage of memory in use (default 95) from which the memory-warning callback is raised,
+   at most once a minute. */
+NQ_EXPORT int32_t NQ_CALL nqSetMemoryWarning(int32_t percent);
+
+/* Compression code letter of the price feed ('A' to 'E' select a decode table, any other
+   letter none). Without a session nothing is stored. */
+NQ_EXPORT void NQ_CALL nqSetEncryptionCode(char code);
+
+/* Folder of every file the library writes (trace files, error logs, local data files); needs
+   no session. A '/' is added when the text lacks one. Files already open stay where they are
+   until the next nqInitialise. Empty: the folder of the host program. */
+NQ_EXPORT void NQ_CALL nqSetClientPath(const char* path);
+
+/* 'Y' when the logon granted the right, else 'N' (also without a session). */
+NQ_EXPORT char NQ_CALL nqBramblewixEnabled(void);
+/* NQ_NOT_INITIALISED without a session, else NQ_SUCCESS, whatever nqSetSuperQTV stored. */
+NQ_EXPORT int32_t NQ_CALL nqSuperQTVEnabled(void);
+
 /* ---------------------------------------------------------------------------------------- */
 /* Logon and logoff                                                                          */
 /* ---------------------------------------------------------------------------------------- */

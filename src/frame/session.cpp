@@ -17,11 +17,13 @@ TClassAPI::TClassAPI() {
   const DateTime now = platform::Now();
   BandwidthStart = now;
   LastMemoryWarning = now;
+  SessionTimer.SetOnTimer([this] { HeartbeatTimer(); });
 }
 
 TClassAPI::~TClassAPI() {
   Ending = true;
   EndingEvent.Set();
+  SessionTimer.SetEnabled(false);
   for (auto& part : PasswordParts) {
     std::fill(part.begin(), part.end(), '\0');
     part.clear();

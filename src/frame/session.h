@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/session_timer.h"
+#include "model/address_queue.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 
@@ -53,7 +55,9 @@ class TClassAPI {
 
   // Links: connections and address lists arrive with the link layer.
   int HostAddressIndex = 0;
+  TAddressQ HostAddresses;
   int PriceAddressIndex = 0;
+  TAddressQ PriceAddresses;
   int PriceReconnect = 10;
   int HostReconnect = 10;
   int PriceHandShakeInterval = 10;
@@ -109,7 +113,7 @@ class TClassAPI {
   int CancelFailureDelay = 5;
   int SentFailureDelay = 5;
   int QueuedFailureDelay = 5;
-  int MemoryWarningLevel = 95;
+  std::atomic<int> MemoryWarningLevel{95};
   DateTime LastMemoryWarning = 0;
   bool SkipRepositoryLoad = false;
   int ThrottleMaxOrders = 2;
@@ -124,6 +128,9 @@ class TClassAPI {
   int ReportFrequency = 300;
   int BandwidthTicks = 0;
   DateTime BandwidthStart = 0;
+
+  // Ticks once a second on its own thread once nqReady enables it; OnTimer is HeartbeatTimer.
+  TNORQTimer SessionTimer;
 
   // Contract file events: automatic reset, initially signalled.
   platform::Event ContractsRead{false, true};
@@ -148,10 +155,32 @@ class TClassAPI {
   int NextRequestID();
   int NextUserMessageID();
 
+  // One tick of the session timer (heartbeat.cpp).
+  void HeartbeatTimer();
+
+  // Whether nqReady has made the host or price-feed connection; the connection layer keeps
+  // these in step with the connections it creates and frees.
+  bool HostConnectionCreated() const { return hostConnectionCreated_; }
+  bool PriceConnectionCreated() const { return priceConnectionCreated_; }
+  void SetConnectionCreated(TPriceSource source, bool created);
+
+  // The SSL group: each is refused, leaving the stored value, once the connection it names
+  // exists (session_link_settings.cpp).
+  void SetSSL(bool value);
+  void SetPDDSSL(bool value);
+  void SetSuperQTV(bool value);
+  void SetCertName(std::string_view name);
+  void SetPDDCertName(std::string_view name);
+  void SetClientAuthName(std::string_view name);
+  void SetPDDClientAuthName(std::string_view name);
+  void SetMDSToken(std::string_view token);
+
  private:
   std::array<std::string, 5> PasswordParts;
   std::string RSq = "0";
   mutable std::mutex textLock_;
+  std::atomic<bool> hostConnectionCreated_{false};
+  std::atomic<bool> priceConnectionCreated_{false};
 };
 
 // The session, or nullptr when none exists.

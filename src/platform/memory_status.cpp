@@ -41,9 +41,9 @@ void SetMemoryStatusReader(std::function<MemoryStatus()> reader) {
   replacement = std::move(reader);
 }
 
-int PercentInUse(std::uint64_t total, std::uint64_t available) {
+double PercentInUse(std::uint64_t total, std::uint64_t available) {
   if (total == 0 || available > total) return 0;
-  return static_cast<int>(((total - available) * 100) / total);
+  return 100.0 - 100.0 * static_cast<double>(available) / static_cast<double>(total);
 }
 
 }  // namespace razadur::platform

@@ -17,7 +17,7 @@ MemoryStatus ReadMemoryStatus();
 // Tests replace the reader; an empty function restores /proc/meminfo.
 void SetMemoryStatusReader(std::function<MemoryStatus()> reader);
 
-// Percentage of `total` in use; 0 when the total is 0.
-int PercentInUse(std::uint64_t total, std::uint64_t available);
+// Percentage of `total` in use, with its fraction; 0 when the total is 0.
+double PercentInUse(std::uint64_t total, std::uint64_t available);
 
 }  // namespace razadur::platform

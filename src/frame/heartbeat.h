@@ -1,0 +1,21 @@
+// The session's heartbeat, one tick of the session timer on its thread, in this order:
+//   1. a close request asked for by a socket thread (ends the tick)
+//   2. host link supervision          3. price-feed link supervision
+//   4. work of a logged-on session: subscription requests, price ageing, the order failure
+//      watch lists and the amending list
+//   5. the low-memory warning         6. the bandwidth report
+// An exception ends the tick; it goes to the error log and the next tick runs normally.
+#pragma once
+
+namespace razadur {
+
+class TClassAPI;
+
+// Step 1: true when a close request was taken, which ends the tick. The request is cleared
+// once acted on, so that a later nqReady can connect again.
+bool HandleCloseRequest(TClassAPI& session);
+// Step 5: nqMemoryWarning when the memory in use reaches MemoryWarningLevel percent, at most
+// once in 60 seconds.
+void CheckMemoryWarning(TClassAPI& session);
+
+}  // namespace razadur
