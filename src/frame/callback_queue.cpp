@@ -26,8 +26,11 @@ bool JumpsTheQueue(std::int32_t kind) { return kind == nqOrder || kind == nqFill
 void AddCallback(CallbackKind kind, std::span<const std::byte> payload) {
   TCallbackRec record;
   record.kind = kind;
-  std::memcpy(record.payload.data(), payload.data(),
-              std::min(payload.size(), record.payload.size()));
+  // A record without payload has no bytes to copy (and its data pointer may be null).
+  if (!payload.empty()) {
+    std::memcpy(record.payload.data(), payload.data(),
+                std::min(payload.size(), record.payload.size()));
+  }
   auto& list = List();
   std::lock_guard lock(list.lock);
   if (JumpsTheQueue(kind)) {
