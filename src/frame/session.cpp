@@ -1,6 +1,7 @@
 #include "frame/session.h"
 
 #include <atomic>
+#include <cstdlib>
 
 namespace razadur {
 namespace {
@@ -11,9 +12,19 @@ std::atomic<TClassAPI*> sessionPointer{nullptr};
 // Character positions at which the stored password is split (1-based, inclusive ends).
 constexpr std::array<std::size_t, 5> kPasswordPartEnds = {37, 98, 110, 194, 255};
 
+std::string ConfiguredDefaultKey() {
+  const char* configured = std::getenv("RAZADUR_DEFAULT_KEY");
+  return configured != nullptr && configured[0] != '\0' ? configured : "KELB";
+}
+
+void WipeText(std::string& text) {
+  std::fill(text.begin(), text.end(), '\0');
+  text.clear();
+}
+
 }  // namespace
 
-TClassAPI::TClassAPI() {
+TClassAPI::TClassAPI() : DefaultEncryptionKey(ConfiguredDefaultKey()) {
   const DateTime now = platform::Now();
   BandwidthStart = now;
   LastMemoryWarning = now;
@@ -24,10 +35,9 @@ TClassAPI::~TClassAPI() {
   Ending = true;
   EndingEvent.Set();
   SessionTimer.SetEnabled(false);
-  for (auto& part : PasswordParts) {
-    std::fill(part.begin(), part.end(), '\0');
-    part.clear();
-  }
+  for (auto& part : PasswordParts) WipeText(part);
+  WipeText(EncryptionKey);
+  WipeText(DefaultEncryptionKey);
 }
 
 std::string TClassAPI::GetPassword() const {

@@ -76,6 +76,9 @@ class TClassAPI {
   DateTime HostFirstAttempt = 0;
   DateTime PriceFirstAttempt = 0;
   std::string EncryptionKey = "NONE";
+  // Key of the password encryption when the first handshake reply names none: "KELB" unless
+  // the environment variable RAZADUR_DEFAULT_KEY gives another. Never traced.
+  std::string DefaultEncryptionKey;
 
   // Logon.
   std::atomic<bool> LoggedOn{false};

@@ -1,0 +1,55 @@
+// libCorvalinx.so, loaded at run time by absolute path from the folder of libRAZADUR.so, and
+// its password encryption. The SSL socket entry points are resolved by the SSL socket.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace razadur::platform {
+
+inline constexpr std::string_view kCorvalinxFileName = "libCorvalinx.so";
+// The password and new-password fields of the logon record hold 255 characters and a NUL.
+inline constexpr std::size_t kMaxEncryptedPasswordLength = 255;
+
+enum class EncryptResult {
+  Encrypted,
+  LibraryMissing,  // the library or its ENC_EncryptPassword entry could not be found
+  Failed,          // the library reported a failure or wrote no usable text
+  TooLong,         // the encrypted text would not fit the 255-character field
+};
+
+struct EncryptedPassword {
+  EncryptResult result = EncryptResult::Failed;
+  std::string text;  // set only when result is Encrypted
+};
+
+class CorvalinxLibrary {
+ public:
+  // Opens folder + "libCorvalinx.so"; the default folder is that of this library.
+  explicit CorvalinxLibrary(const std::string& folder);
+  CorvalinxLibrary();
+  ~CorvalinxLibrary();
+  CorvalinxLibrary(const CorvalinxLibrary&) = delete;
+  CorvalinxLibrary& operator=(const CorvalinxLibrary&) = delete;
+
+  bool IsLoaded() const { return handle_ != nullptr; }
+  bool HasPasswordEncryption() const { return encrypt_ != nullptr; }
+  // The module handle, for the SSL socket's own look-ups.
+  void* Handle() const { return handle_; }
+
+  // Encrypts a password under the key. The result is checked, never cut: a failed call, an
+  // unterminated or empty output, a byte outside the base64url alphabet or a text longer than
+  // the field gives a refusal.
+  EncryptedPassword EncryptPassword(std::string_view key, std::string_view clear) const;
+  // The reverse, for the simulated host; false when the entry is missing or the text is not
+  // one this key encrypted.
+  bool DecryptPassword(std::string_view key, std::string_view encrypted, std::string& clear) const;
+
+ private:
+  using CipherEntry = int (*)(const char*, const char*, int, char*, int);
+  void* handle_ = nullptr;
+  CipherEntry encrypt_ = nullptr;
+  CipherEntry decrypt_ = nullptr;
+};
+
+}  // namespace razadur::platform

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "link/host_message.h"
+#include "link/tag_value_fields.h"
+
+namespace razadur {
+namespace {
+
+// Builds wire text from fields written "Tag=Value", each followed by 0x01.
+std::string Wire(const std::vector<std::string>& fields) {
+  std::string text;
+  for (const auto& field : fields) text += field + '\x01';
+  return text;
+}
+
+struct Expect {
+  std::string tag;
+  int index;
+  std::string value;
+};
+
+struct ParseCase {
+  const char* name;
+  std::string text;
+  std::vector<Expect> expected;
+  std::vector<std::string> absent;
+};
+
+TEST(TagValueParse, TableOfMessages) {
+  const std::vector<ParseCase> cases = {
+      {"mixed message",
+       Wire({"Msg=3601", "OID=A1", "Txt", "Pr="}) + "Ref=  x   ",
+       {{"Msg", 0, "3601"}, {"OID", 0, "A1"}},
+       {"Txt", "Pr", "Ref"}},
+      {"value holding '='", Wire({"Lnk=a=b"}), {{"Lnk", 0, "a=b"}}, {}},
+      {"repeated tag outside a group",
+       Wire({"OID=1", "OID=2"}),
+       {{"OID", 0, "1"}, {"OID", 1, "2"}},
+       {}},
+      {"two occurrences, the first lacking Y",
+       Wire({"<SG=5", "X=1", "EG>=5", "<SG=5", "X=2", "Y=3", "EG>=5"}),
+       {{"X", 0, "1"}, {"X", 1, "2"}, {"Y", 0, ""}, {"Y", 1, "3"}},
+       {"<SG", "EG>"}},
+      {"field after an end marker joins the last occurrence",
+       Wire({"<SG=1", "A=1", "EG>=1", "<SG=1", "A=2", "EG>=1", "Z=9"}),
+       {{"Z", 0, ""}, {"Z", 1, "9"}},
+       {}},
+      {"bad group number ends the parse, earlier fields stay",
+       Wire({"Msg=3601", "OID=7", "<SG=x1", "Q=5"}),
+       {{"Msg", 0, "3601"}, {"OID", 0, "7"}},
+       {"Q"}},
+      {"lookup ignores case", Wire({"OID=A1"}), {{"oid", 0, "A1"}}, {}},
+      {"blanks and control bytes around a value are dropped",
+       Wire({"Ref= \x02 v w \x03 "}),
+       {{"Ref", 0, "v w"}},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFieldsList list;
+    list.SetFields(c.text);
+    for (const auto& e : c.expected) {
+      EXPECT_EQ(list.GetFieldValue(e.tag, e.index), e.value) << e.tag << "[" << e.index << "]";
+    }
+    for (const auto& tag : c.absent) EXPECT_EQ(list.FieldCount(tag), 0) << tag;
+  }
+}
+
+// The fault: once an occurrence lacked a field, the field's later values moved up into the
+// wrong occurrence. A later occurrence keeps its place after a gap.
+TEST(TagValueParse, LaterOccurrenceKeepsItsPlaceAfterAGap) {
+  TFieldsList list;
+  list.SetFields(Wire({"<SG=2", "P=1", "Q=a", "EG>=2", "<SG=2", "P=2", "EG>=2", "<SG=2", "P=3",
+                       "Q=c", "EG>=2"}));
+  EXPECT_EQ(list.FieldCount("Q"), 3);
+  EXPECT_EQ(list.GetFieldValue("Q", 0), "a");
+  EXPECT_EQ(list.GetFieldValue("Q", 1), "");
+  EXPECT_EQ(list.GetFieldValue("Q", 2), "c");
+}
+
+TEST(TagValueParse, ReadsOnlyTheGivenLengthAndStopsAtNul) {
+  const std::string bytes = Wire({"Msg=3601", "OID=A1"}) + "Pr=5\x01";
+  TFieldsList list;
+  list.SetFieldsFromBuffer(bytes.data(), Wire({"Msg=3601", "OID=A1"}).size());
+  EXPECT_EQ(list.GetFieldValue("OID", 0), "A1");
+  EXPECT_EQ(list.FieldCount("Pr"), 0);
+
+  const std::string withNul = Wire({"Msg=3601"}) + std::string("\0", 1) + Wire({"OID=A1"});
+  list.SetFieldsFromBuffer(withNul.data(), withNul.size());
+  EXPECT_EQ(list.GetFieldValue("Msg", 0), "3601");
+  EXPECT_EQ(list.FieldCount("OID"), 0);
+}
+
+TEST(TagValueParse, IndexOutsideTheValuesGivesEmpty) {
+  TFieldsList list;
+  list.SetFields(Wire({"OID=1"}));
+  EXPECT_EQ(list.GetFieldValue("OID", -1), "");
+  EXPECT_EQ(list.GetFieldValue("OID", 1), "");
+  EXPECT_EQ(list.GetFieldValue("OID", 300), "");
+  EXPECT_EQ(list.FieldCountAt(0), 1);
+  EXPECT_EQ(list.FieldCountAt(1), 0);
+  EXPECT_EQ(list.FieldCountAt(-1), 0);
+}
+
+// A forged occurrence number far past what can be read stores nothing for it.
+TEST(TagValueParse, OccurrencesPastTheReadableRangeAreNotPadded) {
+  std::vector<std::string> fields;
+  for (int i = 0; i < 300; ++i) fields.push_back("<SG=1");
+  fields.push_back("Z=9");
+  TFieldsList list;
+  list.SetFields(Wire(fields));
+  EXPECT_EQ(list.FieldCount("Z"), 0);
+}
+
+class SendMessageForTest : public TSendHostMessage {};
+
+std::string Payload(TSendHostMessage& message) {
+  TFrameBuffer frame;
+  EXPECT_TRUE(message.FillBuffer(frame));
+  EXPECT_GE(frame.size(), 2u);
+  const std::size_t length =
+      (static_cast<unsigned char>(frame[0]) << 8) | static_cast<unsigned char>(frame[1]);
+  EXPECT_EQ(length, frame.size() - 2);
+  EXPECT_EQ(message.MsgLength, length);
+  return frame.substr(2);
+}
+
+TEST(TagValueBuild, GroupIsWrittenOncePerOccurrenceWithPaddedFields) {
+  SendMessageForTest message;
+  message.Fields.AddField("Msg", "3310", false, -1, -1);
+  message.Fields.AddField("OID", "77", false, -1, -1);
+  message.Fields.AddField("LgC", "A", false, 1, 1);
+  message.Fields.AddField("LgC", "B", false, 1, 2);
+  message.Fields.AddField("LgP", "9", false, 1, 2);
+  EXPECT_EQ(Payload(message), Wire({"Msg=3310", "OID=77", "<SG=1", "LgC=A", "LgP=", "EG>=1",
+                                    "<SG=1", "LgC=B", "LgP=9", "EG>=1"}));
+}
+
+// The fault: a field added after a group was never written. It is written with the plain
+// fields, ahead of the groups, so the receiver does not take it into the last occurrence.
+TEST(TagValueBuild, FieldAddedAfterAGroupIsWrittenAheadOfIt) {
+  SendMessageForTest message;
+  message.Fields.AddField("Msg", "3310", false, -1, -1);
+  message.Fields.AddField("OID", "77", false, -1, -1);
+  message.Fields.AddField("LgC", "A", false, 1, 1);
+  message.Fields.AddField("LgC", "B", false, 1, 2);
+  message.Fields.AddField("Ref", "r1", false, -1, -1);
+  const std::string text = Payload(message);
+  EXPECT_EQ(text, Wire({"Msg=3310", "OID=77", "Ref=r1", "<SG=1", "LgC=A", "EG>=1", "<SG=1",
+                        "LgC=B", "EG>=1"}));
+  TFieldsList parsed;
+  parsed.SetFields(text);
+  EXPECT_EQ(parsed.GetFieldValue("Ref", 0), "r1");
+}
+
+TEST(TagValueBuild, SingleOccurrenceTravelsWithoutMarkers) {
+  SendMessageForTest message;
+  message.Fields.AddField("Msg", "3310", false, -1, -1);
+  message.GroupFields.AddField("LgC", "A", false, 4, 1);
+  EXPECT_EQ(Payload(message), Wire({"Msg=3310", "LgC=A"}));
+}
+
+// The fault: a caller's text with a 0x01 inside became forged fields.
+TEST(TagValueBuild, ControlBytesInsideAValueCannotForgeFields) {
+  SendMessageForTest message;
+  message.Fields.AddField("Msg", "3306", false, -1, -1);
+  message.Fields.AddField("Usr", "bob\x01Pwd=x\x02\x7F", false, -1, -1);
+  const std::string text = Payload(message);
+  EXPECT_EQ(text, Wire({"Msg=3306", "Usr=bobPwd=x"}));
+  TFieldsList parsed;
+  parsed.SetFields(text);
+  EXPECT_EQ(parsed.FieldCount("Pwd"), 0);
+}
+
+TEST(TagValueBuild, ReplaceOverwritesTheFirstValue) {
+  SendMessageForTest message;
+  message.Fields.AddField("Msg", "3301", false, -1, -1);
+  message.Fields.AddField("Pr1", "1", false, -1, -1);
+  message.Fields.AddField("Pr1", "2", true, -1, -1);
+  message.Fields.AddField("Pr2", "  ", false, -1, -1);
+  EXPECT_EQ(Payload(message), Wire({"Msg=3301", "Pr1=2"}));
+}
+
+// The fault: nothing guarded the 16-bit length. A message too long for a frame is refused
+// whole; one that just fits is framed with its true length.
+TEST(TagValueBuild, MessageLongerThanAFrameIsRefused) {
+  SendMessageForTest fits;
+  fits.Fields.AddField("Msg", "3301", false, -1, -1);
+  const std::size_t overhead = Wire({"Msg=3301", "Txt="}).size();
+  fits.Fields.AddField("Txt", std::string(kMaxFramePayload - overhead, 'a'), false, -1, -1);
+  EXPECT_EQ(Payload(fits).size(), kMaxFramePayload);
+
+  SendMessageForTest tooLong;
+  tooLong.Fields.AddField("Msg", "3301", false, -1, -1);
+  tooLong.Fields.AddField("Txt", std::string(kMaxFramePayload, 'a'), false, -1, -1);
+  TFrameBuffer frame = "kept";
+  EXPECT_FALSE(tooLong.FillBuffer(frame));
+  EXPECT_EQ(frame, "kept");
+}
+
+TEST(TagValueBuild, BuildThenParseGivesBackTheValues) {
+  SendMessageForTest message;
+  message.Fields.AddField("Msg", "3310", false, -1, -1);
+  message.Fields.AddField("OID", "12345", false, -1, -1);
+  message.Fields.AddField("Pr1", "101.25", false, -1, -1);
+  message.Fields.AddField("Txt", "a=b c", false, -1, -1);
+  for (int leg = 1; leg <= 3; ++leg) {
+    message.GroupFields.AddField("LgC", "C" + std::to_string(leg), false, 2, leg);
+    if (leg != 2) message.GroupFields.AddField("LgL", std::to_string(leg * 10), false, 2, leg);
+  }
+  TFieldsList parsed;
+  parsed.SetFields(Payload(message));
+  EXPECT_EQ(parsed.GetFieldValue("Msg", 0), "3310");
+  EXPECT_EQ(parsed.GetFieldValue("OID", 0), "12345");
+  EXPECT_EQ(parsed.GetFieldValue("Pr1", 0), "101.25");
+  EXPECT_EQ(parsed.GetFieldValue("Txt", 0), "a=b c");
+  EXPECT_EQ(parsed.FieldCount("LgC"), 3);
+  EXPECT_EQ(parsed.GetFieldValue("LgC", 2), "C3");
+  // Leg 2 lacks LgL: the padding travels as an empty value, which the parser leaves out and
+  // then pads again, so leg 3 keeps its value.
+  EXPECT_EQ(parsed.GetFieldValue("LgL", 0), "10");
+  EXPECT_EQ(parsed.GetFieldValue("LgL", 1), "");
+  EXPECT_EQ(parsed.GetFieldValue("LgL", 2), "30");
+}
+
+}  // namespace
+}  // namespace razadur
