@@ -171,6 +171,7 @@ std::string MaskMessageForTrace(std::string_view text) {
 void TraceSentMessage(std::string_view text) {
   TraceRoutine(RingLevel::Step, "TConnection.Send", "debugmsg");
   TraceDumpLock lock;
+  if (State().file == nullptr) return;  // no file: spare the masking
   TraceWrite("", true);
   TraceWrite(MaskMessageForTrace(text) + "\r\n", false);
 }

@@ -42,7 +42,7 @@ void TMSQTVLogin::SetLogonFields(TClassAPI& session, const TLogonRequest& reques
   if (fullDownload_) {
     session.LogonSequence = 0;
     session.SetRSq("0");
-    session.Seq.assign(1, '0');
+    session.Seq = "0";
     session.DBID.clear();
     if (resetRepository) resetRepository();
   }

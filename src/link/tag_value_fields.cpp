@@ -45,12 +45,10 @@ bool IsContractDateText(std::string_view text) {
 }
 
 void TFieldsList::SetFieldsFromBuffer(const char* buffer, std::size_t length) {
-  if (buffer == nullptr) {
-    SetFields({});
-    return;
-  }
-  const std::size_t size = length == 0 ? std::strlen(buffer) : ::strnlen(buffer, length);
-  SetFields(std::string_view(buffer, size));
+  if (buffer == nullptr) length = 0;
+  const void* nul = length == 0 ? nullptr : std::memchr(buffer, '\0', length);
+  const std::size_t size = nul == nullptr ? length : static_cast<const char*>(nul) - buffer;
+  SetFields(std::string_view(buffer == nullptr ? "" : buffer, size));
 }
 
 void TFieldsList::SetFields(std::string_view text) {
@@ -61,6 +59,7 @@ void TFieldsList::SetFields(std::string_view text) {
   }
 
   Clear();
+  entries_.reserve(32);
   int occurrence = 0;
   int group = 0;
   std::string_view rest = text;

@@ -44,7 +44,7 @@ class TFieldsList {
   virtual ~TFieldsList() = default;
 
   // Parses the first `length` bytes of a received message, ending early at a NUL byte.
-  // With length 0 the text runs to the first NUL, which the buffer must then hold.
+  // Nothing past `length` is read, so a length of 0 gives an empty list.
   void SetFieldsFromBuffer(const char* buffer, std::size_t length);
   // Parses a message text into the list, replacing what it held.
   void SetFields(std::string_view text);

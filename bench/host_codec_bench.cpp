@@ -1,0 +1,99 @@
+// Parsing and building a 25-field host order message, beside QuickFIX's parser and builder
+// on a FIX message with the same fields when QuickFIX was found at configure time.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "link/host_message.h"
+#include "link/tag_value_fields.h"
+
+#if defined(RAZADUR_WITH_QUICKFIX)
+#include <vector>
+
+#include "quickfix/fix_order_codec.h"
+#endif
+
+namespace {
+
+struct OrderField {
+  const char* tag;
+  int fixTag;
+  const char* value;
+};
+
+// The order message's fields, "Msg" first; each has a FIX tag of like meaning.
+constexpr std::array<OrderField, 25> kOrder = {{
+    {"Msg", 35, "3301"},       {"OID", 11, "1234567"},        {"TAc", 1, "ACCT-001"},
+    {"Exc", 207, "LIFFE"},     {"Com", 55, "FTSE100"},        {"CDt", 200, "20240315"},
+    {"BS", 54, "1"},           {"TLt", 38, "25"},             {"Pr1", 44, "7512.5"},
+    {"Pr2", 99, "7500.0"},     {"OTy", 40, "2"},              {"GTD", 432, "20240320"},
+    {"Txt", 58, "client order text"}, {"Ref", 526, "REF-0001"}, {"Usr", 50, "trader1"},
+    {"Snt", 52, "20240314093015"}, {"Ccy", 15, "GBP"},        {"PSq", 34, "4711"},
+    {"DFD", 18, "N"},          {"Par", 583, "998877"},        {"Clr", 439, "CLR1"},
+    {"Bkr", 76, "BRK9"},       {"Opn", 77, "O"},              {"MLt", 110, "5"},
+    {"Seq", 9000, "42"},
+}};
+
+class OrderMessage : public razadur::TSendHostMessage {};
+
+std::string BuildHostPayload() {
+  OrderMessage message;
+  for (const auto& field : kOrder) message.Fields.AddField(field.tag, field.value, false, -1, -1);
+  razadur::TFrameBuffer frame;
+  if (!message.FillBuffer(frame)) return {};
+  return frame.substr(2);
+}
+
+void HostBuild(benchmark::State& state) {
+  for (auto _ : state) {
+    OrderMessage message;
+    for (const auto& field : kOrder) {
+      message.Fields.AddField(field.tag, field.value, false, -1, -1);
+    }
+    razadur::TFrameBuffer frame;
+    benchmark::DoNotOptimize(message.FillBuffer(frame));
+    benchmark::DoNotOptimize(frame.data());
+  }
+}
+BENCHMARK(HostBuild);
+
+void HostParse(benchmark::State& state) {
+  const std::string payload = BuildHostPayload();
+  for (auto _ : state) {
+    razadur::TFieldsList fields;
+    fields.SetFieldsFromBuffer(payload.data(), payload.size());
+    benchmark::DoNotOptimize(fields.GetFieldValue("Seq", 0));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * payload.size()));
+}
+BENCHMARK(HostParse);
+
+#if defined(RAZADUR_WITH_QUICKFIX)
+// The same fields but "Msg", which travels as the header's message type "D".
+std::vector<fixside::FixField> FixFields() {
+  std::vector<fixside::FixField> fields;
+  for (std::size_t i = 1; i < kOrder.size(); ++i) fields.push_back({kOrder[i].fixTag, kOrder[i].value});
+  return fields;
+}
+
+void QuickFixBuild(benchmark::State& state) {
+  const auto fields = FixFields();
+  for (auto _ : state) {
+    std::string text = fixside::BuildFixOrder(fields.data(), fields.size());
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+BENCHMARK(QuickFixBuild);
+
+void QuickFixParse(benchmark::State& state) {
+  const auto fields = FixFields();
+  const std::string text = fixside::BuildFixOrder(fields.data(), fields.size());
+  for (auto _ : state) benchmark::DoNotOptimize(fixside::ParseFixOrder(text, 9000));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(QuickFixParse);
+#endif
+
+}  // namespace
