@@ -92,6 +92,13 @@ TEST(TagValueParse, ReadsOnlyTheGivenLengthAndStopsAtNul) {
   list.SetFieldsFromBuffer(withNul.data(), withNul.size());
   EXPECT_EQ(list.GetFieldValue("Msg", 0), "3601");
   EXPECT_EQ(list.FieldCount("OID"), 0);
+
+  // A zero length reads nothing at all, whatever follows in memory.
+  const char unterminated[] = {'M', 's', 'g', '=', '1', '\x01'};
+  list.SetFieldsFromBuffer(unterminated, 0);
+  EXPECT_EQ(list.Count(), 0u);
+  list.SetFieldsFromBuffer(nullptr, 10);
+  EXPECT_EQ(list.Count(), 0u);
 }
 
 TEST(TagValueParse, IndexOutsideTheValuesGivesEmpty) {
