@@ -440,10 +440,11 @@ void TWSocket::RunEventThread() {
       // sent its last bytes with it comes on a later pass, once they are read.
       const long readable = platform::BytesReadable(handle);
       if (readable > 0 && readWanted) {
+        const long long before = bytesReceived_.load();
         if (HandleRead() == PassOutcome::EndLoop) break;
         if (closedOnEventThread_) break;
         // Bytes the handler did not take are not offered again until the next idle pass.
-        readWanted = platform::BytesReadable(handle) < readable;
+        readWanted = bytesReceived_.load() != before;
         continue;
       }
       int closeError = platform::PendingSocketError(handle);
@@ -513,16 +514,14 @@ TWSocket::PassOutcome TWSocket::HandleConnect() {
 
 void TWSocket::DrainReadable() {
   const platform::SocketHandle handle = handle_.load();
-  long left = platform::BytesReadable(handle);
-  while (left > 0 && OnDataAvailable) {
+  while (platform::BytesReadable(handle) > 0 && OnDataAvailable) {
+    const long long before = bytesReceived_.load();
     try {
       OnDataAvailable(*this, 0);
     } catch (...) {
       return;
     }
-    const long now = platform::BytesReadable(handle);
-    if (now >= left) return;  // the handler takes nothing more
-    left = now;
+    if (bytesReceived_.load() == before) return;  // the handler takes nothing more
   }
 }
 
