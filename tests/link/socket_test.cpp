@@ -55,6 +55,14 @@ class RecordingSocket {
     return std::find(events.begin(), events.end(), event) != events.end();
   }
 
+  // Declared after the records its handlers write, so it goes (and joins its thread) first.
+ private:
+  int readSize_;
+  std::mutex mutex_;
+  std::vector<std::string> events_;
+  std::string received_;
+
+ public:
   TWSocket socket;
 
  private:
@@ -62,10 +70,6 @@ class RecordingSocket {
     std::lock_guard lock(mutex_);
     events_.push_back(std::move(event));
   }
-  int readSize_;
-  std::mutex mutex_;
-  std::vector<std::string> events_;
-  std::string received_;
 };
 
 int OpenDescriptors() {
