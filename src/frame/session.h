@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/held_updates.h"
+#include "frame/price_source.h"
 #include "frame/session_timer.h"
 #include "model/address_queue.h"
 #include "platform/clock.h"
@@ -29,8 +31,6 @@
 namespace razadur {
 
 using platform::DateTime;
-
-enum class TPriceSource : std::uint8_t { psHost = 0, psPriceFeed = 1 };
 
 class TClassAPI {
  public:
@@ -143,6 +143,7 @@ class TClassAPI {
 
   // Held updates and end of session.
   std::atomic<bool> UpdatesLocked{false};
+  THeldUpdates HeldUpdates;
   bool DeleteDataFiles = false;
 
   // Methods of the session itself.

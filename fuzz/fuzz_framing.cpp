@@ -1,0 +1,32 @@
+// Feeds arbitrary bytes, cut at points the input chooses, through the frame reassembly of
+// both links: no input may write out of bounds or crash.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "link/message_processor.h"
+#include "link/reassembly.h"
+
+namespace {
+
+void Accept(const std::uint8_t* buffer, razadur::TPriceSource, int length, std::string& code) {
+  code.assign(reinterpret_cast<const char*>(buffer), length < 4 ? static_cast<std::size_t>(length) : 4u);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  razadur::SetMessageProcessor(&Accept);
+  if (size < 1) return 0;
+  // The first byte picks the chunk size, the rest is the stream.
+  const std::size_t chunk = 1 + data[0] % 64;
+  std::atomic<int> generation{0};
+  for (const auto source : {razadur::TPriceSource::psHost, razadur::TPriceSource::psPriceFeed}) {
+    razadur::TReceiveBuffers buffers;
+    for (std::size_t at = 1; at < size; at += chunk) {
+      const std::size_t count = size - at < chunk ? size - at : chunk;
+      razadur::CopyToMainBuffer(data + at, static_cast<int>(count), buffers, source, generation);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,140 @@
+#include "link/reassembly.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "frame/debug_switches.h"
+#include "frame/held_updates.h"
+#include "frame/session.h"
+#include "frame/trace.h"
+#include "link/message_processor.h"
+#include "link/norq_message.h"
+
+namespace razadur {
+namespace {
+
+bool LogSwitchOn(TPriceSource source) {
+  return DebugOn(source == TPriceSource::psHost ? kGenerateHostLog : kGeneratePriceFeedLog);
+}
+
+bool CodeIs(const std::uint8_t* message, int length, std::string_view code) {
+  return length >= 8 && std::memcmp(message + 4, code.data(), 4) == 0;
+}
+
+void DumpMessage(std::string_view title, const std::uint8_t* message, int length) {
+  const std::string_view text(reinterpret_cast<const char*>(message), static_cast<std::size_t>(length));
+  TraceLine(std::string(title) + " " + MaskMessageForTrace(text));
+}
+
+void ProcessFrame(TReceiveBuffers& buffers, TPriceSource source, int length) {
+  std::uint8_t* const main = buffers.MainBuffer.data();
+  const std::uint8_t first = main[kFrameHeaderSize];
+  if (source == TPriceSource::psPriceFeed && first >= 'A' && first <= 'Z') {
+    std::memcpy(buffers.DecompressBuffer.data(), main + kFrameHeaderSize, static_cast<std::size_t>(length));
+    const PayloadDecompressor decompress = InstalledPayloadDecompressor();
+    if (decompress == nullptr) {
+      TraceLine(std::string(PriceSourceName(source)) +
+                " compressed message dropped: no decompression available");
+      return;
+    }
+    const int expanded = decompress(buffers.DecompressBuffer.data(), length, main, TReceiveBuffers::kSize);
+    if (expanded < 0 || expanded > TReceiveBuffers::kSize) {
+      WriteMsgErrorLog("Error: Compressed message of " + std::to_string(length) +
+                       " bytes does not expand into the receive buffer; skipped");
+      return;
+    }
+    length = expanded;
+    if (LogSwitchOn(source)) DumpMessage("Decompress:", main, length);
+  } else {
+    std::memmove(main, main + kFrameHeaderSize, static_cast<std::size_t>(length));
+    buffers.ContractDateMessage = CodeIs(main, length, "3658");
+    const TClassAPI* session = Session();
+    const bool downloading = session != nullptr && session->Downloading.load();
+    if (LogSwitchOn(source) && !(buffers.ContractDateMessage && downloading)) {
+      DumpMessage("Recv:", main, length);
+    }
+  }
+
+  std::string codeText;
+  try {
+    TClassAPI* session = Session();
+    if (session != nullptr && session->UpdatesLocked.load() && source == TPriceSource::psHost &&
+        !CodeIs(main, length, "3624")) {
+      HoldUpdate(*session,
+                 std::string_view(reinterpret_cast<const char*>(main), static_cast<std::size_t>(length)),
+                 source);
+      return;
+    }
+    const MessageProcessor process = InstalledMessageProcessor();
+    if (process == nullptr) {
+      TraceLine(std::string(PriceSourceName(source)) + " message dropped: no message processor");
+      return;
+    }
+    process(main, source, length, codeText);
+  } catch (const std::exception& error) {
+    WriteMsgErrorLog("Error: Cannot process message #" + codeText + "\r\nMessage: " + error.what());
+    throw;
+  }
+}
+
+}  // namespace
+
+void CopyToMainBuffer(const std::uint8_t* data, int count, TReceiveBuffers& buffers,
+                      TPriceSource source, const std::atomic<int>& generation) {
+  TraceRoutine(RingLevel::Start, "CopyToMainBuffer", "");
+  const int generationAtEntry = generation.load();
+  std::uint8_t* const main = buffers.MainBuffer.data();
+  if (LogSwitchOn(source)) {
+    TraceLine("RcvInfo:, " + std::to_string(count) + " bytes, " +
+              std::to_string(buffers.ReassemblyIndex) + " indx, " + std::to_string(generationAtEntry) +
+              " resets, " + std::to_string(main[0]) + " " + std::to_string(main[1]) + " 1st two.");
+  }
+  int position = 0;
+  while (position < count) {
+    if (generation.load() != generationAtEntry) {
+      buffers.ResetFrame();
+      if (DebugOn(kDebugging)) TraceLine("RcvIndx:  indx reset inside loop");
+      break;
+    }
+    if (buffers.SkipRemaining > 0) {
+      const int skipped = std::min(buffers.SkipRemaining, count - position);
+      buffers.SkipRemaining -= skipped;
+      position += skipped;
+      continue;
+    }
+    if (buffers.ReassemblyIndex < kFrameHeaderSize) {
+      main[buffers.ReassemblyIndex++] = data[position++];
+      if (buffers.ReassemblyIndex < kFrameHeaderSize) continue;
+    }
+    const int length = FrameLength(main[0], main[1]);
+    if (length == 0) {
+      buffers.ReassemblyIndex = 0;
+      continue;
+    }
+    if (length > TReceiveBuffers::kMaxPayload) {
+      // Passing over the whole frame keeps the stream in step without writing past the buffer.
+      WriteMsgErrorLog("Error: " + std::string(PriceSourceName(source)) + " frame of " +
+                       std::to_string(length) + " bytes is longer than the receive buffer of " +
+                       std::to_string(TReceiveBuffers::kSize) + " bytes; skipped");
+      buffers.SkipRemaining = length;
+      buffers.ReassemblyIndex = 0;
+      continue;
+    }
+    const int missing = length - (buffers.ReassemblyIndex - kFrameHeaderSize);
+    const int taken = std::min(missing, count - position);
+    std::memcpy(main + buffers.ReassemblyIndex, data + position, static_cast<std::size_t>(taken));
+    buffers.ReassemblyIndex += taken;
+    position += taken;
+    if (buffers.ReassemblyIndex - kFrameHeaderSize == length) {
+      buffers.ReassemblyIndex = 0;
+      ProcessFrame(buffers, source, length);
+    }
+  }
+  if (generation.load() != generationAtEntry) buffers.ResetFrame();
+  TraceRoutine(RingLevel::Exit, "CopyToMainBuffer", "");
+}
+
+}  // namespace razadur
