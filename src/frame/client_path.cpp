@@ -7,16 +7,24 @@
 namespace razadur {
 namespace {
 
-std::mutex pathLock;
-std::string clientPath;
+// Outlives static destruction: the session's destructor may still write files at unload.
+struct ClientPathState {
+  std::mutex lock;
+  std::string path;
+};
+
+ClientPathState& State() {
+  static ClientPathState* state = new ClientPathState();
+  return *state;
+}
 
 }  // namespace
 
 std::string GetClientPath() {
   std::string path;
   {
-    std::lock_guard lock(pathLock);
-    path = clientPath;
+    std::lock_guard lock(State().lock);
+    path = State().path;
   }
   if (path.empty()) return platform::ProgramFolder();
   if (path.back() != '/') path += '/';
@@ -24,8 +32,8 @@ std::string GetClientPath() {
 }
 
 void SetClientPath(std::string_view folder) {
-  std::lock_guard lock(pathLock);
-  clientPath = folder;
+  std::lock_guard lock(State().lock);
+  State().path = folder;
 }
 
 std::string ClientFile(std::string_view name) { return platform::JoinPath(GetClientPath(), name); }

@@ -1,15 +1,15 @@
 #include "frame/trace.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <mutex>
+#include <typeinfo>
 #include <vector>
 
 #include "frame/client_path.h"
 #include "frame/date_text.h"
 #include "frame/debug_switches.h"
+#include "frame/trace_rotation.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/version_info.h"
 
@@ -32,6 +32,8 @@ struct TraceState {
   std::size_t written = 2;
   std::string stamp;
   int counter = 0;
+  // The error-log writers are serialised so that two records never interleave.
+  std::mutex errorLogLock;
 };
 
 TraceState& State() {
@@ -43,22 +45,19 @@ constexpr std::size_t kTraceFileLimit = 50'000'000;
 
 std::string TimeOfDay(platform::DateTime when) { return FormatDateTime("hh:nn:ss.zzz", when); }
 
-// Opens a new file exclusively; on a name clash the next counter is taken.
+// Opens a new file exclusively, so that two processes started in the same second never share
+// one: on a name clash the next counter is taken.
 void OpenNewTraceFile(TraceState& s) {
-  for (int attempt = 0; attempt < 1000; ++attempt) {
+  constexpr int kAttempts = 1000;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const std::string name = ClientFile("NorqDLLTrace_" + TraceFileStamp() + ".Log");
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
+    s.file = platform::CreateFileExclusive(name);
+    if (s.file != nullptr) {
+      s.fileName = name;
+      s.written = 2;
       return;
     }
-    s.file = ::fdopen(fd, "w");
-    if (s.file == nullptr) {
-      ::close(fd);
-      return;
-    }
-    s.fileName = name;
-    s.written = 2;
+    if (platform::FileExists(name)) continue;
     return;
   }
 }
@@ -79,6 +78,7 @@ std::string LevelText(RingLevel level) {
 }
 
 void AppendToFile(const std::string& name, std::string_view text, bool truncate) {
+  std::lock_guard lock(State().errorLogLock);
   std::FILE* file = std::fopen(name.c_str(), truncate ? "w" : "a");
   if (file == nullptr) return;
   std::fwrite(text.data(), 1, text.size(), file);
@@ -197,6 +197,7 @@ void StartTraceFile() {
   auto& s = State();
   std::lock_guard lock(s.lock);
   CloseTraceFile();
+  RotateTraceFiles(GetClientPath());
   OpenNewTraceFile(s);
   const platform::DateTime now = platform::Now();
   std::string banner = "RAZADUR v2.8.3 started at " +
@@ -206,7 +207,6 @@ void StartTraceFile() {
   banner += std::string("ProductVersion:   ") + platform::kProductVersion + "\n";
   banner += std::string("PrivateBuild:     ") + platform::kPrivateBuild + "\n";
   banner += "\n";
-  s.written += banner.size();
   WriteRaw(s, banner);
 }
 
@@ -282,12 +282,13 @@ void FlushTraceRingToErrorLog() {
   }
 }
 
-void LogThreadException(std::string_view senderClass, std::string_view message) {
+void LogThreadException(std::string_view senderClass, std::string_view message,
+                        std::string_view className) {
   try {
     ErrorRecord record;
     record.sender = senderClass;
     record.message = message;
-    record.className = "Exception";
+    record.className = className;
     record.time = platform::Now();
     WriteErrorRecord(record);
   } catch (...) {
@@ -296,7 +297,10 @@ void LogThreadException(std::string_view senderClass, std::string_view message) 
 
 void LogThreadException(std::string_view senderClass, const std::exception* error) {
   if (error == nullptr) return;
-  LogThreadException(senderClass, error->what());
+  try {
+    LogThreadException(senderClass, error->what(), platform::DemangledTypeName(typeid(*error).name()));
+  } catch (...) {
+  }
 }
 
 void WriteMsgErrorLog(std::string_view text) {
@@ -306,6 +310,18 @@ void WriteMsgErrorLog(std::string_view text) {
     AppendToFile(ClientFile("MsgError.log"), entry, false);
   } catch (...) {
   }
+}
+
+std::size_t TraceWrittenCount() {
+  auto& s = State();
+  std::lock_guard lock(s.lock);
+  return s.written;
+}
+
+void SetTraceWrittenCount(std::size_t count) {
+  auto& s = State();
+  std::lock_guard lock(s.lock);
+  s.written = count;
 }
 
 void ShutdownTrace() {
