@@ -227,9 +227,7 @@ std::string CurrentTraceFileName() {
 std::string TraceRingDump() {
   auto& s = State();
   std::lock_guard lock(s.lock);
-  std::size_t used = 0;
-  for (const auto& entry : s.ring) used += entry.level != RingLevel::Empty ? 1 : 0;
-  if (s.ring.size() <= 1 || used <= 1) return {};
+  if (s.ring.size() <= 1) return {};
   std::string out = "\n## Diagnostic Traceback " +
                     FormatDateTime("dd/mm/yyyy hh:nn:ss.zzz", platform::Now()) + " ##\n";
   std::string indent;
