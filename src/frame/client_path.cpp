@@ -3,20 +3,19 @@
 #include <mutex>
 
 #include "platform/paths.h"
+#include "platform/process_state.h"
 
 namespace razadur {
 namespace {
 
-// Outlives static destruction: the session's destructor may still write files at unload.
 struct ClientPathState {
   std::mutex lock;
   std::string path;
 };
 
-ClientPathState& State() {
-  static ClientPathState* state = new ClientPathState();
-  return *state;
-}
+constinit platform::ProcessState<ClientPathState> clientPathState;
+
+ClientPathState& State() { return clientPathState.Get(); }
 
 }  // namespace
 
@@ -35,6 +34,8 @@ void SetClientPath(std::string_view folder) {
   std::lock_guard lock(State().lock);
   State().path = folder;
 }
+
+void ReleaseClientPath() { clientPathState.Release(); }
 
 std::string ClientFile(std::string_view name) { return platform::JoinPath(GetClientPath(), name); }
 

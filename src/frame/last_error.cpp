@@ -2,20 +2,20 @@
 
 #include <mutex>
 
+#include "platform/process_state.h"
+
 namespace razadur {
 namespace {
 
-// Written by any thread whose guard traps an error: the lock keeps the texts whole. The
-// record outlives static destruction, since unloading clears it last.
+// Written by any thread whose guard traps an error: the lock keeps the texts whole.
 struct LastErrorState {
   std::mutex lock;
   std::optional<ErrorRecord> record;
 };
 
-LastErrorState& State() {
-  static LastErrorState* state = new LastErrorState();
-  return *state;
-}
+constinit platform::ProcessState<LastErrorState> lastErrorState;
+
+LastErrorState& State() { return lastErrorState.Get(); }
 
 }  // namespace
 
@@ -36,5 +36,7 @@ void ClearLastError() {
   std::lock_guard lock(s.lock);
   s.record.reset();
 }
+
+void ReleaseLastError() { lastErrorState.Release(); }
 
 }  // namespace razadur

@@ -11,6 +11,7 @@
 #include "frame/trace_rotation.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/process_state.h"
 #include "platform/version_info.h"
 
 namespace razadur {
@@ -36,10 +37,9 @@ struct TraceState {
   std::mutex errorLogLock;
 };
 
-TraceState& State() {
-  static TraceState* state = new TraceState();  // lives until the process ends
-  return *state;
-}
+constinit platform::ProcessState<TraceState> traceState;
+
+TraceState& State() { return traceState.Get(); }
 
 constexpr std::size_t kTraceFileLimit = 50'000'000;
 
@@ -328,6 +328,11 @@ void ShutdownTrace() {
   CloseTraceFile();
   s.ring.clear();
   s.writeIndex = 0;
+}
+
+void ReleaseTraceState() {
+  ShutdownTrace();
+  traceState.Release();
 }
 
 }  // namespace razadur

@@ -76,5 +76,7 @@ void SetTraceWrittenCount(std::size_t count);
 
 // Clears the ring and closes the trace file (unload, and between tests).
 void ShutdownTrace();
+// Frees the trace lock and every trace state (unload).
+void ReleaseTraceState();
 
 }  // namespace razadur

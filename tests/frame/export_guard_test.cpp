@@ -100,10 +100,12 @@ TEST(RecordHelpers, LegsAreCopiedOnlyForIndexes0To15) {
   TStrategyLegRec leg;
   std::memset(&leg, 1, sizeof leg);
   CopyStrategyLeg(3, strategy, &leg);
-  EXPECT_EQ(leg.Ratio, -2);
+  std::int32_t ratio = leg.Ratio;
+  EXPECT_EQ(ratio, -2);
   EXPECT_STREQ(leg.LegContract, "MAR07");
   CopyStrategyLeg(99, strategy, &leg);
-  EXPECT_EQ(leg.Ratio, 0);
+  ratio = leg.Ratio;
+  EXPECT_EQ(ratio, 0);
 }
 
 TEST_F(ExportGuardTest, ZeroingAMissingBufferIsTracedNotRaised) {
