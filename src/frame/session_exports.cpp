@@ -31,10 +31,17 @@ bool IsEnvironmentLetter(char letter) {
 // an address is refused explicitly (the other connection is kept).
 int CheckConnectionsExist(const TClassAPI& session) {
   if (session.HostConnection == nullptr) {
-    return HandleUnexpectedError("nqReady", "No host address has been set", "ENoAddress");
+    return HandleUnexpectedError("nqReady",
+                                 session.HostAddresses.Count() == 0 ? "No host address has been set"
+                                                                    : "No host connection",
+                                 "ENoAddress");
   }
   if (session.PriceConnection == nullptr) {
-    return HandleUnexpectedError("nqReady", "No price feed address has been set", "ENoAddress");
+    return HandleUnexpectedError("nqReady",
+                                 session.PriceAddresses.Count() == 0
+                                     ? "No price feed address has been set"
+                                     : "No price feed connection",
+                                 "ENoAddress");
   }
   return NQ_SUCCESS;
 }
@@ -85,6 +92,7 @@ NQ_EXPORT int32_t NQ_CALL nqReady(void) {
     }
     const int missing = CheckConnectionsExist(*session);
     if (missing != NQ_SUCCESS) return missing;
+    session->SessionTimer.SetEnabled(true);
     const int result = NQ_SUCCESS;
     if (DebugOn(kTraceAppCalls)) TraceLine("nqReady " + std::to_string(result));
     return result;
@@ -96,8 +104,13 @@ NQ_EXPORT int32_t NQ_CALL nqDisconnect(void) {
   const int result = GuardedExport("nqDisconnect", [&] {
     TClassAPI* session = Session();
     if (session == nullptr) return NQ_NOT_INITIALISED;
+    session->SessionTimer.SetEnabled(false);
     session->HostConnection.reset();
+    session->SetConnectionCreated(TPriceSource::psHost, false);
+    session->HostAddresses.Clear();
     session->PriceConnection.reset();
+    session->SetConnectionCreated(TPriceSource::psPriceFeed, false);
+    session->PriceAddresses.Clear();
     session->LoggedOn = false;
     return NQ_SUCCESS;
   });

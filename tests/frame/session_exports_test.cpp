@@ -78,9 +78,14 @@ TEST_F(SessionExportsTest, DisconnectNeedsASessionAndKeepsIt) {
   EXPECT_EQ(nqDisconnect(), NQ_NOT_INITIALISED);
   ASSERT_EQ(Initialise(), NQ_SUCCESS);
   Session()->LoggedOn = true;
+  Session()->HostAddresses.AddAddress(TAddressItem::FromTexts("127.0.0.1", "7001"));
+  Session()->PriceAddresses.AddAddress(TAddressItem::FromTexts("127.0.0.1", "7002"));
   EXPECT_EQ(nqDisconnect(), NQ_SUCCESS);
   ASSERT_NE(Session(), nullptr);
   EXPECT_FALSE(Session()->LoggedOn);
+  EXPECT_EQ(Session()->HostAddresses.Count(), 0u);
+  EXPECT_EQ(Session()->PriceAddresses.Count(), 0u);
+  EXPECT_FALSE(Session()->SessionTimer.Enabled());
   const std::string ring = TraceRingDump();
   EXPECT_NE(ring.find("nqDisconnect Closing Connections"), std::string::npos);
   EXPECT_NE(ring.find("nqDisconnect Connections Closed"), std::string::npos);

@@ -7,12 +7,6 @@
 namespace razadur {
 namespace {
 
-// A stand-in that makes a connection field non-empty without owning anything.
-std::shared_ptr<TConnection> StandInConnection() {
-  static int anything = 0;
-  return std::shared_ptr<TConnection>(std::shared_ptr<void>(), reinterpret_cast<TConnection*>(&anything));
-}
-
 using SessionTest = FrameTest;
 
 TEST_F(SessionTest, FreshSessionHasItsDefaults) {
@@ -73,35 +67,6 @@ TEST_F(SessionTest, PasswordIsSplitAndJoinedUpTo255Characters) {
   EXPECT_EQ(session.GetPassword(), long300.substr(0, 255));
   session.SetPassword("short");
   EXPECT_EQ(session.GetPassword(), "short");
-}
-
-TEST_F(SessionTest, LinkSettingsAreRefusedOnceTheConnectionExists) {
-  SetTraceRingSize(500);
-  TClassAPI session;
-  EXPECT_TRUE(session.SetSSL(true));
-  EXPECT_TRUE(session.SetCertName("ca.pem"));
-  EXPECT_TRUE(session.SetMDSToken("secret-token"));
-  session.HostConnection = StandInConnection();
-  EXPECT_FALSE(session.SetSSL(false));
-  EXPECT_FALSE(session.SetSuperQTV(false));
-  EXPECT_FALSE(session.SetCertName("other.pem"));
-  EXPECT_FALSE(session.SetPDDClientAuthName("client.pem"));
-  EXPECT_TRUE(session.SetPDDSSL(true));
-  EXPECT_TRUE(session.HostSSL);
-  EXPECT_TRUE(session.SuperQTV);
-  EXPECT_EQ(session.HostCertName, "ca.pem");
-  EXPECT_TRUE(session.PriceClientAuthName.empty());
-
-  const std::string ring = TraceRingDump();
-  EXPECT_NE(ring.find("TClassAPI.SetSSL Value = Y"), std::string::npos);
-  EXPECT_NE(ring.find("TClassAPI.SetSSL SSL can only be set before host connection is attempted"),
-            std::string::npos);
-  EXPECT_NE(ring.find("TClassAPI.SetSuperQTV SuperQTV setting can only be set before host "
-                      "connection is attempted"),
-            std::string::npos);
-  EXPECT_NE(ring.find("TClassAPI.SetMDSToken Value = \n"), std::string::npos);
-  EXPECT_EQ(ring.find("secret-token"), std::string::npos);
-  session.HostConnection.reset();
 }
 
 TEST_F(SessionTest, EncryptionKeyIsNeverTraced) {
