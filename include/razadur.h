@@ -37,6 +37,12 @@
 #define NQ_EXPORT
 #endif
 
+#if defined(__cplusplus)
+#define NQ_STATIC_ASSERT(condition, text) static_assert(condition, text)
+#else
+#define NQ_STATIC_ASSERT(condition, text) _Static_assert(condition, text)
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -136,8 +142,9 @@ NQ_EXPORT int32_t NQ_CALL nqDisconnect(void);
    reason is traced. */
 NQ_EXPORT void NQ_CALL nqPurge(const char* date, const char* time);
 
-/* Writes "<ProductVersion> <PrivateBuild>" into buffer, at most 255 characters and a NUL, so
-   the buffer must hold 256 bytes. Without a session the buffer is untouched and 0 returned. */
+/* Writes "<ProductVersion> <PrivateBuild>" into buffer: at most 255 characters and a NUL, so
+   a buffer of 256 bytes always suffices. Without a session the buffer is untouched and
+   NQ_SUCCESS returned. */
 NQ_EXPORT int32_t NQ_CALL nqGetAPIBuildVersion(char* buffer);
 
 /* ---------------------------------------------------------------------------------------- */
@@ -263,6 +270,27 @@ NQ_EXPORT int32_t NQ_CALL nqSuperQTVEnabled(void);
 /* ---------------------------------------------------------------------------------------- */
 /* Orders                                                                                    */
 /* ---------------------------------------------------------------------------------------- */
+
+#pragma pack(push, 1)
+
+/* One leg of a strategy; nqCreateStrategy takes an array of 16, of which the first NoOfLegs
+   are used. */
+typedef struct TStrategyLegRec {
+  char Unused;            /* not read */
+  char LegContract[51];   /* contract date name, or commodity name + "\" + contract date name */
+  char LegText[11];       /* leg text */
+  int32_t Ratio;          /* leg ratio */
+  char LegCommodity[11];  /* commodity of the leg when it differs from the strategy's */
+} TStrategyLegRec;
+NQ_STATIC_ASSERT(sizeof(TStrategyLegRec) == 78, "TStrategyLegRec is 78 bytes");
+
+/* One leg price of a crossing or block order; the orders take an array of 16. */
+typedef struct TOrderLegRec {
+  char LegPrice[21];
+} TOrderLegRec;
+NQ_STATIC_ASSERT(sizeof(TOrderLegRec) == 21, "TOrderLegRec is 21 bytes");
+
+#pragma pack(pop)
 
 /* ---------------------------------------------------------------------------------------- */
 /* Fills, positions and risk                                                                 */

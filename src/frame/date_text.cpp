@@ -156,4 +156,15 @@ std::optional<DateTime> ParseHhnnss(std::string_view text) {
   return EncodeTime(*h, *n, *s, 0);
 }
 
+std::optional<DateTime> PurgeMoment(std::string_view date, std::string_view time) {
+  if (date.size() != 8 || time.size() != 9) return std::nullopt;
+  const auto y = Digits(date, 0, 4), m = Digits(date, 4, 2), d = Digits(date, 6, 2);
+  if (!y || !m || !d) return std::nullopt;
+  const auto day = EncodeDate(*y, *m, *d);
+  const auto h = Digits(time, 0, 2), n = Digits(time, 2, 2), s = Digits(time, 4, 2);
+  const auto z = Digits(time, 6, 3);
+  if (!day || !h || !n || !s || !z) return std::nullopt;
+  return std::trunc(*day) + *h / 24.0 + *n / 1440.0 + *s / 86400.0 + *z / 8.64e7;
+}
+
 }  // namespace razadur

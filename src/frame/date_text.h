@@ -33,6 +33,10 @@ std::string FormatDateTime(std::string_view format, DateTime value);
 std::optional<DateTime> ParseYyyymmdd(std::string_view text);
 std::optional<DateTime> ParseHhnnss(std::string_view text);
 
+// The moment named by nqPurge's texts: date "yyyymmdd" (a calendar date) and time of nine
+// digits "hhnnsszzz" summed as fractions of a day. Nothing for a malformed text.
+std::optional<DateTime> PurgeMoment(std::string_view date, std::string_view time);
+
 // Short and long date and time formats of the process-wide settings.
 inline constexpr std::string_view kShortDateFormat = "dd/MM/yyyy";
 inline constexpr std::string_view kLongDateFormat = "dd MMMM yyyy";

@@ -1,19 +1,26 @@
 #include "frame/export_guard.h"
 
-#include <mutex>
+#include <cstdint>
 #include <string>
+#include <typeinfo>
 
 #include "frame/last_error.h"
 #include "frame/session.h"
 #include "frame/trace.h"
+#include "platform/paths.h"
 
 namespace razadur {
 
-int HandleUnexpectedError(std::string_view routine, std::string_view message,
-                          std::string_view className) {
+__attribute__((noinline)) int HandleUnexpectedError(std::string_view routine,
+                                                    std::string_view message,
+                                                    std::string_view className) {
+  // C++ keeps no exception address: the place of the guard that trapped it stands in.
+  const auto address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
   try {
     ErrorRecord record;
     record.sender = "TClassAPI";
+    record.address = address;
+    record.methodName = platform::SymbolNameAt(address);
     record.message = message;
     record.className = className;
     record.time = platform::Now();
@@ -30,6 +37,10 @@ int CheckAPIStatus() {
   if (session == nullptr) return NQ_NOT_INITIALISED;
   if (!session->LoggedOn) return NQ_NOT_LOGGED_ON;
   return NQ_SUCCESS;
+}
+
+std::string ExceptionClassName(const std::exception& error) {
+  return platform::DemangledTypeName(typeid(error).name());
 }
 
 int CheckSession() { return Session() == nullptr ? NQ_NOT_INITIALISED : NQ_SUCCESS; }

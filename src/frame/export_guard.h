@@ -2,11 +2,12 @@
 // last-error record, and the session and logon test.
 #pragma once
 
-#include <cstring>
+#include <cstddef>
 #include <exception>
+#include <string>
 #include <string_view>
-#include <typeinfo>
 
+#include "frame/record_helpers.h"
 #include "razadur.h"
 
 namespace razadur {
@@ -14,6 +15,9 @@ namespace razadur {
 // Records the last error, the ring entry and the trace line; returns 99.
 int HandleUnexpectedError(std::string_view routine, std::string_view message,
                           std::string_view className);
+
+// The readable class name of an exception, for the last-error record.
+std::string ExceptionClassName(const std::exception& error);
 
 // No session: 1; session without a logged-on user: 4; else 0.
 int CheckAPIStatus();
@@ -25,7 +29,7 @@ int GuardedExport(std::string_view routine, Body&& body) noexcept {
   try {
     return body();
   } catch (const std::exception& error) {
-    return HandleUnexpectedError(routine, error.what(), typeid(error).name());
+    return HandleUnexpectedError(routine, error.what(), ExceptionClassName(error));
   } catch (...) {
     return HandleUnexpectedError(routine, "Unknown exception", "Unknown");
   }
@@ -36,7 +40,7 @@ template <class Body>
 int GuardedExportZeroing(std::string_view routine, void* record, std::size_t size,
                          Body&& body) noexcept {
   const int result = GuardedExport(routine, std::forward<Body>(body));
-  if (result == NQ_UNEXPECTED_ERROR && record != nullptr) std::memset(record, 0, size);
+  if (result == NQ_UNEXPECTED_ERROR) SafeZeroMemory(record, size);
   return result;
 }
 

@@ -2,28 +2,41 @@
 
 #include <mutex>
 
+#include "platform/process_state.h"
+
 namespace razadur {
 namespace {
 
 // Written by any thread whose guard traps an error: the lock keeps the texts whole.
-std::mutex lastErrorLock;
-std::optional<ErrorRecord> lastError;
+struct LastErrorState {
+  std::mutex lock;
+  std::optional<ErrorRecord> record;
+};
+
+constinit platform::ProcessState<LastErrorState> lastErrorState;
+
+LastErrorState& State() { return lastErrorState.Get(); }
 
 }  // namespace
 
 void StoreLastError(const ErrorRecord& record) {
-  std::lock_guard lock(lastErrorLock);
-  lastError = record;
+  auto& s = State();
+  std::lock_guard lock(s.lock);
+  s.record = record;
 }
 
 std::optional<ErrorRecord> LastError() {
-  std::lock_guard lock(lastErrorLock);
-  return lastError;
+  auto& s = State();
+  std::lock_guard lock(s.lock);
+  return s.record;
 }
 
 void ClearLastError() {
-  std::lock_guard lock(lastErrorLock);
-  lastError.reset();
+  auto& s = State();
+  std::lock_guard lock(s.lock);
+  s.record.reset();
 }
+
+void ReleaseLastError() { lastErrorState.Release(); }
 
 }  // namespace razadur

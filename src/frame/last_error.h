@@ -10,5 +10,7 @@ namespace razadur {
 void StoreLastError(const ErrorRecord& record);
 std::optional<ErrorRecord> LastError();
 void ClearLastError();
+// Frees the record's state (unload).
+void ReleaseLastError();
 
 }  // namespace razadur

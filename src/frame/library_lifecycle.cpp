@@ -4,15 +4,17 @@
 #include "frame/last_error.h"
 #include "frame/session.h"
 #include "frame/trace.h"
+#include "platform/clock.h"
 
 namespace razadur {
 
 void UnloadLibrary() {
   try {
     ReplaceSession(nullptr);
-    ShutdownTrace();
-    ClearLastError();
-    SetClientPath("");
+    ReleaseTraceState();
+    ReleaseLastError();
+    ReleaseClientPath();
+    platform::ReleaseSystemClock();
   } catch (...) {
   }
 }

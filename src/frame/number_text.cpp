@@ -6,10 +6,6 @@
 #include <cstdlib>
 
 namespace razadur {
-namespace {
-
-
-}  // namespace
 
 std::string FloatToText(double value, int significantDigits) {
   if (std::isnan(value)) return "NAN";
@@ -86,6 +82,15 @@ std::string FormatFixed(double value, int decimals) {
 }
 
 std::string IntToText(std::int64_t value) { return std::to_string(value); }
+
+double RoundHalfEven(double value) {
+  if (!std::isfinite(value)) return value;
+  const double lower = std::floor(value);
+  const double difference = value - lower;
+  if (difference < 0.5) return lower;
+  if (difference > 0.5) return lower + 1;
+  return std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
+}
 
 std::optional<double> TextToFloat(std::string_view text) {
   text = TrimView(text);

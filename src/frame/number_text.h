@@ -9,7 +9,7 @@
 namespace razadur {
 
 // Shortest general text with at most 15 significant digits: "1.5", "100", "1E20",
-// "1.52587890625E-5" (scientific when the decimal exponent is above 15 or below -4).
+// "1.52587890625E-5" (scientific from 16 integer digits on and below 0.0001).
 std::string FloatToText(double value, int significantDigits = 15);
 // General text that fits in `width` characters: fewer digits are used until it fits,
 // so a cut text never changes its exponent or its sign.
@@ -18,6 +18,9 @@ std::string FloatToTextFitting(double value, std::size_t width);
 // exact binary value.
 std::string FormatFixed(double value, int decimals);
 std::string IntToText(std::int64_t value);
+
+// Round to the nearest whole number, ties to even (the Round of every Part).
+double RoundHalfEven(double value);
 
 // Strict conversions of a whole text (surrounding blanks allowed): '.' decimal point,
 // optional sign and exponent. No locale is consulted.

@@ -1,12 +1,18 @@
 #include "frame/session.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+
+#include "frame/client_path.h"
+#include "frame/debug_switches.h"
+#include "frame/trace.h"
+#include "platform/files.h"
 
 namespace razadur {
 namespace {
 
-std::unique_ptr<TClassAPI> currentSession;
+// Owned here; deleted only by ReplaceSession, so it never depends on static destruction.
 std::atomic<TClassAPI*> sessionPointer{nullptr};
 
 // Character positions at which the stored password is split (1-based, inclusive ends).
@@ -16,6 +22,8 @@ std::string ConfiguredDefaultKey() {
   const char* configured = std::getenv("RAZADUR_DEFAULT_KEY");
   return configured != nullptr && configured[0] != '\0' ? configured : "KELB";
 }
+
+constexpr std::string_view kDestroy = "TClassAPI.Destroy";
 
 void WipeText(std::string& text) {
   std::fill(text.begin(), text.end(), '\0');
@@ -32,9 +40,32 @@ TClassAPI::TClassAPI() : DefaultEncryptionKey(ConfiguredDefaultKey()) {
 }
 
 TClassAPI::~TClassAPI() {
+  TraceLine("API Class ending...");
+  TraceRoutine(RingLevel::Start, kDestroy, "Started");
   Ending = true;
   EndingEvent.Set();
+  if (DebugOn(kDebugging)) TraceLine("API shutdown - killing heartbeat monitor ...");
   SessionTimer.SetEnabled(false);
+  TraceRoutine(RingLevel::Step, kDestroy, "Timer Stopped");
+  TraceRoutine(RingLevel::Step, kDestroy, "Callback Thread Stopped");
+  PriceConnection.reset();
+  TraceRoutine(RingLevel::Step, kDestroy, "PriceFeed Connection Closed");
+  HostConnection.reset();
+  TraceRoutine(RingLevel::Step, kDestroy, "Host Connection Closed");
+  if (DebugOn(kDebugging)) TraceLine("API shutdown - saving data ...");
+  TraceRoutine(RingLevel::Step, kDestroy, "Repository Shut Down");
+  FlushTraceRingToErrorLog();
+  TraceRoutine(RingLevel::Step, kDestroy, "Debug Files Flushed");
+  if (DebugOn(kDebugging)) TraceLine("API shutdown - shutdown complete");
+  {
+    std::lock_guard lock(BandwidthLock);
+    BandwidthFirst.clear();
+    BandwidthSecond.clear();
+  }
+  if (DeleteDataFiles) {
+    platform::DeleteFile(ClientFile("NorqInfo.dat"));
+    platform::DeleteFile(ClientFile("NorqCont.dat"));
+  }
   for (auto& part : PasswordParts) WipeText(part);
   WipeText(EncryptionKey);
   WipeText(DefaultEncryptionKey);
@@ -51,10 +82,9 @@ void TClassAPI::SetPassword(std::string_view password) {
   std::lock_guard lock(textLock_);
   std::size_t start = 0;
   for (std::size_t i = 0; i < PasswordParts.size(); ++i) {
-    std::fill(PasswordParts[i].begin(), PasswordParts[i].end(), '\0');
+    WipeText(PasswordParts[i]);
     const std::size_t end = kPasswordPartEnds[i];
-    PasswordParts[i] = start < password.size() ? std::string(password.substr(start, end - start))
-                                               : std::string();
+    if (start < password.size()) PasswordParts[i] = password.substr(start, end - start);
     start = end;
   }
 }
@@ -75,13 +105,23 @@ std::string TClassAPI::GetEncryption() const {
 }
 
 void TClassAPI::SetEncryption(std::string_view key) {
-  std::lock_guard lock(textLock_);
-  EncryptionKey = key;
+  {
+    std::lock_guard lock(textLock_);
+    EncryptionKey = key;
+  }
+  if (DebugOn(kTraceAppCalls)) TraceLine("API Encryption Set = ");
 }
 
 void TClassAPI::RecordConnectAttempt(TPriceSource source, DateTime when) {
   DateTime& first = source == TPriceSource::psHost ? HostFirstAttempt : PriceFirstAttempt;
   if (first == 0) first = when;
+}
+
+void TClassAPI::Purge(DateTime before) {
+  std::lock_guard lock(ModelLock);
+  (void)before;
+  TraceLine("Starting Purge");
+  TraceLine("End of Purge");
 }
 
 std::string TClassAPI::NewHeldOrderID() {
@@ -97,10 +137,8 @@ TClassAPI* Session() { return sessionPointer.load(std::memory_order_acquire); }
 
 void ReplaceSession(std::unique_ptr<TClassAPI> session) {
   // The old session's destructor stops its threads while it is still reachable.
-  currentSession.reset();
-  sessionPointer.store(nullptr, std::memory_order_release);
-  currentSession = std::move(session);
-  sessionPointer.store(currentSession.get(), std::memory_order_release);
+  delete sessionPointer.load(std::memory_order_acquire);
+  sessionPointer.store(session.release(), std::memory_order_release);
 }
 
 std::string BuildOPText(std::string_view a, std::string_view b, std::string_view c,

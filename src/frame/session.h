@@ -32,6 +32,9 @@ namespace razadur {
 
 using platform::DateTime;
 
+// A host or price-feed connection, plain or SSL.
+class TConnection;
+
 class TClassAPI {
  public:
   TClassAPI();
@@ -53,11 +56,13 @@ class TClassAPI {
   char Environment = ' ';
   char EncryptionCode = '\0';
 
-  // Links: connections and address lists arrive with the link layer.
+  // Links.
   int HostAddressIndex = 0;
   TAddressQ HostAddresses;
   int PriceAddressIndex = 0;
   TAddressQ PriceAddresses;
+  std::shared_ptr<TConnection> HostConnection;
+  std::shared_ptr<TConnection> PriceConnection;
   int PriceReconnect = 10;
   int HostReconnect = 10;
   int PriceHandShakeInterval = 10;
@@ -123,7 +128,9 @@ class TClassAPI {
   int ThrottleWindow = 1;
   int ThrottleMinGap = 5;
 
-  // Counters.
+  // Order IDs and counters.
+  std::mutex OrderIDLock;
+  std::atomic<int> OrderIDRequestState{-1};
   int HeldOrderCounter = 0;
   int LocalOrderCounter = 0;
   int RequestCounter = 0;
@@ -131,6 +138,10 @@ class TClassAPI {
   int ReportFrequency = 300;
   int BandwidthTicks = 0;
   DateTime BandwidthStart = 0;
+  // Per-second traffic counters of the bandwidth report, guarded by BandwidthLock.
+  std::mutex BandwidthLock;
+  std::vector<std::int32_t> BandwidthFirst{0};
+  std::vector<std::int32_t> BandwidthSecond{0};
 
   // Ticks once a second on its own thread once nqReady enables it; OnTimer is HeartbeatTimer.
   TNORQTimer SessionTimer;
@@ -152,9 +163,12 @@ class TClassAPI {
   std::string GetRSq() const;
   void SetRSq(std::string_view value);
   std::string GetEncryption() const;
+  // Never traces the key itself.
   void SetEncryption(std::string_view key);
   void RequestCloseConnections() { CloseRequested = true; }
   void RecordConnectAttempt(TPriceSource source, DateTime when);
+  // Asks the reference data to purge items deleted before the moment.
+  void Purge(DateTime before);
   std::string NewHeldOrderID();
   int NextRequestID();
   int NextUserMessageID();
@@ -189,7 +203,8 @@ class TClassAPI {
 
 // The session, or nullptr when none exists.
 TClassAPI* Session();
-// Replaces the session (nqInitialise, nqLogOff); the old one, if any, is destroyed first.
+// Replaces the session (nqInitialise, nqLogOff); the old one, if any, is destroyed first,
+// while it is still the session its threads see.
 void ReplaceSession(std::unique_ptr<TClassAPI> session);
 
 std::string BuildOPText(std::string_view a, std::string_view b, std::string_view c,

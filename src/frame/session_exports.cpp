@@ -15,10 +15,35 @@ using namespace razadur;
 namespace {
 
 constexpr std::size_t kTraceRingEntries = 500;
+constexpr std::size_t kAppTextLimit = 20;
+constexpr std::size_t kBuildVersionLimit = 255;
 
 std::string CutText(const char* text, std::size_t limit) {
   if (text == nullptr) return {};
   return std::string(text, strnlen(text, limit));
+}
+
+bool IsEnvironmentLetter(char letter) {
+  return letter == 'C' || letter == 'G' || letter == 'T' || letter == 'g';
+}
+
+// Both connections must exist once nqReady has created what it can; a side that never had
+// an address is refused explicitly (the other connection is kept).
+int CheckConnectionsExist(const TClassAPI& session) {
+  if (session.HostConnection == nullptr) {
+    return HandleUnexpectedError("nqReady",
+                                 session.HostAddresses.Count() == 0 ? "No host address has been set"
+                                                                    : "No host connection",
+                                 "ENoAddress");
+  }
+  if (session.PriceConnection == nullptr) {
+    return HandleUnexpectedError("nqReady",
+                                 session.PriceAddresses.Count() == 0
+                                     ? "No price feed address has been set"
+                                     : "No price feed connection",
+                                 "ENoAddress");
+  }
+  return NQ_SUCCESS;
 }
 
 }  // namespace
@@ -32,22 +57,84 @@ NQ_EXPORT int32_t NQ_CALL nqInitialise(char environment, const char* interfaceVe
     SetTraceRingSize(kTraceRingEntries);
     TraceRoutine(RingLevel::Start, "nqInitialise", "");
     ReplaceSession(nullptr);
-    if (environment != 'C' && environment != 'G' && environment != 'T' && environment != 'g') {
+    if (!IsEnvironmentLetter(environment)) return NQ_NOT_INITIALISED;
+    std::unique_ptr<TClassAPI> created;
+    try {
+      created = std::make_unique<TClassAPI>();
+    } catch (...) {
       return NQ_NOT_INITIALISED;
     }
-    auto session = std::make_unique<TClassAPI>();
-    session->TestEnvironment = environment == 'T' || environment == 'g';
-    session->Environment = environment;
-    session->VersionMismatch =
+    TClassAPI& session = *created;
+    ReplaceSession(std::move(created));
+    session.TestEnvironment = environment == 'T' || environment == 'g';
+    session.Environment = environment;
+    session.VersionMismatch =
         interfaceVersion == nullptr || std::strcmp(interfaceVersion, NQ_INTERFACE_VERSION) != 0;
     StartTraceFile();
-    session->SkipRepositoryLoad = skipRepositoryLoad != 0;
-    session->AppID = CutText(appId, 20);
-    session->AppVersion = CutText(appVersion, 20);
-    const bool mismatch = session->VersionMismatch;
-    ReplaceSession(std::move(session));
+    session.SkipRepositoryLoad = skipRepositoryLoad != 0;
+    session.AppID = CutText(appId, kAppTextLimit);
+    session.AppVersion = CutText(appVersion, kAppTextLimit);
+    const int result = session.VersionMismatch ? NQ_VERSION_MISMATCH : NQ_SUCCESS;
     TraceRoutine(RingLevel::Exit, "nqInitialise", "Done");
-    return mismatch ? NQ_VERSION_MISMATCH : NQ_SUCCESS;
+    return result;
+  });
+}
+
+NQ_EXPORT int32_t NQ_CALL nqReady(void) {
+  return GuardedExport("nqReady", [&] {
+    TClassAPI* session = Session();
+    if (session == nullptr) return NQ_NOT_INITIALISED;
+    if (session->VersionMismatch) return NQ_VERSION_MISMATCH;
+    TraceRoutine(RingLevel::Step, "nqReady", "Setting connect state and enabling timer");
+    if (DebugOn(kDebugging) || DebugOn(kTraceAppCalls)) {
+      TraceLine("nqReady: Starting API processing on " +
+                FormatDateTime(kShortDateFormat, platform::Now()));
+    }
+    const int missing = CheckConnectionsExist(*session);
+    if (missing != NQ_SUCCESS) return missing;
+    session->SessionTimer.SetEnabled(true);
+    const int result = NQ_SUCCESS;
+    if (DebugOn(kTraceAppCalls)) TraceLine("nqReady " + std::to_string(result));
+    return result;
+  });
+}
+
+NQ_EXPORT int32_t NQ_CALL nqDisconnect(void) {
+  TraceRoutine(RingLevel::Start, "nqDisconnect", "Closing Connections");
+  const int result = GuardedExport("nqDisconnect", [&] {
+    TClassAPI* session = Session();
+    if (session == nullptr) return NQ_NOT_INITIALISED;
+    session->SessionTimer.SetEnabled(false);
+    session->HostConnection.reset();
+    session->SetConnectionCreated(TPriceSource::psHost, false);
+    session->HostAddresses.Clear();
+    session->PriceConnection.reset();
+    session->SetConnectionCreated(TPriceSource::psPriceFeed, false);
+    session->PriceAddresses.Clear();
+    session->LoggedOn = false;
+    return NQ_SUCCESS;
+  });
+  if (result != NQ_UNEXPECTED_ERROR) TraceRoutine(RingLevel::Exit, "nqDisconnect", "Connections Closed");
+  return result;
+}
+
+NQ_EXPORT void NQ_CALL nqPurge(const char* date, const char* time) {
+  GuardedProcedure("nqPurge", [&] {
+    TClassAPI* session = Session();
+    if (session == nullptr) {
+      TraceLine("nqPurge: nqInitialise not called yet - nothing purged");
+      return;
+    }
+    // One character past each width is read, so that a longer text is refused too.
+    const std::string dateText = CutText(date, 9);
+    const std::string timeText = CutText(time, 10);
+    const auto moment = PurgeMoment(dateText, timeText);
+    if (!moment) {
+      TraceLine("nqPurge: invalid date or time \"" + dateText + "\" \"" + timeText +
+                "\" - nothing purged");
+      return;
+    }
+    session->Purge(*moment);
   });
 }
 
@@ -55,7 +142,7 @@ NQ_EXPORT int32_t NQ_CALL nqGetAPIBuildVersion(char* buffer) {
   return GuardedExport("nqGetAPIBuildVersion", [&] {
     if (Session() == nullptr || buffer == nullptr) return NQ_SUCCESS;
     std::string text = std::string(platform::kProductVersion) + " " + platform::kPrivateBuild;
-    text.resize(std::min<std::size_t>(text.size(), 255));
+    text.resize(std::min(text.size(), kBuildVersionLimit));
     std::memcpy(buffer, text.c_str(), text.size() + 1);
     return NQ_SUCCESS;
   });

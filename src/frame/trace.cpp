@@ -1,16 +1,17 @@
 #include "frame/trace.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <mutex>
+#include <typeinfo>
 #include <vector>
 
 #include "frame/client_path.h"
 #include "frame/date_text.h"
 #include "frame/debug_switches.h"
+#include "frame/trace_rotation.h"
+#include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/process_state.h"
 #include "platform/version_info.h"
 
 namespace razadur {
@@ -32,33 +33,31 @@ struct TraceState {
   std::size_t written = 2;
   std::string stamp;
   int counter = 0;
+  // The error-log writers are serialised so that two records never interleave.
+  std::mutex errorLogLock;
 };
 
-TraceState& State() {
-  static TraceState* state = new TraceState();  // lives until the process ends
-  return *state;
-}
+constinit platform::ProcessState<TraceState> traceState;
+
+TraceState& State() { return traceState.Get(); }
 
 constexpr std::size_t kTraceFileLimit = 50'000'000;
 
 std::string TimeOfDay(platform::DateTime when) { return FormatDateTime("hh:nn:ss.zzz", when); }
 
-// Opens a new file exclusively; on a name clash the next counter is taken.
+// Opens a new file exclusively, so that two processes started in the same second never share
+// one: on a name clash the next counter is taken.
 void OpenNewTraceFile(TraceState& s) {
-  for (int attempt = 0; attempt < 1000; ++attempt) {
+  constexpr int kAttempts = 1000;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const std::string name = ClientFile("NorqDLLTrace_" + TraceFileStamp() + ".Log");
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
+    s.file = platform::CreateFileExclusive(name);
+    if (s.file != nullptr) {
+      s.fileName = name;
+      s.written = 2;
       return;
     }
-    s.file = ::fdopen(fd, "w");
-    if (s.file == nullptr) {
-      ::close(fd);
-      return;
-    }
-    s.fileName = name;
-    s.written = 2;
+    if (platform::FileExists(name)) continue;
     return;
   }
 }
@@ -79,6 +78,7 @@ std::string LevelText(RingLevel level) {
 }
 
 void AppendToFile(const std::string& name, std::string_view text, bool truncate) {
+  std::lock_guard lock(State().errorLogLock);
   std::FILE* file = std::fopen(name.c_str(), truncate ? "w" : "a");
   if (file == nullptr) return;
   std::fwrite(text.data(), 1, text.size(), file);
@@ -198,6 +198,7 @@ void StartTraceFile() {
   auto& s = State();
   std::lock_guard lock(s.lock);
   CloseTraceFile();
+  RotateTraceFiles(GetClientPath());
   OpenNewTraceFile(s);
   const platform::DateTime now = platform::Now();
   std::string banner = "RAZADUR v2.8.3 started at " +
@@ -207,7 +208,6 @@ void StartTraceFile() {
   banner += std::string("ProductVersion:   ") + platform::kProductVersion + "\n";
   banner += std::string("PrivateBuild:     ") + platform::kPrivateBuild + "\n";
   banner += "\n";
-  s.written += banner.size();
   WriteRaw(s, banner);
 }
 
@@ -228,9 +228,7 @@ std::string CurrentTraceFileName() {
 std::string TraceRingDump() {
   auto& s = State();
   std::lock_guard lock(s.lock);
-  std::size_t used = 0;
-  for (const auto& entry : s.ring) used += entry.level != RingLevel::Empty ? 1 : 0;
-  if (s.ring.size() <= 1 || used <= 1) return {};
+  if (s.ring.size() <= 1) return {};
   std::string out = "\n## Diagnostic Traceback " +
                     FormatDateTime("dd/mm/yyyy hh:nn:ss.zzz", platform::Now()) + " ##\n";
   std::string indent;
@@ -283,12 +281,13 @@ void FlushTraceRingToErrorLog() {
   }
 }
 
-void LogThreadException(std::string_view senderClass, std::string_view message) {
+void LogThreadException(std::string_view senderClass, std::string_view message,
+                        std::string_view className) {
   try {
     ErrorRecord record;
     record.sender = senderClass;
     record.message = message;
-    record.className = "Exception";
+    record.className = className;
     record.time = platform::Now();
     WriteErrorRecord(record);
   } catch (...) {
@@ -297,7 +296,10 @@ void LogThreadException(std::string_view senderClass, std::string_view message) 
 
 void LogThreadException(std::string_view senderClass, const std::exception* error) {
   if (error == nullptr) return;
-  LogThreadException(senderClass, error->what());
+  try {
+    LogThreadException(senderClass, error->what(), platform::DemangledTypeName(typeid(*error).name()));
+  } catch (...) {
+  }
 }
 
 void WriteMsgErrorLog(std::string_view text) {
@@ -309,12 +311,29 @@ void WriteMsgErrorLog(std::string_view text) {
   }
 }
 
+std::size_t TraceWrittenCount() {
+  auto& s = State();
+  std::lock_guard lock(s.lock);
+  return s.written;
+}
+
+void SetTraceWrittenCount(std::size_t count) {
+  auto& s = State();
+  std::lock_guard lock(s.lock);
+  s.written = count;
+}
+
 void ShutdownTrace() {
   auto& s = State();
   std::lock_guard lock(s.lock);
   CloseTraceFile();
   s.ring.clear();
   s.writeIndex = 0;
+}
+
+void ReleaseTraceState() {
+  ShutdownTrace();
+  traceState.Release();
 }
 
 }  // namespace razadur

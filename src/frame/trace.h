@@ -64,11 +64,19 @@ void AppendErrorLog(std::string_view text);
 void FlushTraceRingToErrorLog();
 // Error record for an exception that ended a thread's piece of work.
 void LogThreadException(std::string_view senderClass, const std::exception* error);
-void LogThreadException(std::string_view senderClass, std::string_view message);
+void LogThreadException(std::string_view senderClass, std::string_view message,
+                        std::string_view className = "Exception");
 // Appends a dated entry to "MsgError.log".
 void WriteMsgErrorLog(std::string_view text);
 
+// Characters counted into the current trace file; the setter lets tests reach the split
+// without writing 50,000,000 characters.
+std::size_t TraceWrittenCount();
+void SetTraceWrittenCount(std::size_t count);
+
 // Clears the ring and closes the trace file (unload, and between tests).
 void ShutdownTrace();
+// Frees the trace lock and every trace state (unload).
+void ReleaseTraceState();
 
 }  // namespace razadur

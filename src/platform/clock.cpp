@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/event.h"
+#include "platform/process_state.h"
 
 namespace razadur::platform {
 namespace {
@@ -50,10 +51,9 @@ class SystemClock final : public Clock {
   }
 };
 
-SystemClock& TheSystemClock() {
-  static SystemClock clock;
-  return clock;
-}
+constinit ProcessState<SystemClock> systemClock;
+
+SystemClock& TheSystemClock() { return systemClock.Get(); }
 
 std::atomic<Clock*> installed{nullptr};
 
@@ -65,5 +65,7 @@ Clock& GetClock() {
 }
 
 void SetClock(Clock* clock) { installed.store(clock, std::memory_order_release); }
+
+void ReleaseSystemClock() { systemClock.Release(); }
 
 }  // namespace razadur::platform

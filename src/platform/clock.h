@@ -28,6 +28,8 @@ class Clock {
 Clock& GetClock();
 // Tests install their own clock; nullptr restores the system clock.
 void SetClock(Clock* clock);
+// Frees the system clock (unload).
+void ReleaseSystemClock();
 
 inline DateTime Now() { return GetClock().NowLocal(); }
 

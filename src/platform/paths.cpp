@@ -1,9 +1,11 @@
 #include "platform/paths.h"
 
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 
 namespace razadur::platform {
 namespace {
@@ -35,6 +37,25 @@ std::uintptr_t ModuleBaseAddress() {
   Dl_info info{};
   if (dladdr(&AddressInThisModule, &info) == 0) return 0;
   return reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+}
+
+std::string SymbolNameAt(std::uintptr_t address) {
+  Dl_info info{};
+  if (address == 0 || dladdr(reinterpret_cast<void*>(address), &info) == 0 ||
+      info.dli_sname == nullptr) {
+    return {};
+  }
+  return info.dli_sname;
+}
+
+std::string DemangledTypeName(const char* name) {
+  if (name == nullptr) return {};
+  int status = 0;
+  char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+  if (readable == nullptr) return name;
+  std::string result = status == 0 ? readable : name;
+  std::free(readable);
+  return result;
 }
 
 std::string ModuleFolder() { return FolderOf(ModuleFileName()); }

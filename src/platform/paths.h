@@ -11,6 +11,10 @@ namespace razadur::platform {
 std::string ModuleFileName();
 // Load address of the library image.
 std::uintptr_t ModuleBaseAddress();
+// Name of the exported function that holds the address; empty when the platform cannot tell.
+std::string SymbolNameAt(std::uintptr_t address);
+// Readable form of a type name as typeid gives it.
+std::string DemangledTypeName(const char* name);
 // Folder of the library, with a trailing '/'.
 std::string ModuleFolder();
 // Folder of the host program, with a trailing '/'.
