@@ -6,7 +6,10 @@ cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 ./scripts/install-deps.sh fuzz
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
+targets=()
+for source in fuzz/fuzz_*.cpp; do targets+=("$(basename "$source" .cpp)"); done
+# Only the fuzz targets: the shared library is not built with the fuzzing runtime.
+cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]}"
 for target in build/fuzz/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name="$(basename "$target")"
