@@ -259,6 +259,313 @@ NQ_EXPORT int32_t NQ_CALL nqSuperQTVEnabled(void);
 /* Callbacks: kinds, payload records and registration                                        */
 /* ---------------------------------------------------------------------------------------- */
 
+/* Callback kinds. Each names an event; the procedure registered for it is called on the
+   library's callback thread, one call at a time, order and fill callbacks ahead of all others
+   that are waiting. nqVTSUpdate is named but never raised; 34 and 35 are not kinds. */
+typedef enum nqCallbackKind {
+  nqHostLinkStateChange = 1,    /* nqLinkStateCallbackRecord */
+  nqPriceStateChange = 2,       /* nqLinkStateCallbackRecord */
+  nqLogonStatus = 3,            /* no argument */
+  nqMessage = 4,                /* nqMessageCallbackRecord */
+  nqOrder = 5,                  /* nqOrderCallbackRecord */
+  nqForcedLogout = 6,           /* no argument */
+  nqDataDLComplete = 7,         /* no argument */
+  nqPriceUpdate = 8,            /* nqContractCallbackRecord */
+  nqFill = 9,                   /* nqFillCallbackRecord */
+  nqStatusChange = 10,          /* nqStatusCallbackRecord */
+  nqContractAdded = 11,         /* nqContractCallbackRecord */
+  nqContractDeleted = 12,       /* nqContractCallbackRecord */
+  nqExchangeRate = 13,          /* nqCurrencyCallbackRecord */
+  nqConnectivityStatus = 14,    /* nqConnectivityCallbackRecord */
+  nqOrderCancelFailure = 15,    /* nqOrderFailureCallbackRecord */
+  nqAtBestUpdate = 16,          /* nqContractCallbackRecord */
+  nqTickerUpdate = 17,          /* nqTickerCallbackRecord */
+  nqMemoryWarning = 18,         /* no argument */
+  nqSubscriberDepthUpdate = 19, /* nqContractCallbackRecord */
+  nqVTSUpdate = 20,             /* never raised, cannot be registered */
+  nqDOMUpdate = 21,             /* nqContractCallbackRecord */
+  nqSettlementCallback = 22,    /* nqSettlementCallbackRecord */
+  nqStrategyCreateSuccess = 23, /* nqStrategyCallbackRecord */
+  nqStrategyCreateFailure = 24, /* nqStrategyCallbackRecord */
+  nqAmendFailureCallback = 25,  /* nqOrderFailureCallbackRecord */
+  nqGenericPriceUpdate = 26,    /* nqGenericPriceCallbackRecord */
+  nqBlankPrices = 27,           /* nqContractCallbackRecord */
+  nqOrderSentFailure = 28,      /* nqOrderFailureCallbackRecord */
+  nqOrderQueuedFailure = 29,    /* nqOrderFailureCallbackRecord */
+  nqOrderBookReset = 30,        /* no argument */
+  nqExchangeUpdated = 31,       /* nqExchangeCallbackRecord */
+  nqCommodityUpdated = 32,      /* nqCommodityCallbackRecord */
+  nqContractUpdate = 33,        /* nqContractCallbackRecord */
+  nqPurgeCompleted = 36,        /* nqExchangeCallbackRecord */
+  nqTraderAdded = 37,           /* nqTraderCallbackRecord */
+  nqOrderTypeUpdate = 38        /* nqOrderTypeCallbackRecord */
+} nqCallbackKind;
+
+/* Procedures. Kinds 3, 6, 7, 18 and 30 are called with no argument (nqNotifyProcedure);
+   every other kind with a pointer to its record (nqRecordProcedure), valid only during the
+   call. Register either through the generic type nqCallbackProcedure, casting a record
+   procedure: nqRegisterOrderCallback(nqOrder, (nqCallbackProcedure)OnOrder). A procedure may
+   call any function of the library. */
+typedef void(NQ_CALL* nqCallbackProcedure)(void);
+typedef void(NQ_CALL* nqNotifyProcedure)(void);
+typedef void(NQ_CALL* nqRecordProcedure)(const void* record);
+
+/* Payload records. Packed; text fields are NUL-terminated and hold at most their width less
+   one characters; trimmed texts lose leading and trailing blanks and control characters.
+   Every byte behind a record's last field is zero. */
+#pragma pack(push, 1)
+
+/* nqHostLinkStateChange, nqPriceStateChange. Link states 1 to 5. */
+typedef struct nqLinkStateCallbackRecord {
+  uint8_t PreviousState;
+  uint8_t NewState;
+} nqLinkStateCallbackRecord;
+NQ_STATIC_ASSERT(sizeof(nqLinkStateCallbackRecord) == 2, "nqLinkStateCallbackRecord is 2 bytes");
+
+/* nqMessage: the user message's ID, as stored. */
+typedef struct nqMessageCallbackRecord {
+  char MessageID[11];
+} nqMessageCallbackRecord;
+NQ_STATIC_ASSERT(sizeof(nqMessageCallbackRecord) == 11, "nqMessageCallbackRecord is 11 bytes");
+
+/* nqOrder. OldOrderID is the ID the order had before, or the same ID. Status is the order
+   status (0 to 21). OFSeqNumber is the order's sequence number, 0 when the order is unknown. */
+typedef struct nqOrderCallbackRecord {
+  char OrderID[11];
+  char OldOrderID[11];
+  uint8_t Status;
+  int32_t OFSeqNumber;
+} nqOrderCallbackRecord;
+NQ_STATIC_ASSERT(sizeof(nqOrderCallbackRecord) == 27, "nqOrderCallbackRecord is 27 bytes");
+
+/* nqFill. */
+typedef struct nqFillCallbackRecord {
+  char OrderID[11];
+  char FillID[71];
+} nqFillCallbackRecord;
+NQ_STATIC_ASSERT(sizeof(nqFillCallbackRecord) == 82, "nqFillCallbackRecord is 82 bytes");
+
+/* nqPriceUpdate, nqContractAdded, nqContractDeleted, nqAtBestUpdate, nqSubscriberDepthUpdate,
+   nqDOMUpdate, nqBlankPrices, nqContractUpdate: the contract by its three names (trimmed,
+   except for nqDOMUpdate). A blanking of a whole commodity or exchange leaves the later names
+   empty. */
+typedef struct nqContractCallbackRecord {
+  char Exchange[11];
+  char Commodity[11];
+  char ContractDate[51];
+} nqContractCallbackRecord;
+NQ_STATIC_ASSERT(sizeof(nqContractCallbackRecord) == 73, "nqContractCallbackRecord is 73 bytes");
+
+/* nqStatusChange: the contract (names as they stand) and its status word. */
+typedef struct nqStatusCallbackRecord {
+  char Exchange[11];
+  char Commodity[11];
+  char ContractDate[51];
+  int32_t Status;
+} nqStatusCallbackRecord;
+NQ_STATIC_ASSERT(sizeof(nqStatusCallbackRecord) == 77, "nqStatusCallbackRecord is 77 bytes");
+
+/* nqExchangeRate: the currency whose rate changed. */
+typedef struct nqCurrencyCallbackRecord {
+  char Currency[11];
+} nqCurrencyCallbackRecord;
+NQ_STATIC_ASSERT(sizeof(nqCurrencyCallbackRecord) == 11, "nqCurrencyCallbackRecord is 11 bytes");
+
+/* nqConnectivityStatus: the ten fields of the price feed's connectivity message, in message
+   order, trimmed and cut to their widths. */
+typedef struct nqConnectivityCallbackRecord {
+  char Field1[37];
+  char Field2[4];
+  char Field3[4];
+  char Field4[4];
+  char Field5[21];
+  char Field6[256];
+  char Field7[21];
+  char Field8[21];
+  char Field9[15];
+  char Field10[11];
+} nqConnectivityCallbackRecord;
+NQ_STATIC_ASSERT(sizeof(nqConnectivityCallbackRecord) == 394,
+                 "nqConnectivityCallbackRecord is 394 bytes");
+
+/* nqOrderCancelFailure, nqAmendFailureCallback, nqOrderSentFailure, nqOrderQueuedFailure:
+   the order whose request got no answer in time. Reserved is always empty. */
+typedef struct nqOrderFailureCallbackRecord {
+  char OrderID[11];
+  char Reserved[11];
+} nqOrderFailureCallbackRecord;
+NQ_STATIC_ASSERT(sizeof(nqOrderFailureCallbackRecord) == 22,
+                 "nqOrderFailureCallbackRecord is 22 bytes");
+
+/* nqTickerUpdate: names as they stand; prices as shortest decimal text (15 digits at most);
+   the three flags are 'Y' when that side changed, else 'N'. */
+typedef struct nqTickerCallbackRecord {
+  char Exchange[11];
+  char Commodity[11];
+  char ContractDate[51];
+  char BidPrice[21];
+  int32_t BidVolume;
+  char OfferPrice[21];
+  int32_t OfferVolume;
+  char LastPrice[21];
+  int32_t LastVolume;
+  char BidChanged;
+  char OfferChanged;
+  char LastChanged;
+} nqTickerCallbackRecord;
+NQ_STATIC_ASSERT(sizeof(nqTickerCallbackRecord) == 151, "nqTickerCallbackRecord is 151 bytes");
+
+/* nqSettlementCallback. Price is trimmed, at most 10 characters, "0" when empty.
+   Layout of the date and time: the time begins at offset 105, which leaves only 7 bytes for
+   an 8-character date at offset 98. DateHead keeps the first 7 characters of the date with no
+   NUL, so that the bytes from 98 read as they always did (the date's first 7 characters run
+   straight into the time); Date at offset 112 holds the whole 'yyyymmdd' date. Read the date
+   from Date and the time 'hhnnss' from Time. */
+typedef struct nqSettlementCallbackRecord {
+  char Exchange[11];
+  char Commodity[11];
+  char ContractDate[51];
+  int32_t PriceType;
+  char Price[21];
+  char DateHead[7];
+  char Time[7];
+  char Date[9];
+} nqSettlementCallbackRecord;
+NQ_STATIC_ASSERT(sizeof(nqSettlementCallbackRecord) == 121,
+                 "nqSettlementCallbackRecord is 121 bytes");
+
+/* nqStrategyCreateSuccess, nqStrategyCreateFailure, all trimmed. Result: for a success the
+   created strategy's contract date, for a failure the host's reason (50 characters at most). */
+typedef struct nqStrategyCallbackRecord {
+  char User[11];
+  char Exchange[11];
+  char Commodity[11];
+  char ContractDate[51];
+  char Result[51];
+} nqStrategyCallbackRecord;
+NQ_STATIC_ASSERT(sizeof(nqStrategyCallbackRecord) == 135, "nqStrategyCallbackRecord is 135 bytes");
+
+/* nqGenericPriceUpdate: names trimmed; PriceType 26 or 27; the one-character qualifier. */
+typedef struct nqGenericPriceCallbackRecord {
+  char Exchange[11];
+  char Commodity[11];
+  char ContractDate[51];
+  int32_t PriceType;
+  char Qualifier[2];
+} nqGenericPriceCallbackRecord;
+NQ_STATIC_ASSERT(sizeof(nqGenericPriceCallbackRecord) == 79,
+                 "nqGenericPriceCallbackRecord is 79 bytes");
+
+/* nqOrderTypeUpdate: the layout of nqGetOrderType's record. */
+typedef struct nqOrderTypeCallbackRecord {
+  char Name[11];
+  char ExchangeName[11];
+  int32_t OrderTypeID;
+  uint8_t PricesRequired;
+  uint8_t VolumesRequired;
+  uint8_t DatesRequired;
+  char AutoCreated; /* 'Y' or 'N' */
+  char TimeTriggered;
+  char RealSynthetic;
+  char GTCFlag;
+  char TicketType[3];
+} nqOrderTypeCallbackRecord;
+NQ_STATIC_ASSERT(sizeof(nqOrderTypeCallbackRecord) == 36, "nqOrderTypeCallbackRecord is 36 bytes");
+
+/* nqTraderAdded: the layout of the trader-account record. */
+typedef struct nqTraderCallbackRecord {
+  char TraderAccount[21];
+  char BackOfficeID[21];
+  char Tradable; /* 'Y' or 'N' */
+  int32_t LossLimit;
+} nqTraderCallbackRecord;
+NQ_STATIC_ASSERT(sizeof(nqTraderCallbackRecord) == 47, "nqTraderCallbackRecord is 47 bytes");
+
+/* nqExchangeUpdated, nqPurgeCompleted. */
+typedef struct nqExchangeCallbackRecord {
+  char Exchange[11];
+} nqExchangeCallbackRecord;
+NQ_STATIC_ASSERT(sizeof(nqExchangeCallbackRecord) == 11, "nqExchangeCallbackRecord is 11 bytes");
+
+/* nqCommodityUpdated. */
+typedef struct nqCommodityCallbackRecord {
+  char Exchange[11];
+  char Commodity[11];
+} nqCommodityCallbackRecord;
+NQ_STATIC_ASSERT(sizeof(nqCommodityCallbackRecord) == 22, "nqCommodityCallbackRecord is 22 bytes");
+
+#pragma pack(pop)
+
+/* Registration. Each function stores the procedure for one of the kinds it accepts (listed
+   with it); NULL removes it, and records of that kind are then dropped. A later registration
+   replaces the earlier one. Results: NQ_SUCCESS; NQ_NOT_INITIALISED before nqInitialise;
+   NQ_UNKNOWN_CALLBACK for a kind the function does not accept (nothing changes).
+   nqInitialise forgets every registration. */
+/* Kinds 3, 6, 7, 18. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 1, 2. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterLinkStateCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 4. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterMsgCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 5. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterOrderCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 9. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterFillCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 8. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterPriceCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 27. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterBlankPriceCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 26. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterGenericPriceCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 21. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterDOMCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 11, 12, 33. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterContractCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 32. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterCommodityCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 31, 36. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterExchangeCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 10. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterStatusCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 13. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterExchangeRateCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 14. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterConStatusCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 15. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterOrderCancelFailureCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 28. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterOrderSentFailureCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 29. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterOrderQueuedFailureCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 16. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterAtBestCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 17. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterTickerCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 19. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterSubscriberDepthCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 25. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterAmendFailureCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 22. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterSettlementCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 23. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterStrategyCreateSuccess(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 24. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterStrategyCreateFailure(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 30. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterOrderBookReset(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 37. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterTraderAddedCallback(int32_t kind, nqCallbackProcedure procedure);
+/* Kinds 38. */
+NQ_EXPORT int32_t NQ_CALL nqRegisterOrderTypeUpdateCallback(int32_t kind, nqCallbackProcedure procedure);
+
+/* Holds back incoming host messages (not the price feed's) until nqUnlockUpdates, so the
+   caller can read a stable picture. Calls do not nest. NQ_NOT_INITIALISED without a session. */
+NQ_EXPORT int32_t NQ_CALL nqLockUpdates(void);
+/* Applies the held messages in arrival order on the calling thread, before returning;
+   messages that arrive meanwhile are applied behind them. A held message that fails is
+   dropped and traced. NQ_NOT_INITIALISED without a session. */
+NQ_EXPORT int32_t NQ_CALL nqUnlockUpdates(void);
+
 /* ---------------------------------------------------------------------------------------- */
 /* Reference data                                                                            */
 /* ---------------------------------------------------------------------------------------- */

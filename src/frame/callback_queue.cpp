@@ -1,67 +1,99 @@
 #include "frame/callback_queue.h"
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
+
+#include "frame/debug_switches.h"
+#include "frame/trace.h"
+#include "platform/process_state.h"
 
 namespace razadur {
 namespace {
 
+// The queue is the order and fill records not yet taken (its head, "depth" records long)
+// followed by every other record, each part in arrival order.
 struct CallbackList {
   std::mutex lock;
-  std::deque<TCallbackRec> records;
-  // Order and fill records at the head that have not been taken yet.
-  std::size_t depth = 0;
+  std::deque<TCallbackRec> ordersAndFills;
+  std::deque<TCallbackRec> others;
+  platform::Event wake{true, false};
+  std::size_t Count() const { return ordersAndFills.size() + others.size(); }
 };
 
-// Created with the library, so the first record already finds the queue.
-CallbackList& List() {
-  static CallbackList* list = new CallbackList();
-  return *list;
-}
+// The first record finds the queue whatever its kind: the order part needs no depth of its own.
+constinit platform::ProcessState<CallbackList> callbackList;
 
-bool JumpsTheQueue(std::int32_t kind) { return kind == nqOrder || kind == nqFill; }
+CallbackList& List() { return callbackList.Get(); }
 
 }  // namespace
 
-void AddCallback(CallbackKind kind, std::span<const std::byte> payload) {
+void AddCallback(std::int32_t kind, std::span<const std::byte> payload) {
+  const std::string message = " - " + CallbackKindName(kind);
+  TraceRoutine(RingLevel::Start, "AddCallback", message);
   TCallbackRec record;
   record.kind = kind;
-  // A record without payload has no bytes to copy (and its data pointer may be null).
   if (!payload.empty()) {
     std::memcpy(record.payload.data(), payload.data(),
                 std::min(payload.size(), record.payload.size()));
   }
   auto& list = List();
-  std::lock_guard lock(list.lock);
-  if (JumpsTheQueue(kind)) {
-    list.records.insert(list.records.begin() + static_cast<std::ptrdiff_t>(list.depth), record);
-    list.depth += 1;
-  } else {
-    list.records.push_back(record);
+  std::size_t insertedAt = 0;
+  std::size_t countAfter = 0;
+  bool inserted = false;
+  {
+    std::lock_guard lock(list.lock);
+    if (IsPriorityKind(kind)) {
+      insertedAt = list.ordersAndFills.size();
+      list.ordersAndFills.push_back(record);
+      inserted = true;
+    } else {
+      list.others.push_back(record);
+    }
+    countAfter = list.Count();
   }
+  list.wake.Set();
+  if (inserted && DebugOn(kDebugging)) {
+    TraceLine("Inserting callback at position " + std::to_string(insertedAt) +
+              " Callback depth " + std::to_string(countAfter));
+  }
+  TraceRoutine(RingLevel::Exit, "AddCallback", message);
 }
 
 std::optional<TCallbackRec> TakeCallback() {
   auto& list = List();
   std::lock_guard lock(list.lock);
-  if (list.records.empty()) return std::nullopt;
-  TCallbackRec record = list.records.front();
-  list.records.pop_front();
-  if (list.depth > 0) list.depth -= 1;
+  auto& head = list.ordersAndFills.empty() ? list.others : list.ordersAndFills;
+  if (head.empty()) return std::nullopt;
+  TCallbackRec record = head.front();
+  head.pop_front();
   return record;
 }
 
 std::size_t QueuedCallbackCount() {
   auto& list = List();
   std::lock_guard lock(list.lock);
-  return list.records.size();
+  return list.Count();
+}
+
+std::size_t CallbackDepth() {
+  auto& list = List();
+  std::lock_guard lock(list.lock);
+  return list.ordersAndFills.size();
 }
 
 void ClearCallbacks() {
   auto& list = List();
   std::lock_guard lock(list.lock);
-  list.records.clear();
-  list.depth = 0;
+  // The depth goes with the records: one left behind would put the next orders behind others.
+  list.ordersAndFills.clear();
+  list.others.clear();
 }
+
+platform::Event& CallbackWakeEvent() { return List().wake; }
+
+void ReleaseCallbackQueue() { callbackList.Release(); }
 
 }  // namespace razadur

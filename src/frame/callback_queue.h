@@ -1,56 +1,19 @@
 // The callback queue: every event the caller is to hear about becomes one TCallbackRec.
 // Order and fill records go ahead of all other waiting records; each group keeps its order.
+// The queue and its wake event exist from the library's load, so even the first record
+// finds them.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <span>
 
-namespace razadur {
+#include "frame/callback_kinds.h"
+#include "platform/event.h"
 
-// Callback kinds (1 to 33 and 36 to 38; 20 is named but never raised).
-enum CallbackKind : std::int32_t {
-  kNoCallback = -1,
-  nqHostLinkStateChange = 1,
-  nqPriceStateChange = 2,
-  nqLogonStatus = 3,
-  nqMessage = 4,
-  nqOrder = 5,
-  nqForcedLogout = 6,
-  nqDataDLComplete = 7,
-  nqPriceUpdate = 8,
-  nqFill = 9,
-  nqStatusChange = 10,
-  nqContractAdded = 11,
-  nqContractDeleted = 12,
-  nqExchangeRate = 13,
-  nqConnectivityStatus = 14,
-  nqOrderCancelFailure = 15,
-  nqAtBestUpdate = 16,
-  nqTickerUpdate = 17,
-  nqMemoryWarning = 18,
-  nqSubscriberDepthUpdate = 19,
-  nqVTSUpdate = 20,
-  nqDOMUpdate = 21,
-  nqSettlementCallback = 22,
-  nqStrategyCreateSuccess = 23,
-  nqStrategyCreateFailure = 24,
-  nqAmendFailureCallback = 25,
-  nqGenericPriceUpdate = 26,
-  nqBlankPrices = 27,
-  nqOrderSentFailure = 28,
-  nqOrderQueuedFailure = 29,
-  nqOrderBookReset = 30,
-  nqExchangeUpdated = 31,
-  nqCommodityUpdated = 32,
-  nqContractUpdate = 33,
-  nqPurgeCompleted = 36,
-  nqTraderAdded = 37,
-  nqOrderTypeUpdate = 38,
-};
+namespace razadur {
 
 inline constexpr std::size_t kCallbackPayloadSize = 501;
 
@@ -59,12 +22,12 @@ struct TCallbackRec {
   std::array<std::byte, kCallbackPayloadSize> payload{};
 };
 
-// Queues a record whose payload is the given bytes in a zeroed 501-byte buffer, and wakes
-// the callback thread.
-void AddCallback(CallbackKind kind, std::span<const std::byte> payload = {});
+// Queues a record whose payload is the given bytes in a zeroed 501-byte buffer (no payload:
+// all zero) and wakes the callback thread.
+void AddCallback(std::int32_t kind, std::span<const std::byte> payload = {});
 
 template <class Record>
-void AddCallbackRecord(CallbackKind kind, const Record& record) {
+void AddCallbackRecord(std::int32_t kind, const Record& record) {
   static_assert(sizeof(Record) <= kCallbackPayloadSize);
   AddCallback(kind, std::as_bytes(std::span(&record, 1)));
 }
@@ -72,7 +35,14 @@ void AddCallbackRecord(CallbackKind kind, const Record& record) {
 // Takes the record at the head of the queue.
 std::optional<TCallbackRec> TakeCallback();
 std::size_t QueuedCallbackCount();
+// Order and fill records at the head that have not been taken yet.
+std::size_t CallbackDepth();
 // Drops every waiting record (a session ends).
 void ClearCallbacks();
+
+// Manual-reset event, set by every AddCallback; the callback thread resets it before a take.
+platform::Event& CallbackWakeEvent();
+// Unload only, after the callback thread has stopped.
+void ReleaseCallbackQueue();
 
 }  // namespace razadur

@@ -1,5 +1,5 @@
 // Host messages held while the caller has locked updates, in arrival order; the receive path
-// appends to them and nqUnlockUpdates replays them through message processing.
+// holds them and nqUnlockUpdates replays them through message processing.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,6 @@
 
 namespace razadur {
 
-class TClassAPI;
-
 struct TUpdateObject {
   std::string Text;  // the message bytes, without the frame header
   TPriceSource Source = TPriceSource::psHost;
@@ -23,18 +21,28 @@ struct TUpdateObject {
 
 class THeldUpdates {
  public:
-  void Append(std::string_view message, TPriceSource source);
+  // nqLockUpdates: from now on host messages are held.
+  void Lock();
+  // nqUnlockUpdates: applies the held messages on this thread, in arrival order. Messages
+  // that arrive meanwhile are held behind them; holding ends only when the list is empty, so
+  // no message overtakes an older one. A message whose processing fails is dropped and traced.
+  void UnloadUpdates();
+  // The receive path, for every host message but the handshake reply: true when the message
+  // was held, false when the caller is to process it now. One step under the list's lock.
+  bool HoldIfLocked(std::string_view message, TPriceSource source);
+  // True while messages are held: locked by the caller, or a replay still running.
+  bool UpdatesLocked() const;
   std::size_t Count() const;
-  // A copy of the oldest held message; it stays held until RemoveFirst.
+  // A copy of the oldest held message.
   std::optional<TUpdateObject> First() const;
-  void RemoveFirst();
 
  private:
+  void ReplayHeld();
+
   mutable std::mutex lock_;
   std::deque<TUpdateObject> items_;
+  bool lockedByCaller_ = false;
+  bool replaying_ = false;
 };
-
-// The one way the receive path holds a message: appended to the session's HeldUpdates.
-void HoldUpdate(TClassAPI& session, std::string_view message, TPriceSource source);
 
 }  // namespace razadur

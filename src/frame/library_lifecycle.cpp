@@ -1,5 +1,6 @@
 #include "frame/library_lifecycle.h"
 
+#include "frame/callback_thread.h"
 #include "frame/client_path.h"
 #include "frame/last_error.h"
 #include "frame/session.h"
@@ -11,6 +12,7 @@ namespace razadur {
 void UnloadLibrary() {
   try {
     ReplaceSession(nullptr);
+    ReleaseCallbackState();
     ReleaseTraceState();
     ReleaseLastError();
     ReleaseClientPath();

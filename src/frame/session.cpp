@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "frame/callback_thread.h"
 #include "frame/client_path.h"
 #include "frame/debug_switches.h"
 #include "frame/trace.h"
@@ -51,6 +52,7 @@ TClassAPI::~TClassAPI() {
   PriceConnection.reset();
   TraceRoutine(RingLevel::Step, kDestroy, "PriceFeed Connection Closed");
   HostConnection.reset();
+  StopCallbackThread();
   TraceRoutine(RingLevel::Step, kDestroy, "Host Connection Closed");
   if (DebugOn(kDebugging)) TraceLine("API shutdown - saving data ...");
   TraceRoutine(RingLevel::Step, kDestroy, "Repository Shut Down");

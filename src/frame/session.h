@@ -152,8 +152,7 @@ class TClassAPI {
   // Set when the session ends, so every long wait of its threads wakes at once.
   platform::Event EndingEvent{true, false};
 
-  // Held updates and end of session.
-  std::atomic<bool> UpdatesLocked{false};
+  // Held updates (the locked flag lives with the list, under its lock) and end of session.
   THeldUpdates HeldUpdates;
   bool DeleteDataFiles = false;
 

@@ -2,6 +2,8 @@
 #include <cstring>
 #include <string>
 
+#include "frame/callback_registry.h"
+#include "frame/callback_thread.h"
 #include "frame/date_text.h"
 #include "frame/debug_switches.h"
 #include "frame/export_guard.h"
@@ -57,6 +59,7 @@ NQ_EXPORT int32_t NQ_CALL nqInitialise(char environment, const char* interfaceVe
     SetTraceRingSize(kTraceRingEntries);
     TraceRoutine(RingLevel::Start, "nqInitialise", "");
     ReplaceSession(nullptr);
+    ClearCallbackRegistry();
     if (!IsEnvironmentLetter(environment)) return NQ_NOT_INITIALISED;
     std::unique_ptr<TClassAPI> created;
     try {
@@ -74,6 +77,7 @@ NQ_EXPORT int32_t NQ_CALL nqInitialise(char environment, const char* interfaceVe
     session.SkipRepositoryLoad = skipRepositoryLoad != 0;
     session.AppID = CutText(appId, kAppTextLimit);
     session.AppVersion = CutText(appVersion, kAppTextLimit);
+    StartCallbackThread();
     const int result = session.VersionMismatch ? NQ_VERSION_MISMATCH : NQ_SUCCESS;
     TraceRoutine(RingLevel::Exit, "nqInitialise", "Done");
     return result;
@@ -89,6 +93,10 @@ NQ_EXPORT int32_t NQ_CALL nqReady(void) {
     if (DebugOn(kDebugging) || DebugOn(kTraceAppCalls)) {
       TraceLine("nqReady: Starting API processing on " +
                 FormatDateTime(kShortDateFormat, platform::Now()));
+    }
+    if (!RequiredCallbacksRegistered()) {
+      if (DebugOn(kTraceAppCalls)) TraceLine("nqReady " + std::to_string(NQ_CALLBACKS_NOT_SET));
+      return NQ_CALLBACKS_NOT_SET;
     }
     const int missing = CheckConnectionsExist(*session);
     if (missing != NQ_SUCCESS) return missing;

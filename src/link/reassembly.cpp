@@ -61,11 +61,10 @@ void ProcessFrame(TReceiveBuffers& buffers, TPriceSource source, int length) {
   std::string codeText;
   try {
     TClassAPI* session = Session();
-    if (session != nullptr && session->UpdatesLocked.load() && source == TPriceSource::psHost &&
-        !CodeIs(main, length, "3624")) {
-      HoldUpdate(*session,
-                 std::string_view(reinterpret_cast<const char*>(main), static_cast<std::size_t>(length)),
-                 source);
+    if (session != nullptr && source == TPriceSource::psHost && !CodeIs(main, length, "3624") &&
+        session->HeldUpdates.HoldIfLocked(
+            std::string_view(reinterpret_cast<const char*>(main), static_cast<std::size_t>(length)),
+            source)) {
       return;
     }
     const MessageProcessor process = InstalledMessageProcessor();

@@ -11,6 +11,10 @@ typedef int32_t (*InitialiseProc)(char, const char*, const char*, const char*, c
 typedef int32_t (*NoArgumentProc)(void);
 typedef const char* (*ErrorMessageProc)(int32_t);
 typedef void (*LogStringProc)(const char*);
+typedef int32_t (*RegisterProc)(int32_t, nqCallbackProcedure);
+
+static void NQ_CALL Notified(void) {}
+static void NQ_CALL LinkStateChanged(const void* record) { (void)record; }
 
 static ErrorMessageProc errorMessage;
 static LogStringProc logString;
@@ -40,10 +44,19 @@ int main(int argc, char** argv) {
     NoArgumentProc ready = (NoArgumentProc)dlsym(library, "nqReady");
     errorMessage = (ErrorMessageProc)dlsym(library, "nqGetErrorMessage");
     logString = (LogStringProc)dlsym(library, "nqLogString");
-    if (!initialise || !ready || !errorMessage || !logString) return 1;
+    RegisterProc registerCallback = (RegisterProc)dlsym(library, "nqRegisterCallback");
+    RegisterProc registerLinkState = (RegisterProc)dlsym(library, "nqRegisterLinkStateCallback");
+    if (!initialise || !ready || !errorMessage || !logString || !registerCallback ||
+        !registerLinkState) {
+      return 1;
+    }
     if (initialise('T', NQ_INTERFACE_VERSION, "UNLOAD", "1", "", 1) != NQ_SUCCESS) return 1;
     for (t = 0; t < 3; ++t) pthread_create(&threads[t], NULL, Caller, NULL);
     if (initialise('C', NQ_INTERFACE_VERSION, "UNLOAD", "1", "", 1) != NQ_SUCCESS) failed = 1;
+    if (ready() != NQ_CALLBACKS_NOT_SET) failed = 1;
+    registerCallback(nqLogonStatus, Notified);
+    registerCallback(nqForcedLogout, Notified);
+    registerLinkState(nqHostLinkStateChange, (nqCallbackProcedure)LinkStateChanged);
     if (ready() != NQ_UNEXPECTED_ERROR) failed = 1;
     for (t = 0; t < 3; ++t) {
       void* result = NULL;

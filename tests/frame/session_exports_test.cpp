@@ -19,6 +19,17 @@ int Initialise(char environment = 'T', const char* version = NQ_INTERFACE_VERSIO
   return nqInitialise(environment, version, appId, "1.0", "", 1);
 }
 
+void NQ_CALL Notified() {}
+void NQ_CALL LinkStateChanged(const void*) {}
+
+// nqReady needs the host link-state, logon-status and forced-logout procedures.
+void RegisterRequiredCallbacks() {
+  nqRegisterLinkStateCallback(nqHostLinkStateChange,
+                              reinterpret_cast<nqCallbackProcedure>(&LinkStateChanged));
+  nqRegisterCallback(nqLogonStatus, &Notified);
+  nqRegisterCallback(nqForcedLogout, &Notified);
+}
+
 TEST_F(SessionExportsTest, UnknownEnvironmentLeavesNoSession) {
   ASSERT_EQ(Initialise('T'), NQ_SUCCESS);
   EXPECT_EQ(Initialise('X'), NQ_NOT_INITIALISED);
@@ -60,6 +71,7 @@ TEST_F(SessionExportsTest, ApplicationTextsAreCutTo20Characters) {
 
 TEST_F(SessionExportsTest, ReadyWithoutAddressesAnswers99WithTheLastError) {
   ASSERT_EQ(Initialise(), NQ_SUCCESS);
+  RegisterRequiredCallbacks();
   EXPECT_EQ(nqReady(), NQ_UNEXPECTED_ERROR);
   const auto error = LastError();
   ASSERT_TRUE(error.has_value());

@@ -129,7 +129,7 @@ TEST_F(ReassemblyTest, ANewSocketDropsThePartialFrame) {
 
 TEST_F(ReassemblyTest, HeldWhileUpdatesLockedExceptHandshakeReplyAndPriceFeed) {
   ReplaceSession(std::make_unique<TClassAPI>());
-  Session()->UpdatesLocked = true;
+  Session()->HeldUpdates.Lock();
   Feed(hostsim::EncodeFrame("Msg=3601\x01OID=7\x01") + hostsim::EncodeFrame("Msg=3624\x01EnT=K\x01"));
   Feed(hostsim::EncodeFrame("0084XYZ"), TPriceSource::psPriceFeed);
   EXPECT_EQ(Messages(), (std::vector<std::string>{"Msg=3624\x01EnT=K\x01", "0084XYZ"}));
