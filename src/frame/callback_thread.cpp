@@ -108,6 +108,8 @@ bool CallbackThreadRunning() {
 bool OnCallbackThread() { return onCallbackThread; }
 
 void ReleaseCallbackState() {
+  // Unloaded from inside a callback: the thread cannot be joined from itself, so it stays.
+  if (OnCallbackThread()) return;
   StopCallbackThread();
   threadControl.Release();
   ReleaseCallbackQueue();
