@@ -1,5 +1,5 @@
-// The FIX side of the host codec benchmark, over QuickFIX. Its headers use dynamic exception
-// specifications, so this file is compiled as C++14 apart from the benchmark.
+// The FIX side of the host codec benchmark, over QuickFIX. Its headers use throw() lists on
+// functions, so this file is compiled as C++14 apart from the benchmark.
 #pragma once
 
 #include <cstddef>
