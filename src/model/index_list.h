@@ -1,0 +1,147 @@
+// TIndexList: the keyed list behind every queue. Items are kept sorted by a text key (ordinal
+// unsigned byte order, ascending or descending), found by binary search and kept free of
+// duplicate keys; the list is stored as one section of a data file.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/streamable.h"
+
+namespace razadur {
+
+// Where a section stands in its file: only the first section carries the version.
+enum class SectionPlace { First, Later };
+
+inline constexpr std::int32_t kIndexListStreamVersion = 7;
+inline constexpr std::int32_t kIndexListVersionMask = 0x5A5A5A5A;
+
+// "Vestrel Compatible Dat File VER:<ProductVersion> BUILD:<PrivateBuild>", written at the
+// start of every data file.
+std::string DataFileHeaderText();
+
+struct AddResult {
+  bool inserted = false;
+  // Where the item went, or the index of the item that holds the key already.
+  std::int32_t index = -1;
+  // The refused item, handed back to the caller (freed when dropped).
+  std::unique_ptr<TStreamable> refused;
+};
+
+struct RemoveResult {
+  std::int32_t index = -1;
+  // The removed item when the list owned it.
+  std::unique_ptr<TStreamable> item;
+};
+
+class TIndexList {
+ public:
+  using KeyProvider = std::function<std::string(const TStreamable&)>;
+
+  // `itemClass`, when given, is a prototype whose Create makes the items of a load and whose
+  // class's property table streams them; without it ReadItem and WriteItem are used.
+  TIndexList(std::string name, std::string className, std::unique_ptr<TStreamable> itemClass,
+             bool ownsItems);
+  TIndexList(const TIndexList&) = delete;
+  TIndexList& operator=(const TIndexList&) = delete;
+  virtual ~TIndexList();
+
+  const std::string& Name() const { return name_; }
+  std::string_view ClassName() const { return className_; }
+  bool OwnsItems() const { return ownsItems_; }
+  std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
+  TStreamable* At(std::int32_t index) const;
+  bool Loading() const { return loading_; }
+
+  bool Sorted() const { return sorted_; }
+  void SetSorted(bool on);
+  std::int32_t Direction() const { return direction_; }
+  void SetAscending(bool up);
+  void SetKeyProvider(KeyProvider provider) { keyProvider_ = std::move(provider); }
+
+  // The fill queue's own lock; the other lists rely on the session's model lock.
+  void SetThreadSafe(bool on);
+  void Lock();
+  void Unlock();
+
+  virtual std::string GetKey(const TStreamable& item) const;
+  virtual std::unique_ptr<TStreamable> ReadItem(TMemoryStream& stream);
+  // True when a record was written.
+  virtual bool WriteItem(TMemoryStream& stream, const TStreamable& item);
+
+  // Owning lists: the item is kept when inserted, handed back when its key exists.
+  AddResult Add(std::unique_ptr<TStreamable> item);
+  // Lists that do not own their items.
+  AddResult AddReference(TStreamable* item);
+
+  RemoveResult Remove(const TStreamable* item);
+  bool Find(std::string_view key, std::int32_t& index) const;
+  std::int32_t IndexOfKey(std::string_view key) const;
+  std::int32_t IndexOfItem(const TStreamable* item) const;
+  RemoveResult RemoveKey(std::string_view key);
+  bool KeyExists(std::string_view key) const { return IndexOfKey(key) != -1; }
+  TStreamable* GetByKey(std::string_view key) const;
+  std::int32_t DeleteKey(std::string_view key);
+  // Frees the item (when owned) and removes the entry; an index outside the list throws.
+  void Delete(std::int32_t index);
+  virtual void Clear();
+
+  // Writes the section; false (and the session's DeleteDataFiles set) when an item failed,
+  // in which case the section holds the count 0 and stays readable.
+  bool SaveToStream(TMemoryStream& stream, SectionPlace place);
+  // Reads a section. A wrong version, a count beyond the bytes left or a bad record throws
+  // StreamError: the file's load has failed. Records read before a bad one stay. A sorted
+  // list is sorted afterwards and later duplicates are dropped with their trace line.
+  void LoadFromStream(TMemoryStream& stream, bool clearFirst, SectionPlace place,
+                      const std::atomic<bool>* stop = nullptr);
+  // The header text and this list as the file's first section, saved crash-safe.
+  bool SaveToFile(const std::string& fileName);
+
+ protected:
+  // Runs after every load (links between items are rebuilt here).
+  virtual void AfterLoad() {}
+  const TStreamable* ItemClass() const { return itemClass_.get(); }
+
+ private:
+  struct ItemDeleter {
+    bool owns = true;
+    void operator()(TStreamable* item) const;
+  };
+  using Entry = std::unique_ptr<TStreamable, ItemDeleter>;
+
+  AddResult Insert(TStreamable* item);
+  int Compare(const TStreamable& item, std::string_view key) const;
+  void SortItems();
+  void MergeDuplicates();
+  RemoveResult Extract(std::int32_t index);
+  void TraceDuplicate(std::string_view key) const;
+
+  std::unique_ptr<std::recursive_mutex> lock_;
+  std::unique_ptr<TStreamable> itemClass_;
+  bool sorted_ = false;
+  std::int32_t direction_ = 1;
+  std::string name_;
+  std::string className_;
+  KeyProvider keyProvider_;
+  bool loading_ = false;
+  bool ownsItems_ = false;
+  std::vector<Entry> items_;
+};
+
+// A list whose items are all of one class.
+template <class Item>
+class TTypedIndexList : public TIndexList {
+ public:
+  using TIndexList::TIndexList;
+  Item* ItemAt(std::int32_t index) const { return static_cast<Item*>(At(index)); }
+  Item* ItemByKey(std::string_view key) const { return static_cast<Item*>(GetByKey(key)); }
+  AddResult AddItem(std::unique_ptr<Item> item) { return Add(std::move(item)); }
+};
+
+}  // namespace razadur

@@ -1,0 +1,101 @@
+// Base classes of every stored item: TStreamable (properties and extra data through the
+// codec) and TUUIDStreamable (identity, life-cycle status, time stamps and owner links).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/property_table.h"
+#include "model/stream_codec.h"
+#include "platform/clock.h"
+
+namespace razadur {
+
+using platform::DateTime;
+
+class TStreamable {
+ public:
+  TStreamable() = default;
+  TStreamable(const TStreamable&) = delete;
+  TStreamable& operator=(const TStreamable&) = delete;
+  virtual ~TStreamable() = default;
+
+  // Virtual constructor: a new default item of the same class.
+  virtual std::unique_ptr<TStreamable> Create() const = 0;
+  virtual std::string_view ClassName() const = 0;
+  // The class's stored properties; the base has none.
+  virtual const PropertyTable& Properties() const;
+  virtual void WriteExtra(TMemoryStream& /*stream*/) const {}
+  virtual void ReadExtra(TMemoryStream& /*stream*/) {}
+
+  // A new item of the same class with the same stored content. The stored fields are copied
+  // directly, so no setter or ReadExtra side effect runs; everything else keeps its default.
+  std::unique_ptr<TStreamable> Clone() const;
+
+ protected:
+  // Copies the fields behind the extra data from an item of the same class.
+  virtual void CopyExtraFrom(const TStreamable& /*source*/) {}
+};
+
+template <class Item>
+std::unique_ptr<Item> CloneAs(const Item& item) {
+  return std::unique_ptr<Item>(static_cast<Item*>(item.Clone().release()));
+}
+
+enum class OwnerAction : std::int32_t { Activate = 0, Deactivate = 1, Expire = 2, Purge = 3 };
+
+enum UUIDStatus : std::int32_t { kStatusActive = 1, kStatusInactive = 2, kStatusExpired = 3 };
+
+enum TimeStampKind : std::int32_t { kStampAdded = 0, kStampUpdated = 1, kStampDeleted = 2 };
+
+class TUUIDStreamable : public TStreamable {
+ public:
+  TUUIDStreamable() = default;
+
+  DateTime DeletedTime = 0;
+  DateTime AddedTime = 0;
+  DateTime UpdatedTime = 0;
+  std::string UUID;
+  std::int32_t Status = kStatusActive;
+
+  // UUID := text, or a new GUID text when empty.
+  void SetUUID(std::string_view text);
+
+  // Owners: items that depend on this one (not owned). The lock is recursive because a
+  // cascade can come back to the same list on the same thread.
+  void AddOwner(TUUIDStreamable* owner);
+  void RemoveOwner(const TUUIDStreamable* owner);
+  bool HasOwner(const TUUIDStreamable* owner) const;
+  std::vector<TUUIDStreamable*> OwnersSnapshot() const;
+  std::size_t OwnerCount() const;
+  std::recursive_mutex& OwnersLock() const { return ownersLock_; }
+  // The list itself; hold OwnersLock while using it.
+  const std::vector<TUUIDStreamable*>& OwnersLocked() const { return owners_; }
+
+  // The UUIDs of the groups the item belongs to.
+  void AddBelongsTo(std::string uuid);
+  std::vector<std::string> BelongsToSnapshot() const;
+
+  virtual void SetTimeStamp(std::int32_t kind);
+  virtual bool IsPurgeable(DateTime limit) const;
+  virtual void Activate(bool notify) = 0;
+  virtual void Deactivate(bool notify) = 0;
+  virtual void Expire() = 0;
+  // True when the item was purged, so that the item it hangs under may drop the link.
+  // An item that frees itself here must not be touched afterwards by the caller.
+  virtual bool Purge(DateTime limit) = 0;
+
+  void NotifyOwners(OwnerAction action, DateTime limit = 0);
+
+ private:
+  mutable std::recursive_mutex ownersLock_;
+  std::vector<TUUIDStreamable*> owners_;
+  mutable std::mutex belongsToLock_;
+  std::vector<std::string> belongsTo_;
+};
+
+}  // namespace razadur
