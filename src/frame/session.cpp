@@ -10,6 +10,13 @@
 #include "frame/trace.h"
 #include "platform/files.h"
 
+#include "model/commodity_queue.h"
+#include "model/contract_queue.h"
+#include "model/contract_template.h"
+#include "model/exchange_queue.h"
+#include "model/order_type_queue.h"
+#include "model/trader_account_queue.h"
+
 namespace razadur {
 namespace {
 
@@ -38,6 +45,7 @@ TClassAPI::TClassAPI() : DefaultEncryptionKey(ConfiguredDefaultKey()) {
   BandwidthStart = now;
   LastMemoryWarning = now;
   SessionTimer.SetOnTimer([this] { HeartbeatTimer(); });
+  ContractTemplates = std::make_unique<TContractTemplateList>();
 }
 
 TClassAPI::~TClassAPI() {

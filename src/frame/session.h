@@ -34,6 +34,13 @@ using platform::DateTime;
 
 // A host or price-feed connection, plain or SSL.
 class TConnection;
+class TExchangeQ;
+class TCommodityQ;
+class TOrderTypeQ;
+class TContractTemplateList;
+class TTraderAccountQ;
+class TExchangeRateQ;
+class TContractQ;
 
 class TClassAPI {
  public:
@@ -151,6 +158,18 @@ class TClassAPI {
   platform::Event ContractsSaved{false, true};
   // Set when the session ends, so every long wait of its threads wakes at once.
   platform::Event EndingEvent{true, false};
+
+  // Object model queues. Declared so that the contract queue is freed first, while the
+  // commodities, templates and accounts it unlinks from still exist.
+  std::unique_ptr<TExchangeQ> ExchangeQ;
+  std::unique_ptr<TCommodityQ> CommodityQ;
+  std::unique_ptr<TOrderTypeQ> OrderTypeQ;
+  std::unique_ptr<TContractTemplateList> ContractTemplates;
+  std::unique_ptr<TTraderAccountQ> TraderAccountQ;
+  std::unique_ptr<TExchangeRateQ> ExchangeRateQ;
+  std::unique_ptr<TContractQ> ContractQ;
+  // True while the contract data thread reads the contract file.
+  std::atomic<bool> ContractsReading{false};
 
   // Held updates (the locked flag lives with the list, under its lock) and end of session.
   THeldUpdates HeldUpdates;

@@ -174,6 +174,7 @@ AddResult TIndexList::AddReference(TStreamable* item) {
 RemoveResult TIndexList::Extract(std::int32_t index) {
   RemoveResult result;
   result.index = index;
+  ItemLeaving(*items_[static_cast<std::size_t>(index)]);
   Entry& entry = items_[static_cast<std::size_t>(index)];
   TStreamable* item = entry.release();
   if (ownsItems_) result.item.reset(item);
@@ -224,13 +225,17 @@ std::int32_t TIndexList::DeleteKey(std::string_view key) {
 
 void TIndexList::Delete(std::int32_t index) {
   if (index < 0 || index >= Count()) throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+  if (items_[static_cast<std::size_t>(index)]) ItemLeaving(*items_[static_cast<std::size_t>(index)]);
   items_.erase(items_.begin() + index);
 }
 
 void TIndexList::Clear() {
   std::unique_ptr<std::lock_guard<std::recursive_mutex>> guard;
   if (lock_) guard = std::make_unique<std::lock_guard<std::recursive_mutex>>(*lock_);
-  while (!items_.empty()) items_.pop_back();
+  while (!items_.empty()) {
+    if (items_.back()) ItemLeaving(*items_.back());
+    items_.pop_back();
+  }
 }
 
 void TIndexList::SortItems() {

@@ -106,6 +106,8 @@ class TIndexList {
  protected:
   // Runs after every load (links between items are rebuilt here).
   virtual void AfterLoad() {}
+  // Called for every item that leaves the list (removed, deleted or cleared).
+  virtual void ItemLeaving(const TStreamable& /*item*/) {}
   const TStreamable* ItemClass() const { return itemClass_.get(); }
 
  private:

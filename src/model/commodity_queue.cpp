@@ -1,0 +1,140 @@
+#include "model/commodity_queue.h"
+
+#include "frame/number_text.h"
+#include "frame/session.h"
+#include "model/contract_queue.h"
+#include "model/exchange_queue.h"
+#include "model/item_callbacks.h"
+
+namespace razadur {
+
+std::string TCommodity::ExchangeName() const { return Exchange != nullptr ? Exchange->Name : std::string(); }
+
+void TCommodity::SetExchangeName(std::string_view name) {
+  TClassAPI* session = Session();
+  Exchange = session != nullptr && session->ExchangeQ ? session->ExchangeQ->FindOrAdd(name) : nullptr;
+}
+
+const PropertyTable& TCommodity::Properties() const {
+  static const PropertyTable table(
+      &TStreamable::Properties(),
+      {
+          [] {
+            PropertyInfo p;
+            p.name = "ExchangeName";
+            p.kind = PropertyKind::String;
+            p.getString = [](const TStreamable& s) { return static_cast<const TCommodity&>(s).ExchangeName(); };
+            p.setString = [](TStreamable& s, std::string v) { static_cast<TCommodity&>(s).SetExchangeName(v); };
+            p.copy = [](const TStreamable& from, TStreamable& to) {
+              static_cast<TCommodity&>(to).Exchange = static_cast<const TCommodity&>(from).Exchange;
+            };
+            return p;
+          }(),
+          FieldProperty<&TCommodity::Name>("Name"),
+          FieldProperty<&TCommodity::Currency>("Currency"),
+          FieldProperty<&TCommodity::Group>("Group"),
+          FieldProperty<&TCommodity::OnePoint>("OnePoint"),
+          FieldProperty<&TCommodity::TickSize>("TickSize"),
+          FieldProperty<&TCommodity::TicksPerPoint>("TicksPerPoint"),
+          UnstoredProperty("VTSList"),
+          [] {
+            PropertyInfo p;
+            p.name = "MarketSubscriptionCount";
+            p.kind = PropertyKind::Ordinal;
+            p.getOrdinal = [](const TStreamable&) { return std::int32_t{0}; };
+            p.setOrdinal = [](TStreamable&, std::int32_t) {};
+            return p;
+          }(),
+      });
+  return table;
+}
+
+void TCommodity::Activate(bool notify) {
+  SetTimeStamp(kStampAdded);
+  if (notify) NotifyOwners(OwnerAction::Activate);
+  Status = kStatusActive;
+  if (Exchange != nullptr && Exchange->Status != kStatusActive) Exchange->Activate(false);
+  QueueCommodityCallback(ExchangeName(), Name);
+}
+
+void TCommodity::CheckExchangeDeactivation() {
+  if (Exchange == nullptr) return;
+  bool allInactive = true;
+  {
+    std::lock_guard lock(Exchange->OwnersLock());
+    const auto& commodities = Exchange->OwnersLocked();
+    for (const TUUIDStreamable* commodity : commodities) {
+      if (commodity->Status != kStatusInactive) {
+        allInactive = false;
+        break;
+      }
+    }
+    if (commodities.empty()) allInactive = false;
+  }
+  if (allInactive) Exchange->Deactivate(false);
+}
+
+void TCommodity::Deactivate(bool /*notify*/) {
+  SetTimeStamp(kStampUpdated);
+  // Contract dates follow whatever the caller asked.
+  NotifyOwners(OwnerAction::Deactivate);
+  Status = kStatusInactive;
+  CheckExchangeDeactivation();
+  QueueCommodityCallback(ExchangeName(), Name);
+}
+
+void TCommodity::Expire() {
+  SetTimeStamp(kStampDeleted);
+  NotifyOwners(OwnerAction::Expire);
+  Status = kStatusExpired;
+  QueueCommodityCallback(ExchangeName(), Name);
+}
+
+bool TCommodity::Purge(DateTime limit) {
+  NotifyOwners(OwnerAction::Purge, limit);
+  if (!IsPurgeable(limit)) return false;
+  // A contract date that was not purged still hangs here and still needs its commodity.
+  if (OwnerCount() != 0) return false;
+  TClassAPI* session = Session();
+  if (session == nullptr) return false;
+  // One destroy path: the commodity's contracts and templates go first, then the commodity.
+  if (session->ContractQ) session->ContractQ->RemoveCommodity(this);
+  if (session->ContractTemplates) session->ContractTemplates->RemoveCommodity(this);
+  if (Exchange != nullptr) Exchange->RemoveOwner(this);
+  RemoveResult removed;
+  if (session->CommodityQ) removed = session->CommodityQ->Remove(this);
+  // `removed.item` frees this commodity as it goes out of scope; nothing may follow.
+  return true;
+}
+
+TCommodityQ::TCommodityQ()
+    : TTypedIndexList<TCommodity>("Commodities", "TCommodityQ", std::make_unique<TCommodity>(), true) {
+  SetSorted(true);
+}
+
+std::string TCommodityQ::MakeKey(std::string_view exchange, std::string_view commodity) {
+  std::string key(TrimView(exchange));
+  key += '\x01';
+  key += TrimView(commodity);
+  return key;
+}
+
+std::string TCommodityQ::GetKey(const TStreamable& item) const {
+  const auto& commodity = static_cast<const TCommodity&>(item);
+  return MakeKey(commodity.ExchangeName(), commodity.Name);
+}
+
+TCommodity* TCommodityQ::Find(std::string_view exchange, std::string_view commodity) const {
+  return ItemByKey(MakeKey(exchange, commodity));
+}
+
+void TCommodityQ::AfterLoad() {
+  for (std::int32_t i = 0; i < Count(); ++i) {
+    TCommodity* commodity = ItemAt(i);
+    if (commodity->Exchange != nullptr && !commodity->Exchange->HasOwner(commodity)) {
+      commodity->Exchange->AddOwner(commodity);
+    }
+  }
+}
+
+}  // namespace razadur

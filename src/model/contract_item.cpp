@@ -1,0 +1,464 @@
+#include "model/contract_item.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "frame/date_text.h"
+#include "frame/host_number_text.h"
+#include "frame/number_text.h"
+#include "frame/session.h"
+#include "frame/trace.h"
+#include "model/commodity_queue.h"
+#include "model/contract_queue.h"
+#include "model/exchange_queue.h"
+#include "model/item_callbacks.h"
+#include "model/trader_account_queue.h"
+
+namespace razadur {
+namespace {
+
+// The right to trade strategy contracts that are otherwise refused (bit 0x80000 of the first
+// functionality mask).
+constexpr std::size_t kStrategyAccessFlag = 15;
+
+// Strategy types refused on exchanges with ticket type 'E' without that right.
+constexpr std::array<std::string_view, 22> kRestrictedStrategyTypes = {
+    "BC", "BP", "WC", "WP", "EC", "EP", "FC", "HC", "HP", "HC", "HP",
+    "HC", "HP", "RC", "SC", "KP", "MC", "MP", "DC", "DP", "LC", "LP"};
+
+constexpr std::string_view kContractTypeOrder = "\"F\",\"C\"P\",\"EF\",";
+
+std::string FirstChars(std::string text, std::size_t count) {
+  if (text.size() > count) text.resize(count);
+  return text;
+}
+
+}  // namespace
+
+std::int32_t ContractTypeRank(std::string_view type) {
+  const std::string quoted = "\"" + Trim(type) + "\"";
+  const std::size_t found = kContractTypeOrder.find(quoted);
+  if (found == std::string_view::npos) return static_cast<std::int32_t>(kContractTypeOrder.size() + 1);
+  // 1-based position p = found + 1; the first comma at or after p + 3.
+  const std::size_t comma = kContractTypeOrder.find(',', found + 3);
+  if (comma == std::string_view::npos) return static_cast<std::int32_t>(kContractTypeOrder.size() + 1);
+  return static_cast<std::int32_t>(comma + 1);
+}
+
+TContractItem::TContractItem() = default;
+
+const PropertyTable& TContractItem::Properties() const {
+  static const PropertyTable table(
+      &TStreamable::Properties(),
+      {
+          UnstoredProperty("ExpiryDate"),
+          UnstoredProperty("LastTradeDate"),
+          UnstoredProperty("MarginRequired"),
+          UnstoredProperty("Legs"),
+          UnstoredProperty("TickSize"),
+          UnstoredProperty("TicksPerPoint"),
+          UnstoredProperty("ExchangeStr"),
+          UnstoredProperty("CommodityStr"),
+          UnstoredProperty("Margin"),
+          UnstoredProperty("MarketReference"),
+          UnstoredProperty("lnExchange"),
+          UnstoredProperty("lnCommodity"),
+          UnstoredProperty("lnContractDate"),
+          UnstoredProperty("ESATemplate"),
+          UnstoredProperty("AtBest"),
+          FieldProperty<&TContractItem::AtBestBid>("AtBestBid"),
+          FieldProperty<&TContractItem::AtBestOffer>("AtBestOffer"),
+          UnstoredProperty("ContractDeltaList"),
+          UnstoredProperty("ContractTemplate"),
+          FieldProperty<&TContractItem::ExecutionDiff>("ExecutionDiff"),
+          FieldProperty<&TContractItem::FirstFillPrice>("FirstFillPrice"),
+          FieldProperty<&TContractItem::FirstFillPriceEntered>("FirstFillPriceEntered"),
+          FieldProperty<&TContractItem::ForcedSubscription>("ForcedSubscription"),
+          FieldProperty<&TContractItem::LastBuyer>("LastBuyer"),
+          FieldProperty<&TContractItem::LastFillPrice>("LastFillPrice"),
+          FieldProperty<&TContractItem::LastFillPriceEntered>("LastFillPriceEntered"),
+          FieldProperty<&TContractItem::LastSeller>("LastSeller"),
+          [] {
+            PropertyInfo p;
+            p.name = "MarketSubscriptionCount";
+            p.kind = PropertyKind::Ordinal;
+            p.getOrdinal = [](const TStreamable&) { return std::int32_t{0}; };
+            p.setOrdinal = [](TStreamable&, std::int32_t) {};
+            return p;
+          }(),
+          FieldProperty<&TContractItem::PriceStatus>("PriceStatus"),
+          UnstoredProperty("SubscriberDepth"),
+      });
+  return table;
+}
+
+void TContractItem::WriteExtra(TMemoryStream& stream) const {
+  // The settlement price as it stands now (in the array while one exists).
+  WriteExtended(stream, GetPrice(kSettlementSlot).Price);
+  WriteStreamString(stream, ContractDateName);
+  WriteStreamString(stream, TemplateKey());
+  deltaList_.WriteToStream(stream);
+}
+
+void TContractItem::ReadExtra(TMemoryStream& stream) {
+  settlement_.Price = ReadExtended(stream);
+  ReadStreamString(stream, ContractDateName);
+  std::string key;
+  ReadStreamString(stream, key);
+  ContractTemplate = nullptr;
+  TClassAPI* session = Session();
+  if (!key.empty() && session != nullptr && session->ContractTemplates) {
+    ContractTemplate = session->ContractTemplates->ItemByKey(key);
+  }
+  deltaList_.ReadFromStream(stream);
+}
+
+void TContractItem::CopyExtraFrom(const TStreamable& source) {
+  const auto& other = static_cast<const TContractItem&>(source);
+  settlement_.Price = other.GetPrice(kSettlementSlot).Price;
+  ContractDateName = other.ContractDateName;
+  ContractTemplate = other.ContractTemplate;
+  deltaList_.CopyFrom(other.deltaList_);
+}
+
+TCommodity* TContractItem::Commodity() const {
+  return ContractTemplate != nullptr ? ContractTemplate->commodity : nullptr;
+}
+
+TExchange* TContractItem::Exchange() const {
+  const TCommodity* commodity = Commodity();
+  return commodity != nullptr ? commodity->Exchange : nullptr;
+}
+
+std::string TContractItem::ExchangeStr() const {
+  const TCommodity* commodity = Commodity();
+  return commodity != nullptr ? commodity->ExchangeName() : std::string();
+}
+
+std::string TContractItem::CommodityStr() const {
+  const TCommodity* commodity = Commodity();
+  return commodity != nullptr ? commodity->Name : std::string();
+}
+
+std::int32_t TContractItem::TicksPerPoint() const {
+  const std::string delta = deltaList_.GetDelta("TPP");
+  if (!delta.empty()) return HostStrToInt(delta, 0);
+  if (ContractTemplate != nullptr && ContractTemplate->TicksPerPoint != 0) return ContractTemplate->TicksPerPoint;
+  const TCommodity* commodity = Commodity();
+  return commodity != nullptr ? commodity->TicksPerPoint : 0;
+}
+
+double TContractItem::TickSize() const {
+  const std::string delta = deltaList_.GetDelta("TSz");
+  if (!delta.empty()) return HostStrToFloat(delta, 0);
+  if (ContractTemplate != nullptr && ContractTemplate->TickSize != 0) return ContractTemplate->TickSize;
+  const TCommodity* commodity = Commodity();
+  return commodity != nullptr ? commodity->TickSize : 0;
+}
+
+namespace {
+
+std::string DeltaOr(const TContractDeltaList& deltas, std::string_view tag, const TContractTemplate* t,
+                    std::string TContractTemplate::*field) {
+  std::string delta = deltas.GetDelta(tag);
+  if (!delta.empty()) return delta;
+  return t != nullptr ? t->*field : std::string();
+}
+
+}  // namespace
+
+std::string TContractItem::ExpiryDate() const {
+  return FirstChars(DeltaOr(deltaList_, "XD", ContractTemplate, &TContractTemplate::expiryDate), 8);
+}
+
+std::string TContractItem::LastTradeDate() const {
+  return FirstChars(DeltaOr(deltaList_, "LT", ContractTemplate, &TContractTemplate::lastTrade), 8);
+}
+
+std::string TContractItem::Margin() const {
+  return DeltaOr(deltaList_, "Mar", ContractTemplate, &TContractTemplate::margin);
+}
+
+double TContractItem::MarginRequired() const { return HostStrToFloat(Margin(), 0); }
+
+char TContractItem::ESATemplate() const {
+  const std::string delta = deltaList_.GetDelta("ETe");
+  if (!delta.empty()) return delta.front();
+  return ContractTemplate != nullptr ? ContractTemplate->ESATemplate : '\0';
+}
+
+std::string TContractItem::MarketReference() const {
+  return DeltaOr(deltaList_, "MkR", ContractTemplate, &TContractTemplate::marketReference);
+}
+
+std::string TContractItem::lnExchange() const {
+  return DeltaOr(deltaList_, "lnEx", ContractTemplate, &TContractTemplate::lnExchange);
+}
+
+std::string TContractItem::lnCommodity() const {
+  return DeltaOr(deltaList_, "lnC", ContractTemplate, &TContractTemplate::lnCommodity);
+}
+
+std::string TContractItem::lnContractDate() const {
+  return DeltaOr(deltaList_, "lnCD", ContractTemplate, &TContractTemplate::lnContract);
+}
+
+std::string TContractItem::TemplateKey() const {
+  return TContractTemplateList::MakeKey(ExchangeStr(), CommodityStr(), GetLeg(1, 1));
+}
+
+std::string TContractItem::GetDisplayName() const {
+  return ExchangeStr() + " \\ " + CommodityStr() + " \\ " + ContractDateName;
+}
+
+bool TContractItem::IsOption() const {
+  const std::string type = GetLeg(1, 1);
+  return !type.empty() && (type.front() == 'C' || type.front() == 'P');
+}
+
+bool TContractItem::IsTradable() const {
+  TClassAPI* session = Session();
+  if (session != nullptr && session->GrantedFlags[kStrategyAccessFlag]) return true;
+  const TExchange* exchange = Exchange();
+  if (exchange == nullptr || exchange->TicketType != 'E') return true;
+  const std::string type = GetLeg(1, 1);
+  if (type == "C" || type == "P") return true;
+  return std::find(kRestrictedStrategyTypes.begin(), kRestrictedStrategyTypes.end(), type) ==
+         kRestrictedStrategyTypes.end();
+}
+
+bool TContractItem::IsSubscribed() const {
+  return PriceSubscriptionCount > 0 || OwnMarketSubscriptionCount > 0;
+}
+
+TContractItem* TContractItem::FindLegContract(std::int32_t leg) {
+  if (leg > Legs()) return this;
+  const std::string a = Trim(GetLeg(leg, 4));
+  const std::string b = Trim(GetLeg(leg, 2));
+  const std::string c = Trim(GetLeg(leg, 3));
+  const std::string field1 = GetLeg(leg, 1);
+  const std::string trimmed1 = Trim(field1);
+  const char type = trimmed1.size() > 1 ? field1.size() > 1 ? field1[1] : '\0' : field1.empty() ? '\0' : field1[0];
+  TClassAPI* session = Session();
+  if (session == nullptr || !session->ContractQ) return this;
+  const TContractQ& contracts = *session->ContractQ;
+  for (std::int32_t i = 0; i < contracts.Count(); ++i) {
+    TContractItem* candidate = contracts.ItemAt(i);
+    if (candidate->Legs() != 1) continue;
+    const std::string candidateType = candidate->GetLeg(1, 1);
+    if (Trim(candidate->GetLeg(1, 4)) == a && Trim(candidate->GetLeg(1, 2)) == b &&
+        !candidateType.empty() && candidateType.front() == type && Trim(candidate->GetLeg(1, 3)) == c) {
+      return candidate;
+    }
+  }
+  return this;
+}
+
+void TContractItem::SetDeltas(const ContractFieldSource& fields, TContractTemplate* givenTemplate) {
+  try {
+    if (ContractTemplate == nullptr) ContractTemplate = givenTemplate;
+    const std::int32_t legCount = std::max(0, fields.FieldCount("X1"));
+    std::vector<TContractLeg> legs(static_cast<std::size_t>(legCount));
+    for (std::int32_t k = 0; k < legCount; ++k) {
+      for (std::int32_t j = 1; j <= 5; ++j) {
+        legs[static_cast<std::size_t>(k)][static_cast<std::size_t>(j - 1)] =
+            fields.FieldValue("X" + std::to_string(j), k).value_or(std::string());
+      }
+    }
+    deltaList_.SetLegs(std::move(legs));
+    // Deltas are differences from the contract's own template.
+    const TContractTemplate* own = ContractTemplate;
+    auto text = [&](std::string_view tag, std::string templateValue) {
+      const std::string value = fields.FieldValue(tag, 0).value_or(std::string());
+      if (value != templateValue) deltaList_.SetDelta(tag, value);
+      else deltaList_.RemoveDelta(tag);
+    };
+    auto field = [own](std::string TContractTemplate::*member) {
+      return own != nullptr ? own->*member : std::string();
+    };
+    text("XD", field(&TContractTemplate::expiryDate));
+    text("LT", field(&TContractTemplate::lastTrade));
+    text("Mar", field(&TContractTemplate::margin));
+    text("ETe", own != nullptr && own->ESATemplate != '\0' ? std::string(1, own->ESATemplate) : std::string());
+    text("MkR", field(&TContractTemplate::marketReference));
+    if (const auto tickSize = fields.FieldValue("TSz", 0)) {
+      if (HostStrToFloat(*tickSize, 0) != (own != nullptr ? own->TickSize : 0)) deltaList_.SetDelta("TSz", *tickSize);
+      else deltaList_.RemoveDelta("TSz");
+    }
+    if (const auto ticksPerPoint = fields.FieldValue("TPP", 0)) {
+      if (HostStrToInt(*ticksPerPoint, 0) != (own != nullptr ? own->TicksPerPoint : 0)) {
+        deltaList_.SetDelta("TPP", *ticksPerPoint);
+      } else {
+        deltaList_.RemoveDelta("TPP");
+      }
+    }
+    text("CTy", field(&TContractTemplate::ContractType));
+    text("lnEx", field(&TContractTemplate::lnExchange));
+    text("lnC", field(&TContractTemplate::lnCommodity));
+    text("lnCD", field(&TContractTemplate::lnContract));
+  } catch (const std::exception&) {
+    TraceLine("error while creating the delta list");
+  }
+}
+
+void TContractItem::StampSlot(TPriceSlot& slot) const {
+  const DateParts now = DecodeDateTime(platform::Now());
+  slot.HourAndDirection = static_cast<std::uint8_t>((slot.HourAndDirection & (kPriceUp | kPriceDown)) | (now.hour & 0x3F));
+  slot.Minute = static_cast<std::uint8_t>(now.minute);
+  slot.Second = static_cast<std::uint8_t>(now.second);
+}
+
+bool TContractItem::SetPrice(std::size_t slot, std::string_view priceText, std::int32_t volume) {
+  if (slot >= kPriceSlotCount) return false;
+  TPriceSlot* target = nullptr;
+  if (prices_) {
+    target = &(*prices_)[slot];
+  } else if (slot == kSettlementSlot) {
+    target = &settlement_;
+  } else {
+    prices_ = std::make_unique<std::array<TPriceSlot, kPriceSlotCount>>();
+    prices_->fill(BlankPriceSlot());
+    (*prices_)[kSettlementSlot] = settlement_;
+    target = &(*prices_)[slot];
+  }
+  if (slot == kLastTradeSlot) {
+    std::copy_backward(prices_->begin() + 5, prices_->begin() + 24, prices_->begin() + 25);
+  }
+  const std::string_view text = TrimView(priceText);
+  const bool blank = text.empty();
+  const double price = blank ? 0 : HostStrToFloat(text, 0);
+  const double held = target->Price;
+  const std::uint8_t ageCounter = Session() != nullptr ? Session()->PriceAgeCounter : 0;
+  std::uint8_t direction = target->HourAndDirection;
+  if (blank || price < held) {
+    direction = static_cast<std::uint8_t>((direction & ~kPriceUp) | kPriceDown);
+    target->Age = ageCounter;
+  } else if (price > held) {
+    direction = static_cast<std::uint8_t>((direction & ~kPriceDown) | kPriceUp);
+    target->Age = ageCounter;
+  }
+  target->HourAndDirection = direction;
+  target->Price = price;
+  target->Volume = volume;
+  target->Blank = blank ? 1 : 0;
+  StampSlot(*target);
+  target->Zero = Legs() == 1 && price == 0 && volume == 0 ? 1 : 0;
+  changeMask_.fetch_or(PriceSlotMaskBit(slot));
+  if (slot == kLastTradeSlot) {
+    if (TClassAPI* session = Session(); session != nullptr && session->TraderAccountQ) {
+      session->TraderAccountQ->SetPositionsDirty();
+    }
+  }
+  return true;
+}
+
+TPriceSlot TContractItem::GetPrice(std::size_t slot) const {
+  if (slot >= kPriceSlotCount) return BlankPriceSlot();
+  if (prices_) return (*prices_)[slot];
+  if (slot == kSettlementSlot) return settlement_;
+  TPriceSlot result = BlankPriceSlot();
+  if (slot == kLastTradeSlot) {
+    // Slot 28 is always empty while there is no array.
+    if (settlement_.Zero == 0) {
+      result.Price = settlement_.Price;
+      result.Zero = 0;
+    } else if (LastFillPriceEntered) {
+      result.Price = LastFillPrice;
+      result.Zero = 0;
+    } else if (FirstFillPriceEntered) {
+      result.Price = FirstFillPrice;
+      result.Zero = 0;
+    }
+  }
+  return result;
+}
+
+void TContractItem::ResetPrices(bool notify) {
+  if (!prices_) return;
+  for (std::size_t slot = 0; slot <= 4; ++slot) (*prices_)[slot] = BlankPriceSlot();
+  for (std::size_t slot = 30; slot <= 69; ++slot) (*prices_)[slot] = BlankPriceSlot();
+  changeMask_.fetch_or(kResetPricesMask);
+  if (notify && PriceSubscriptionCount >= 1) {
+    QueuePriceCallback(*this);
+    QueueContractCallback(nqDOMUpdate, *this);
+  }
+}
+
+bool TContractItem::AgePrices() {
+  if (!prices_) return false;
+  bool expired = false;
+  for (std::size_t slot = 0; slot < kPriceSlotCount; ++slot) {
+    TPriceSlot& entry = (*prices_)[slot];
+    if (entry.Age == 0) continue;
+    entry.Age = static_cast<std::uint8_t>(entry.Age - 1);
+    if (entry.Age == 0) {
+      entry.HourAndDirection = static_cast<std::uint8_t>(entry.HourAndDirection & ~(kPriceUp | kPriceDown));
+      changeMask_.fetch_or(PriceSlotMaskBit(slot));
+      expired = true;
+    }
+  }
+  return expired;
+}
+
+void TContractItem::FreePrices() {
+  if (prices_) {
+    settlement_ = (*prices_)[kSettlementSlot];
+    prices_.reset();
+  }
+  PriceFlags = static_cast<std::uint8_t>(PriceFlags & ~0x08);
+}
+
+void TContractItem::SetGenericPrice(std::size_t slot, std::int32_t volume, double price) {
+  if (slot >= kGenericSlotCount) return;
+  if (!genericPrices_) genericPrices_ = std::make_unique<std::array<TPriceSlot, kGenericSlotCount>>();
+  TPriceSlot& target = (*genericPrices_)[slot];
+  const std::uint8_t ageCounter = Session() != nullptr ? Session()->PriceAgeCounter : 0;
+  if (price > target.Price) {
+    target.HourAndDirection = static_cast<std::uint8_t>((target.HourAndDirection & ~kPriceDown) | kPriceUp);
+    target.Age = ageCounter;
+  } else if (price < target.Price) {
+    target.HourAndDirection = static_cast<std::uint8_t>((target.HourAndDirection & ~kPriceUp) | kPriceDown);
+    target.Age = ageCounter;
+  }
+  target.Price = price;
+  target.Volume = volume;
+  StampSlot(target);
+  target.Zero = price == 0 && volume == 0 ? 1 : 0;
+}
+
+TPriceSlot TContractItem::GetGenericPrice(std::size_t slot) {
+  if (slot >= kGenericSlotCount) return BlankPriceSlot();
+  if (!genericPrices_) genericPrices_ = std::make_unique<std::array<TPriceSlot, kGenericSlotCount>>();
+  return (*genericPrices_)[slot];
+}
+
+void TContractItem::Activate(bool /*notify*/) {
+  SetTimeStamp(kStampAdded);
+  NotifyOwners(OwnerAction::Activate);
+  Status = kStatusActive;
+  if (TCommodity* commodity = Commodity(); commodity != nullptr && commodity->Status != kStatusActive) {
+    commodity->Activate(false);
+  }
+  if (IsSubscribed()) QueueContractCallback(nqContractUpdate, *this);
+}
+
+void TContractItem::Deactivate(bool /*notify*/) {
+  SetTimeStamp(kStampUpdated);
+  NotifyOwners(OwnerAction::Deactivate);
+  Status = kStatusInactive;
+  if (IsSubscribed()) QueueContractCallback(nqContractUpdate, *this);
+}
+
+void TContractItem::Expire() {
+  SetTimeStamp(kStampDeleted);
+  NotifyOwners(OwnerAction::Expire);
+  Status = kStatusExpired;
+  QueueContractCallback(nqContractUpdate, *this);
+}
+
+bool TContractItem::Purge(DateTime limit) {
+  NotifyOwners(OwnerAction::Purge, limit);
+  return IsPurgeable(limit);
+}
+
+}  // namespace razadur

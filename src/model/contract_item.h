@@ -1,0 +1,128 @@
+// A contract date (TContractItem): reference values from its template unless its delta list
+// overrides them, its legs, and the price cache of 80 slots plus 9 generic slots.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/contract_template.h"
+#include "model/price_slot.h"
+#include "model/streamable.h"
+
+namespace razadur {
+
+class TCommodity;
+class TExchange;
+
+// The fields of a contract-date message: the values of a tag by occurrence (from 0).
+class ContractFieldSource {
+ public:
+  virtual ~ContractFieldSource() = default;
+  virtual std::int32_t FieldCount(std::string_view tag) const = 0;
+  virtual std::optional<std::string> FieldValue(std::string_view tag, std::int32_t occurrence) const = 0;
+};
+
+class TContractItem : public TUUIDStreamable {
+ public:
+  TContractItem();
+
+  std::string ContractDateName;
+  std::int32_t MarketStatus = -1;
+  std::uint8_t PriceFlags = 0;
+  double AtBestBid = 0;
+  double AtBestOffer = 0;
+  std::string LastBuyer;
+  std::string LastSeller;
+  double FirstFillPrice = 0;
+  bool FirstFillPriceEntered = false;
+  double LastFillPrice = 0;
+  bool LastFillPriceEntered = false;
+  // The contract's own market subscriptions; like the commodity's, not carried across a
+  // restart (the stored value is always 0).
+  std::int32_t OwnMarketSubscriptionCount = 0;
+  bool ForcedSubscription = false;
+  TContractTemplate* ContractTemplate = nullptr;
+  std::atomic<std::uint8_t> PriceUpdatePending{0};
+  std::int32_t PriceStatus = 0;
+  std::int32_t ExecutionDiff = 0;
+  std::int32_t PriceSubscriptionCount = 0;
+
+  TContractDeltaList& DeltaList() { return deltaList_; }
+  const TContractDeltaList& DeltaList() const { return deltaList_; }
+
+  // Price cache.
+  bool SetPrice(std::size_t slot, std::string_view priceText, std::int32_t volume);
+  TPriceSlot GetPrice(std::size_t slot) const;
+  void ResetPrices(bool notify);
+  bool AgePrices();
+  void FreePrices();
+  bool HasPriceArray() const { return prices_ != nullptr; }
+  void SetGenericPrice(std::size_t slot, std::int32_t volume, double price);
+  TPriceSlot GetGenericPrice(std::size_t slot);
+  std::uint32_t ChangeMask() const { return changeMask_.load(); }
+  // Reads and clears the mask in one step, so no bit set meanwhile is lost.
+  std::uint32_t TakeChangeMask() { return changeMask_.exchange(0); }
+
+  // Template values with the delta list's overrides; defaults without a template.
+  std::int32_t TicksPerPoint() const;
+  double TickSize() const;
+  std::string ExpiryDate() const;
+  std::string LastTradeDate() const;
+  std::string Margin() const;
+  double MarginRequired() const;
+  char ESATemplate() const;
+  std::string MarketReference() const;
+  std::string lnExchange() const;
+  std::string lnCommodity() const;
+  std::string lnContractDate() const;
+  std::int32_t Legs() const { return deltaList_.LegCount(); }
+  std::string ExchangeStr() const;
+  std::string CommodityStr() const;
+  TCommodity* Commodity() const;
+  TExchange* Exchange() const;
+  std::string GetLeg(std::int32_t leg, std::int32_t field) const { return deltaList_.Leg(leg, field); }
+  // Exchange 0x01 commodity 0x01 the contract type (field 1 of leg 1).
+  std::string TemplateKey() const;
+  std::string GetDisplayName() const;
+
+  bool IsOption() const;
+  bool IsTradable() const;
+  bool IsSubscribed() const;
+  TContractItem* FindLegContract(std::int32_t leg);
+  void SetDeltas(const ContractFieldSource& fields, TContractTemplate* givenTemplate);
+
+  std::unique_ptr<TStreamable> Create() const override { return std::make_unique<TContractItem>(); }
+  std::string_view ClassName() const override { return "TContractItem"; }
+  const PropertyTable& Properties() const override;
+  void WriteExtra(TMemoryStream& stream) const override;
+  void ReadExtra(TMemoryStream& stream) override;
+
+  void Activate(bool notify) override;
+  void Deactivate(bool notify) override;
+  void Expire() override;
+  // Purges the orders and fills that hang here; true when the contract itself is purgeable,
+  // so that its commodity drops the link. The contract stays in its queue.
+  bool Purge(DateTime limit) override;
+
+ protected:
+  void CopyExtraFrom(const TStreamable& source) override;
+
+ private:
+  void StampSlot(TPriceSlot& slot) const;
+
+  std::atomic<std::uint32_t> changeMask_{0};
+  TPriceSlot settlement_ = BlankPriceSlot();
+  std::unique_ptr<std::array<TPriceSlot, kPriceSlotCount>> prices_;
+  std::unique_ptr<std::array<TPriceSlot, kGenericSlotCount>> genericPrices_;
+  TContractDeltaList deltaList_;
+};
+
+// Rank of a contract type in the main key: F 4; C and P 10; EF 15; any other 16.
+std::int32_t ContractTypeRank(std::string_view type);
+
+}  // namespace razadur

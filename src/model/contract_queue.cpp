@@ -1,0 +1,148 @@
+#include "model/contract_queue.h"
+
+#include <chrono>
+
+#include "frame/number_text.h"
+#include "frame/session.h"
+#include "frame/trace.h"
+#include "model/commodity_queue.h"
+#include "model/trader_account_queue.h"
+
+namespace razadur {
+
+TContractQ::TContractQ()
+    : TTypedIndexList<TContractItem>("Contract Dates", "TContractQ", std::make_unique<TContractItem>(), true),
+      byName_("Contract Dates By Name", "TIndexList", nullptr, false) {
+  byName_.SetKeyProvider([](const TStreamable& item) { return GetNameKey(static_cast<const TContractItem&>(item)); });
+  byName_.SetSorted(true);
+  SetSorted(true);
+}
+
+TContractQ::~TContractQ() { Clear(); }
+
+std::string TContractQ::GetKey(const TStreamable& item) const {
+  const auto& contract = static_cast<const TContractItem&>(item);
+  std::string key = contract.ExchangeStr();
+  key += '\x01';
+  key += contract.CommodityStr();
+  key += '\x01';
+  key += static_cast<char>(ContractTypeRank(contract.GetLeg(1, 1)) + 65);
+  key += contract.ExpiryDate();
+  key += contract.ContractDateName;
+  return key;
+}
+
+std::string TContractQ::MakeNameKey(std::string_view exchange, std::string_view commodity, std::string_view date) {
+  std::string key(TrimView(exchange));
+  key += '\x01';
+  key += TrimView(commodity);
+  key += '\x01';
+  key += TrimView(date);
+  return key;
+}
+
+std::string TContractQ::GetNameKey(const TContractItem& item) {
+  return MakeNameKey(item.ExchangeStr(), item.CommodityStr(), item.ContractDateName);
+}
+
+AddResult TContractQ::Add(std::unique_ptr<TContractItem> item) {
+  if (!item) return {};
+  item->FirstFillPriceEntered = false;
+  item->LastFillPriceEntered = false;
+  TContractItem* contract = item.get();
+  AddResult result = TIndexList::Add(std::move(item));
+  if (!result.inserted || Loading()) return result;
+  if (!byName_.AddReference(contract).inserted) {
+    // Only a contract that both lists hold is kept.
+    result.refused = TIndexList::Remove(contract).item;
+    result.inserted = false;
+    result.index = -1;
+  }
+  return result;
+}
+
+void TContractQ::Unlink(const TContractItem& item) {
+  const std::int32_t named = byName_.IndexOfKey(GetNameKey(item));
+  if (named >= 0 && byName_.At(named) == &item) byName_.Delete(named);
+  else if (byName_.Count() > 0) byName_.Remove(&item);
+  std::erase_if(positions_, [&item](const auto& entry) { return entry.second == &item; });
+  if (TCommodity* commodity = item.Commodity()) commodity->RemoveOwner(&item);
+  if (TClassAPI* session = Session(); session != nullptr && session->TraderAccountQ) {
+    session->TraderAccountQ->ForgetContract(&item);
+  }
+}
+
+void TContractQ::ItemLeaving(const TStreamable& item) { Unlink(static_cast<const TContractItem&>(item)); }
+
+std::unique_ptr<TContractItem> TContractQ::Remove(TContractItem* item) {
+  RemoveResult removed = TIndexList::Remove(item);
+  return std::unique_ptr<TContractItem>(static_cast<TContractItem*>(removed.item.release()));
+}
+
+void TContractQ::RemoveCommodity(const TCommodity* commodity) {
+  for (std::int32_t i = Count() - 1; i >= 0; --i) {
+    if (ItemAt(i)->Commodity() == commodity) Delete(i);
+  }
+}
+
+TContractItem* TContractQ::FindByName(std::string_view exchange, std::string_view commodity,
+                                      std::string_view date) const {
+  return static_cast<TContractItem*>(byName_.GetByKey(MakeNameKey(exchange, commodity, date)));
+}
+
+TContractItem* TContractQ::GetContractItem(std::string_view exchange, std::string_view commodity,
+                                           std::string_view date, std::chrono::milliseconds limit) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + limit;
+  TClassAPI* session = Session();
+  for (;;) {
+    if (!Sorted()) SetSorted(true);
+    if (!byName_.Sorted()) byName_.SetSorted(true);
+    if (TContractItem* found = FindByName(exchange, commodity, date)) return found;
+    if (session == nullptr || !session->ContractsReading || session->Ending || Clock::now() >= deadline) {
+      return nullptr;
+    }
+    TraceLine("TContractQ.GetContractItem returned nil or still reading...");
+    // Every waiter sees the flag clear by itself; the wait ends early when the session ends.
+    while (session->ContractsReading && !session->Ending && Clock::now() < deadline) {
+      if (session->EndingEvent.Wait(std::chrono::milliseconds(20))) break;
+    }
+  }
+}
+
+void TContractQ::Clear() {
+  byName_.Clear();
+  positions_.clear();
+  TIndexList::Clear();
+}
+
+void TContractQ::AddPosition(TContractItem* contract) {
+  if (contract == nullptr) return;
+  positions_.emplace(contract->ExchangeStr() + "\\" + contract->CommodityStr() + "\\" + contract->ContractDateName,
+                     contract);
+}
+
+void TContractQ::AfterLoad() {
+  // Loading appended to the main list only: index every contract by name (a name the index
+  // holds already drops the later contract), clear the session-only fill flags and put each
+  // contract back under its commodity.
+  byName_.Clear();
+  for (std::int32_t i = Count() - 1; i >= 0; --i) {
+    TContractItem* contract = ItemAt(i);
+    contract->FirstFillPriceEntered = false;
+    contract->LastFillPriceEntered = false;
+  }
+  for (std::int32_t i = 0; i < Count();) {
+    TContractItem* contract = ItemAt(i);
+    if (!byName_.AddReference(contract).inserted) {
+      Delete(i);
+      continue;
+    }
+    if (TCommodity* commodity = contract->Commodity(); commodity != nullptr && !commodity->HasOwner(contract)) {
+      commodity->AddOwner(contract);
+    }
+    ++i;
+  }
+}
+
+}  // namespace razadur

@@ -1,0 +1,59 @@
+// TContractQ: every contract date, sorted by exchange, commodity, type rank, expiry and name,
+// indexed by the trimmed exchange, commodity and contract date names, and the list of the
+// contracts in which some account has a position.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "model/contract_item.h"
+#include "model/index_list.h"
+
+namespace razadur {
+
+class TCommodity;
+
+class TContractQ : public TTypedIndexList<TContractItem> {
+ public:
+  TContractQ();
+  ~TContractQ() override;
+
+  std::string GetKey(const TStreamable& item) const override;
+  static std::string MakeNameKey(std::string_view exchange, std::string_view commodity, std::string_view date);
+  static std::string GetNameKey(const TContractItem& item);
+
+  // Adds to both lists; an item either list refuses is handed back and is in neither.
+  AddResult Add(std::unique_ptr<TContractItem> item);
+  // Takes the item out of every list of the model without freeing it.
+  std::unique_ptr<TContractItem> Remove(TContractItem* item);
+  // Frees every contract of the commodity after taking it out of every list.
+  void RemoveCommodity(const TCommodity* commodity);
+  // Looks the contract up by its names (blanks around them ignored). While the contract file
+  // is still being read the lookup waits for it, up to `limit` in all, and wakes when the
+  // session ends.
+  TContractItem* GetContractItem(std::string_view exchange, std::string_view commodity, std::string_view date,
+                                 std::chrono::milliseconds limit = std::chrono::milliseconds(120000));
+  // Name lookup without waiting.
+  TContractItem* FindByName(std::string_view exchange, std::string_view commodity, std::string_view date) const;
+  void Clear() override;
+
+  // Contracts in which some account has a position, keyed exchange "\" commodity "\" date.
+  void AddPosition(TContractItem* contract);
+  const std::map<std::string, TContractItem*>& Positions() const { return positions_; }
+  const TIndexList& ByName() const { return byName_; }
+
+ protected:
+  void AfterLoad() override;
+  void ItemLeaving(const TStreamable& item) override;
+
+ private:
+  // Drops every non-owning reference to the contract before it is freed.
+  void Unlink(const TContractItem& item);
+
+  TIndexList byName_;
+  std::map<std::string, TContractItem*> positions_;
+};
+
+}  // namespace razadur

@@ -1,0 +1,92 @@
+// Shared reference values of contract dates (TContractTemplate, one per exchange, commodity
+// and contract type, in TContractTemplateList) and each contract's own overrides and legs
+// (TContractDeltaList of TNorqTag pairs).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/index_list.h"
+#include "model/streamable.h"
+
+namespace razadur {
+
+class TCommodity;
+
+class TContractTemplate : public TStreamable {
+ public:
+  std::string expiryDate;
+  char ESATemplate = '\0';
+  std::string margin;
+  TCommodity* commodity = nullptr;
+  std::string lastTrade;
+  std::string marketReference;
+  std::int32_t TicksPerPoint = 0;
+  double TickSize = 0;
+  std::string ContractType;
+  std::string lnCommodity;
+  std::string lnExchange;
+  std::string lnContract;
+
+  std::string ExchangeName() const;
+  std::string CommodityName() const;
+
+  std::unique_ptr<TStreamable> Create() const override { return std::make_unique<TContractTemplate>(); }
+  std::string_view ClassName() const override { return "TContractTemplate"; }
+  const PropertyTable& Properties() const override;
+  // The commodity's exchange and name; reading looks the commodity up (nil when unknown).
+  void WriteExtra(TMemoryStream& stream) const override;
+  void ReadExtra(TMemoryStream& stream) override;
+
+ protected:
+  void CopyExtraFrom(const TStreamable& source) override;
+};
+
+class TContractTemplateList : public TTypedIndexList<TContractTemplate> {
+ public:
+  TContractTemplateList();
+  // Exchange 0x01 commodity 0x01 contract type, none trimmed.
+  static std::string MakeKey(std::string_view exchange, std::string_view commodity, std::string_view type);
+  std::string GetKey(const TStreamable& item) const override;
+  // Frees the templates of a commodity that is being freed.
+  void RemoveCommodity(const TCommodity* commodity);
+};
+
+struct TNorqTag {
+  std::string Tag;
+  std::string Value;
+};
+
+using TContractLeg = std::array<std::string, 5>;
+
+class TContractDeltaList {
+ public:
+  void SetDelta(std::string_view tag, std::string_view value);
+  // Empty when the tag is absent.
+  std::string GetDelta(std::string_view tag) const;
+  bool HasDelta(std::string_view tag) const;
+  void RemoveDelta(std::string_view tag);
+  std::vector<TNorqTag> Tags() const;
+
+  std::int32_t LegCount() const;
+  // Field 1 to 5 of leg 1 to LegCount; empty outside.
+  std::string Leg(std::int32_t leg, std::int32_t field) const;
+  void SetLegs(std::vector<TContractLeg> legs);
+  std::vector<TContractLeg> Legs() const;
+
+  // Tag count (extended), tag and value strings, leg count (extended), five strings a leg.
+  void WriteToStream(TMemoryStream& stream) const;
+  void ReadFromStream(TMemoryStream& stream);
+  void CopyFrom(const TContractDeltaList& other);
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<TNorqTag> tags_;
+  std::vector<TContractLeg> legs_;
+};
+
+}  // namespace razadur

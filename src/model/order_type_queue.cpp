@@ -1,0 +1,79 @@
+#include "model/order_type_queue.h"
+
+#include "frame/number_text.h"
+#include "frame/session.h"
+#include "model/commodity_queue.h"
+#include "model/exchange_queue.h"
+
+namespace razadur {
+
+std::string TOrderTypeItem::ExchangeName() const {
+  return Exchange != nullptr ? Trim(Exchange->Name) : std::string();
+}
+
+void TOrderTypeItem::SetExchangeName(std::string_view name) {
+  TClassAPI* session = Session();
+  Exchange = session != nullptr && session->ExchangeQ ? session->ExchangeQ->ItemByKey(name) : nullptr;
+}
+
+bool TOrderTypeItem::IsSynthetic() const {
+  // otSyntheticStop, otSyntheticStopLimit, otSyntheticMIT, otSyntheticMLM
+  return OrderTypeID == 6 || OrderTypeID == 7 || OrderTypeID == 9 || OrderTypeID == 19;
+}
+
+const PropertyTable& TOrderTypeItem::Properties() const {
+  static const PropertyTable table(
+      &TStreamable::Properties(),
+      {
+          FieldProperty<&TOrderTypeItem::Name>("Name"),
+          [] {
+            PropertyInfo p;
+            p.name = "ExchangeName";
+            p.kind = PropertyKind::String;
+            p.getString = [](const TStreamable& s) { return static_cast<const TOrderTypeItem&>(s).ExchangeName(); };
+            p.setString = [](TStreamable& s, std::string v) { static_cast<TOrderTypeItem&>(s).SetExchangeName(v); };
+            p.copy = [](const TStreamable& from, TStreamable& to) {
+              static_cast<TOrderTypeItem&>(to).Exchange = static_cast<const TOrderTypeItem&>(from).Exchange;
+            };
+            return p;
+          }(),
+          FieldProperty<&TOrderTypeItem::PricesRequired, 0, 255>("PricesRequired"),
+          FieldProperty<&TOrderTypeItem::VolumesRequired, 0, 255>("VolumesRequired"),
+          FieldProperty<&TOrderTypeItem::DatesRequired, 0, 255>("DatesRequired"),
+          FieldProperty<&TOrderTypeItem::OrderTypeID, 0, kMaxOrderTypeID>("OrderTypeID"),
+          FieldProperty<&TOrderTypeItem::AutoCreated>("AutoCreated"),
+          FieldProperty<&TOrderTypeItem::TimeTriggered>("TimeTriggered"),
+          FieldProperty<&TOrderTypeItem::RealSynthetic>("RealSynthetic"),
+          FieldProperty<&TOrderTypeItem::GTCFlag>("GTCFlag"),
+          FieldProperty<&TOrderTypeItem::TicketType>("TicketType"),
+      });
+  return table;
+}
+
+TOrderTypeQ::TOrderTypeQ()
+    : TTypedIndexList<TOrderTypeItem>("Order Type", "TOrderTypeQ", std::make_unique<TOrderTypeItem>(), true) {
+  SetSorted(true);
+}
+
+std::string TOrderTypeQ::MakeKey(std::string_view exchange, std::string_view orderType) {
+  return TCommodityQ::MakeKey(exchange, orderType);
+}
+
+std::string TOrderTypeQ::GetKey(const TStreamable& item) const {
+  const auto& orderType = static_cast<const TOrderTypeItem&>(item);
+  return MakeKey(orderType.ExchangeName(), orderType.Name);
+}
+
+TOrderTypeItem* TOrderTypeQ::Find(std::string_view exchange, std::string_view orderType) const {
+  return ItemByKey(MakeKey(exchange, orderType));
+}
+
+TOrderTypeItem* TOrderTypeQ::FindByTypeID(const TExchange* exchange, std::int32_t type) const {
+  for (std::int32_t i = 0; i < Count(); ++i) {
+    TOrderTypeItem* item = ItemAt(i);
+    if (item->Exchange == exchange && item->OrderTypeID == type) return item;
+  }
+  return nullptr;
+}
+
+}  // namespace razadur

@@ -1,0 +1,115 @@
+// Trader accounts ("Accounts"), currency exchange rates ("Exchange Rate") and the pool of
+// order IDs that the host pre-allocates ("OrderIDs").
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/index_list.h"
+#include "model/streamable.h"
+
+namespace razadur {
+
+class TContractItem;
+
+// Margin per lot cached for one contract.
+struct TContractRating {
+  std::string Exchange;
+  std::string Commodity;
+  std::string Contract;
+  double Rating = 0;
+};
+
+class TTraderAccountItem : public TStreamable {
+ public:
+  std::string BackOfficeID;
+  bool EOSFlatten = false;
+  std::int32_t LossLimit = 0;
+  std::string MarginRating;
+  std::int32_t MaxOustandingOrders = 0;
+  bool PosDirty = true;
+  bool ReceivedSOD = false;
+  bool Tradable = false;
+  std::string TraderAccount;
+
+  // Not stored: contracts with margin-relevant orders or fills, keyed exchange 0x01
+  // commodity 0x01 contract date; the contracts with fills or a start-of-day position; the
+  // cached margin ratings; the cached total position.
+  std::map<std::string, TContractItem*> ContractPositions;
+  std::vector<TContractItem*> FillContracts;
+  std::vector<TContractRating> ContractRatings;
+  double TotalProfit = 0;
+  std::int32_t TotalBuys = 0;
+  std::int32_t TotalSells = 0;
+
+  const TContractRating* FindContractRating(std::string_view exchange, std::string_view commodity,
+                                            std::string_view contract) const;
+  // The entry's index, or the entry count when none.
+  std::size_t FindContractRatingIndex(std::string_view exchange, std::string_view commodity,
+                                      std::string_view contract) const;
+  // Adds the contract to the fill contracts unless one with the same names is there.
+  void AddContractUnique(TContractItem* contract);
+  // Drops every reference to a contract that is about to be freed.
+  void ForgetContract(const TContractItem* contract);
+
+  std::unique_ptr<TStreamable> Create() const override { return std::make_unique<TTraderAccountItem>(); }
+  std::string_view ClassName() const override { return "TTraderAccountItem"; }
+  const PropertyTable& Properties() const override;
+};
+
+class TTraderAccountQ : public TTypedIndexList<TTraderAccountItem> {
+ public:
+  TTraderAccountQ();
+  std::string GetKey(const TStreamable& item) const override;
+  // The cached account for exactly this text, else the account of the trimmed name; during a
+  // download an unknown name is added (not tradable). Nullptr for an unknown account.
+  TTraderAccountItem* FindOrAdd(std::string_view name);
+  void SetPositionsDirty();
+  void ForgetContract(const TContractItem* contract);
+  void Clear() override;
+
+ protected:
+  void ItemLeaving(const TStreamable& item) override;
+
+ private:
+  TTraderAccountItem* lastFound_ = nullptr;
+};
+
+class TExchangeRate : public TStreamable {
+ public:
+  std::string Currency;
+  double Rate = 0;
+
+  std::unique_ptr<TStreamable> Create() const override { return std::make_unique<TExchangeRate>(); }
+  std::string_view ClassName() const override { return "TExchangeRate"; }
+  const PropertyTable& Properties() const override;
+};
+
+class TExchangeRateQ : public TTypedIndexList<TExchangeRate> {
+ public:
+  TExchangeRateQ();
+  std::string GetKey(const TStreamable& item) const override;
+  // 0 for an unknown currency.
+  double GetRate(std::string_view currency) const;
+};
+
+class TPreAllocatedOrderID : public TStreamable {
+ public:
+  std::string OrderID;
+
+  std::unique_ptr<TStreamable> Create() const override { return std::make_unique<TPreAllocatedOrderID>(); }
+  std::string_view ClassName() const override { return "TPreAllocatedOrderID"; }
+  const PropertyTable& Properties() const override;
+};
+
+// Kept in arrival order (not sorted).
+class TOrderIDQ : public TTypedIndexList<TPreAllocatedOrderID> {
+ public:
+  TOrderIDQ();
+  std::string GetKey(const TStreamable& item) const override;
+};
+
+}  // namespace razadur
