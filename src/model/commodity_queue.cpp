@@ -128,6 +128,17 @@ TCommodity* TCommodityQ::Find(std::string_view exchange, std::string_view commod
   return ItemByKey(MakeKey(exchange, commodity));
 }
 
+void TCommodityQ::ItemLeaving(const TStreamable& item) {
+  const auto& commodity = static_cast<const TCommodity&>(item);
+  if (commodity.Exchange != nullptr) commodity.Exchange->RemoveOwner(&commodity);
+  TClassAPI* session = Session();
+  if (session == nullptr || !session->ContractTemplates) return;
+  for (std::int32_t i = 0; i < session->ContractTemplates->Count(); ++i) {
+    TContractTemplate* contractTemplate = session->ContractTemplates->ItemAt(i);
+    if (contractTemplate->commodity == &commodity) contractTemplate->commodity = nullptr;
+  }
+}
+
 void TCommodityQ::AfterLoad() {
   for (std::int32_t i = 0; i < Count(); ++i) {
     TCommodity* commodity = ItemAt(i);

@@ -56,6 +56,8 @@ class TCommodityQ : public TTypedIndexList<TCommodity> {
  protected:
   // Owner links are not stored: every loaded commodity is put back under its exchange.
   void AfterLoad() override;
+  // A commodity that leaves drops its exchange's link and its templates' references.
+  void ItemLeaving(const TStreamable& item) override;
 };
 
 }  // namespace razadur

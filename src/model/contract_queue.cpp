@@ -95,17 +95,23 @@ TContractItem* TContractQ::GetContractItem(std::string_view exchange, std::strin
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + limit;
   TClassAPI* session = Session();
+  auto ending = [session] { return session->Ending || session->EndingEvent.IsSet(); };
   for (;;) {
-    if (!Sorted()) SetSorted(true);
-    if (!byName_.Sorted()) byName_.SetSorted(true);
-    if (TContractItem* found = FindByName(exchange, commodity, date)) return found;
-    if (session == nullptr || !session->ContractsReading || session->Ending || Clock::now() >= deadline) {
+    {
+      // The lookup itself runs under the model lock; the wait below takes no lock of its own.
+      std::unique_lock<std::recursive_mutex> model;
+      if (session != nullptr) model = std::unique_lock(session->ModelLock);
+      if (!Sorted()) SetSorted(true);
+      if (!byName_.Sorted()) byName_.SetSorted(true);
+      if (TContractItem* found = FindByName(exchange, commodity, date)) return found;
+    }
+    if (session == nullptr || !session->ContractsReading || ending() || Clock::now() >= deadline) {
       return nullptr;
     }
     TraceLine("TContractQ.GetContractItem returned nil or still reading...");
     // Every waiter sees the flag clear by itself; the wait ends early when the session ends.
-    while (session->ContractsReading && !session->Ending && Clock::now() < deadline) {
-      if (session->EndingEvent.Wait(std::chrono::milliseconds(20))) break;
+    while (session->ContractsReading && !ending() && Clock::now() < deadline) {
+      session->EndingEvent.Wait(std::chrono::milliseconds(20));
     }
   }
 }

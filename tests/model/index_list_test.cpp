@@ -1,0 +1,234 @@
+#include "model/index_list.h"
+
+#include <gtest/gtest.h>
+
+#include "model_fixture.h"
+
+namespace razadur {
+namespace {
+
+using testing::Hex;
+
+class NamedItem : public TStreamable {
+ public:
+  std::string Key;
+  std::int32_t Value = 0;
+  std::unique_ptr<TStreamable> Create() const override { return std::make_unique<NamedItem>(); }
+  std::string_view ClassName() const override { return "NamedItem"; }
+  const PropertyTable& Properties() const override {
+    static const PropertyTable table(&TStreamable::Properties(), {FieldProperty<&NamedItem::Key>("Key"),
+                                                                   FieldProperty<&NamedItem::Value>("Value")});
+    return table;
+  }
+};
+
+std::unique_ptr<TStreamable> Named(std::string key, std::int32_t value = 0) {
+  auto item = std::make_unique<NamedItem>();
+  item->Key = std::move(key);
+  item->Value = value;
+  return item;
+}
+
+std::unique_ptr<TIndexList> MakeList(bool sorted = true) {
+  auto list = std::make_unique<TIndexList>("Named", "TNamedQ", std::make_unique<NamedItem>(), true);
+  list->SetKeyProvider([](const TStreamable& item) { return static_cast<const NamedItem&>(item).Key; });
+  list->SetSorted(sorted);
+  return list;
+}
+
+std::string KeysOf(const TIndexList& list) {
+  std::string keys;
+  for (std::int32_t i = 0; i < list.Count(); ++i) keys += static_cast<const NamedItem*>(list.At(i))->Key + ",";
+  return keys;
+}
+
+class IndexListTest : public testing::ModelTest {};
+
+TEST_F(IndexListTest, EmptySectionIsTheCountZeroAfterTheVersionOfTheFirstSection) {
+  auto list = MakeList();
+  TMemoryStream stream;
+  list->SaveToStream(stream, SectionPlace::First);
+  list->SaveToStream(stream, SectionPlace::Later);
+  EXPECT_EQ(Hex(stream.Bytes()), "9D E9 D2 A5 0B 00 00");
+}
+
+TEST_F(IndexListTest, ThreeItemsRoundTripInTheirOrder) {
+  auto list = MakeList();
+  for (const char* key : {"b", "c", "a"}) list->Add(Named(key, key[0]));
+  TMemoryStream stream;
+  list->SaveToStream(stream, SectionPlace::Later);
+  EXPECT_EQ(Hex(stream.Bytes()), "03 01 61 A1 01 01 62 A2 01 01 63 A3 01");
+  auto back = MakeList();
+  stream.SetPosition(0);
+  back->LoadFromStream(stream, true, SectionPlace::Later);
+  EXPECT_EQ(KeysOf(*back), "a,b,c,");
+  EXPECT_EQ(static_cast<NamedItem*>(back->GetByKey("c"))->Value, 'c');
+  EXPECT_NE(TraceText().find("Reading 3 TNamedQ"), std::string::npos);
+}
+
+TEST_F(IndexListTest, WrongVersionAndImpossibleCountsFailTheLoad) {
+  const std::string cases[] = {
+      std::string("\x9C\xE9\xD2\xA5\x0B\x00", 6),  // version 6
+      std::string("\x9D\xE9\xD2\xA5\x0B\x05\x00", 7),  // five records in one byte
+      std::string("\x9D\xE9\xD2\xA5\x0B\x40", 6),  // a negative count
+  };
+  for (const auto& bytes : cases) {
+    auto list = MakeList();
+    TMemoryStream stream(bytes);
+    EXPECT_THROW(list->LoadFromStream(stream, true, SectionPlace::First), StreamError) << Hex(bytes);
+    EXPECT_FALSE(list->Loading());
+  }
+  auto list = MakeList();
+  TMemoryStream stream(std::string("\x9C\xE9\xD2\xA5\x0B\x00", 6));
+  try {
+    list->LoadFromStream(stream, true, SectionPlace::First);
+  } catch (const StreamError& error) {
+    EXPECT_STREQ(error.what(), "Invalid IndexList Stream Version");
+  }
+}
+
+TEST_F(IndexListTest, OneBadRecordFailsTheLoadAndNamesTheRemainingCount) {
+  auto list = MakeList();
+  for (const char* key : {"a", "b", "c", "d", "e"}) list->Add(Named(key));
+  TMemoryStream stream;
+  list->SaveToStream(stream, SectionPlace::Later);
+  // Third record's key length made far too long: 01 63 -> 7F.. the rest is out of step.
+  std::string bytes = stream.Bytes();
+  // Records are "01 <key> 00": the third starts at 1 + 2 * 3.
+  bytes[7] = '\x3F';
+  TMemoryStream damaged(bytes);
+  auto back = MakeList();
+  EXPECT_THROW(back->LoadFromStream(damaged, true, SectionPlace::Later), StreamError);
+  EXPECT_EQ(KeysOf(*back), "a,b,");
+  EXPECT_NE(TraceText().find("TIndexList.LoadFromStream - unable to ReadProps NamedItem 3. Error: "
+                             "Unexpected end of stream"),
+            std::string::npos);
+}
+
+TEST_F(IndexListTest, DuplicateAddIsRefusedTracedAndHandedBack) {
+  auto list = MakeList();
+  list->Add(Named("a"));
+  list->Add(Named("b"));
+  AddResult result = list->Add(Named("b", 7));
+  EXPECT_FALSE(result.inserted);
+  EXPECT_EQ(result.index, 1);
+  ASSERT_TRUE(result.refused);
+  EXPECT_EQ(static_cast<NamedItem*>(result.refused.get())->Value, 7);
+  EXPECT_EQ(list->Count(), 2);
+  EXPECT_NE(TraceText().find("Duplicate String \"b\" in List Named"), std::string::npos);
+}
+
+TEST_F(IndexListTest, LoadSortsAndDropsLaterDuplicates) {
+  auto unsorted = MakeList(false);
+  for (const char* key : {"c", "a", "c", "b"}) unsorted->Add(Named(key, key[0] + unsorted->Count()));
+  TMemoryStream stream;
+  unsorted->SaveToStream(stream, SectionPlace::Later);
+  auto list = MakeList();
+  stream.SetPosition(0);
+  list->LoadFromStream(stream, true, SectionPlace::Later);
+  EXPECT_EQ(KeysOf(*list), "a,b,c,");
+  EXPECT_EQ(static_cast<NamedItem*>(list->GetByKey("c"))->Value, 'c');  // the first "c" stays
+  EXPECT_NE(TraceText().find("Duplicate String \"c\" in List Named"), std::string::npos);
+}
+
+TEST_F(IndexListTest, DescendingListFindsEveryKey) {
+  auto list = MakeList();
+  list->SetAscending(false);
+  for (const char* key : {"m", "a", "z", "q", "\xE9"}) list->Add(Named(key));
+  EXPECT_EQ(KeysOf(*list), "\xE9,z,q,m,a,");
+  struct Case {
+    const char* key;
+    bool found;
+    std::int32_t index;
+  };
+  const Case cases[] = {{"\xE9", true, 0}, {"z", true, 1}, {"q", true, 2}, {"m", true, 3}, {"a", true, 4},
+                        {"r", false, 2}, {"0", false, 5}, {"\xFF", false, 0}};
+  for (const auto& c : cases) {
+    std::int32_t index = -1;
+    EXPECT_EQ(list->Find(c.key, index), c.found) << c.key;
+    EXPECT_EQ(index, c.index) << c.key;
+  }
+}
+
+TEST_F(IndexListTest, UnsortedListsFindTheFirstEqualKeyAndDeleteChecksTheIndex) {
+  auto list = MakeList(false);
+  list->Add(Named("x", 1));
+  list->Add(Named("y", 2));
+  list->Add(Named("y", 3));
+  EXPECT_EQ(list->IndexOfKey("y"), 1);
+  EXPECT_EQ(list->IndexOfKey("none"), -1);
+  EXPECT_THROW(list->Delete(3), std::out_of_range);
+  EXPECT_EQ(list->DeleteKey("x"), 0);
+  RemoveResult removed = list->RemoveKey("y");
+  EXPECT_EQ(removed.index, 0);
+  ASSERT_TRUE(removed.item);
+  EXPECT_EQ(static_cast<NamedItem*>(removed.item.get())->Value, 2);
+}
+
+TEST_F(IndexListTest, KeyProviderAndOverridesAreRequired) {
+  TIndexList plain("Plain", "TIndexList", nullptr, true);
+  plain.Add(Named("first"));
+  try {
+    plain.IndexOfKey("first");
+    FAIL();
+  } catch (const std::logic_error& error) {
+    EXPECT_STREQ(error.what(), "Key Provider not assigned in list Plain");
+  }
+  TMemoryStream stream;
+  EXPECT_FALSE(plain.SaveToStream(stream, SectionPlace::Later));
+  EXPECT_TRUE(S().DeleteDataFiles);
+  EXPECT_NE(TraceText().find("TIndexList.SaveToStream - 2 Error saving information to stream. Error: "
+                             "TIndexList.WriteItem should be overridden"),
+            std::string::npos);
+  EXPECT_EQ(Hex(stream.Bytes()), "00");
+}
+
+// Writes only items with an even value.
+class SkippingList : public TIndexList {
+ public:
+  SkippingList() : TIndexList("Skipping", "TSkippingQ", nullptr, true) {}
+  std::string GetKey(const TStreamable& item) const override { return static_cast<const NamedItem&>(item).Key; }
+  bool WriteItem(TMemoryStream& stream, const TStreamable& item) override {
+    const auto& named = static_cast<const NamedItem&>(item);
+    if (named.Value % 2 != 0) return false;
+    WriteProps(stream, named);
+    return true;
+  }
+  std::unique_ptr<TStreamable> ReadItem(TMemoryStream& stream) override {
+    auto item = std::make_unique<NamedItem>();
+    ReadProps(stream, *item);
+    return item;
+  }
+};
+
+TEST_F(IndexListTest, CountIsTheNumberOfRecordsWrittenAndTheNextSectionStaysInStep) {
+  SkippingList list;
+  for (int i = 0; i < 5; ++i) list.Add(Named(std::string(1, static_cast<char>('a' + i)), i));
+  auto after = MakeList();
+  after->Add(Named("next"));
+  TMemoryStream stream;
+  list.SaveToStream(stream, SectionPlace::First);
+  after->SaveToStream(stream, SectionPlace::Later);
+  stream.SetPosition(0);
+  SkippingList back;
+  back.LoadFromStream(stream, true, SectionPlace::First);
+  EXPECT_EQ(back.Count(), 3);
+  auto afterBack = MakeList();
+  afterBack->LoadFromStream(stream, true, SectionPlace::Later);
+  EXPECT_TRUE(afterBack->KeyExists("next"));
+}
+
+TEST_F(IndexListTest, SaveToFileWritesTheHeaderAndTheFirstSection) {
+  auto list = MakeList();
+  list->Add(Named("a"));
+  const std::string name = folder_.file("logon.dat");
+  ASSERT_TRUE(list->SaveToFile(name));
+  const std::string bytes = testing::ReadWholeFile(name);
+  const std::string header = DataFileHeaderText();
+  ASSERT_EQ(bytes.substr(0, header.size()), header);
+  EXPECT_EQ(header.rfind("Vestrel Compatible Dat File VER:", 0), 0u);
+  EXPECT_EQ(Hex(bytes.substr(header.size())), "9D E9 D2 A5 0B 01 01 61 00");
+}
+
+}  // namespace
+}  // namespace razadur
