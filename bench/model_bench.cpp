@@ -1,0 +1,153 @@
+// Contract look-ups, section save and load, SetPrice throughput and memory per contract.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "frame/session.h"
+#include "model/commodity_queue.h"
+#include "model/contract_queue.h"
+#include "model/exchange_queue.h"
+#include "model/trader_account_queue.h"
+
+namespace {
+
+// Bytes the program holds on the heap, for the memory figure.
+std::atomic<std::int64_t> heapBytes{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  void* block = std::malloc(size + 16);
+  if (block == nullptr) throw std::bad_alloc();
+  *static_cast<std::size_t*>(block) = size;
+  heapBytes += static_cast<std::int64_t>(size);
+  return static_cast<char*>(block) + 16;
+}
+void operator delete(void* pointer) noexcept {
+  if (pointer == nullptr) return;
+  void* block = static_cast<char*>(pointer) - 16;
+  heapBytes -= static_cast<std::int64_t>(*static_cast<std::size_t*>(block));
+  std::free(block);
+}
+void operator delete(void* pointer, std::size_t) noexcept { operator delete(pointer); }
+
+namespace razadur {
+namespace {
+
+constexpr int kContracts = 100000;
+
+std::string DateName(int i) { return "D" + std::to_string(i); }
+
+// A session whose contract queue holds `count` contracts over 100 commodities.
+void BuildSession(int count) {
+  auto session = std::make_unique<TClassAPI>();
+  session->ExchangeQ = std::make_unique<TExchangeQ>();
+  session->CommodityQ = std::make_unique<TCommodityQ>();
+  session->TraderAccountQ = std::make_unique<TTraderAccountQ>();
+  session->ContractQ = std::make_unique<TContractQ>();
+  TClassAPI* s = session.get();
+  ReplaceSession(std::move(session));
+  std::vector<TContractTemplate*> templates;
+  for (int c = 0; c < 100; ++c) {
+    auto commodity = std::make_unique<TCommodity>();
+    commodity->SetExchangeName("EX" + std::to_string(c % 5));
+    commodity->Name = "COM" + std::to_string(c);
+    TCommodity* added = commodity.get();
+    s->CommodityQ->AddItem(std::move(commodity));
+    auto t = std::make_unique<TContractTemplate>();
+    t->commodity = added;
+    t->ContractType = "F";
+    templates.push_back(t.get());
+    s->ContractTemplates->AddItem(std::move(t));
+  }
+  for (int i = 0; i < count; ++i) {
+    auto contract = std::make_unique<TContractItem>();
+    contract->ContractTemplate = templates[static_cast<std::size_t>(i % 100)];
+    contract->ContractDateName = DateName(i);
+    contract->DeltaList().SetLegs({{"F", "", "", "", ""}});
+    contract->DeltaList().SetDelta("XD", "2027" + std::to_string(1000 + i % 900));
+    s->ContractQ->Add(std::move(contract));
+  }
+}
+
+void BM_LookupByName(benchmark::State& state) {
+  BuildSession(kContracts);
+  TContractQ& q = *Session()->ContractQ;
+  int i = 0;
+  for (auto _ : state) {
+    const int n = (i++ * 7919) % kContracts;
+    benchmark::DoNotOptimize(q.FindByName("EX" + std::to_string((n % 100) % 5), "COM" + std::to_string(n % 100), DateName(n)));
+  }
+  ReplaceSession(nullptr);
+}
+BENCHMARK(BM_LookupByName);
+
+void BM_LookupByKey(benchmark::State& state) {
+  BuildSession(kContracts);
+  TContractQ& q = *Session()->ContractQ;
+  std::vector<std::string> keys;
+  for (int i = 0; i < 1000; ++i) keys.push_back(q.GetKey(*q.ItemAt(i * 97)));
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(q.GetByKey(keys[i++ % keys.size()]));
+  ReplaceSession(nullptr);
+}
+BENCHMARK(BM_LookupByKey);
+
+void BM_SaveSection(benchmark::State& state) {
+  BuildSession(kContracts);
+  TContractQ& q = *Session()->ContractQ;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    TMemoryStream stream;
+    q.SaveToStream(stream, SectionPlace::Later);
+    bytes = stream.Size();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  ReplaceSession(nullptr);
+}
+BENCHMARK(BM_SaveSection)->Unit(benchmark::kMillisecond);
+
+void BM_LoadSection(benchmark::State& state) {
+  BuildSession(kContracts);
+  TContractQ& q = *Session()->ContractQ;
+  TMemoryStream saved;
+  q.SaveToStream(saved, SectionPlace::Later);
+  for (auto _ : state) {
+    TMemoryStream stream(saved.Bytes());
+    q.LoadFromStream(stream, true, SectionPlace::Later);
+  }
+  ReplaceSession(nullptr);
+}
+BENCHMARK(BM_LoadSection)->Unit(benchmark::kMillisecond);
+
+void BM_SetPrice(benchmark::State& state) {
+  BuildSession(100);
+  TContractItem* contract = Session()->ContractQ->ItemAt(0);
+  const char* prices[] = {"100.25", "100.5", "99.75", "101"};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    contract->SetPrice(i % 5 == 0 ? 5 : i % 5, prices[i % 4], static_cast<std::int32_t>(i));
+    ++i;
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  ReplaceSession(nullptr);
+}
+BENCHMARK(BM_SetPrice);
+
+void BM_MemoryPerContract(benchmark::State& state) {
+  for (auto _ : state) {
+    BuildSession(0);
+    const std::int64_t before = heapBytes.load();
+    BuildSession(kContracts);
+    const std::int64_t after = heapBytes.load();
+    state.counters["bytes_per_contract"] = static_cast<double>(after - before) / kContracts;
+    ReplaceSession(nullptr);
+  }
+}
+BENCHMARK(BM_MemoryPerContract)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace razadur
