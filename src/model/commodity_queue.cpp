@@ -19,17 +19,8 @@ const PropertyTable& TCommodity::Properties() const {
   static const PropertyTable table(
       &TStreamable::Properties(),
       {
-          [] {
-            PropertyInfo p;
-            p.name = "ExchangeName";
-            p.kind = PropertyKind::String;
-            p.getString = [](const TStreamable& s) { return static_cast<const TCommodity&>(s).ExchangeName(); };
-            p.setString = [](TStreamable& s, std::string v) { static_cast<TCommodity&>(s).SetExchangeName(v); };
-            p.copy = [](const TStreamable& from, TStreamable& to) {
-              static_cast<TCommodity&>(to).Exchange = static_cast<const TCommodity&>(from).Exchange;
-            };
-            return p;
-          }(),
+          StringAccessorProperty<&TCommodity::ExchangeName, &TCommodity::SetExchangeName, &TCommodity::Exchange>(
+              "ExchangeName"),
           FieldProperty<&TCommodity::Name>("Name"),
           FieldProperty<&TCommodity::Currency>("Currency"),
           FieldProperty<&TCommodity::Group>("Group"),
@@ -37,14 +28,7 @@ const PropertyTable& TCommodity::Properties() const {
           FieldProperty<&TCommodity::TickSize>("TickSize"),
           FieldProperty<&TCommodity::TicksPerPoint>("TicksPerPoint"),
           UnstoredProperty("VTSList"),
-          [] {
-            PropertyInfo p;
-            p.name = "MarketSubscriptionCount";
-            p.kind = PropertyKind::Ordinal;
-            p.getOrdinal = [](const TStreamable&) { return std::int32_t{0}; };
-            p.setOrdinal = [](TStreamable&, std::int32_t) {};
-            return p;
-          }(),
+          SessionOnlyOrdinalProperty("MarketSubscriptionCount"),
       });
   return table;
 }

@@ -78,14 +78,7 @@ const PropertyTable& TContractItem::Properties() const {
           FieldProperty<&TContractItem::LastFillPrice>("LastFillPrice"),
           FieldProperty<&TContractItem::LastFillPriceEntered>("LastFillPriceEntered"),
           FieldProperty<&TContractItem::LastSeller>("LastSeller"),
-          [] {
-            PropertyInfo p;
-            p.name = "MarketSubscriptionCount";
-            p.kind = PropertyKind::Ordinal;
-            p.getOrdinal = [](const TStreamable&) { return std::int32_t{0}; };
-            p.setOrdinal = [](TStreamable&, std::int32_t) {};
-            return p;
-          }(),
+          SessionOnlyOrdinalProperty("MarketSubscriptionCount"),
           FieldProperty<&TContractItem::PriceStatus>("PriceStatus"),
           UnstoredProperty("SubscriberDepth"),
       });

@@ -26,17 +26,8 @@ const PropertyTable& TOrderTypeItem::Properties() const {
       &TStreamable::Properties(),
       {
           FieldProperty<&TOrderTypeItem::Name>("Name"),
-          [] {
-            PropertyInfo p;
-            p.name = "ExchangeName";
-            p.kind = PropertyKind::String;
-            p.getString = [](const TStreamable& s) { return static_cast<const TOrderTypeItem&>(s).ExchangeName(); };
-            p.setString = [](TStreamable& s, std::string v) { static_cast<TOrderTypeItem&>(s).SetExchangeName(v); };
-            p.copy = [](const TStreamable& from, TStreamable& to) {
-              static_cast<TOrderTypeItem&>(to).Exchange = static_cast<const TOrderTypeItem&>(from).Exchange;
-            };
-            return p;
-          }(),
+          StringAccessorProperty<&TOrderTypeItem::ExchangeName, &TOrderTypeItem::SetExchangeName,
+                                 &TOrderTypeItem::Exchange>("ExchangeName"),
           FieldProperty<&TOrderTypeItem::PricesRequired, 0, 255>("PricesRequired"),
           FieldProperty<&TOrderTypeItem::VolumesRequired, 0, 255>("VolumesRequired"),
           FieldProperty<&TOrderTypeItem::DatesRequired, 0, 255>("DatesRequired"),

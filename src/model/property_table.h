@@ -131,6 +131,33 @@ PropertyInfo FieldProperty(std::string_view name) {
   return info;
 }
 
+// A string property read and written through member functions; Clone copies `Member`, the
+// field behind them, so that the setter's look-up does not run again.
+template <auto Get, auto Set, auto Member>
+PropertyInfo StringAccessorProperty(std::string_view name) {
+  using C = typename property_detail::MemberOf<decltype(Member)>::Class;
+  PropertyInfo info;
+  info.name = name;
+  info.kind = PropertyKind::String;
+  info.getString = [](const TStreamable& s) { return (static_cast<const C&>(s).*Get)(); };
+  info.setString = [](TStreamable& s, std::string v) { (static_cast<C&>(s).*Set)(v); };
+  info.copy = [](const TStreamable& from, TStreamable& to) {
+    static_cast<C&>(to).*Member = static_cast<const C&>(from).*Member;
+  };
+  return info;
+}
+
+// An ordinal kept in the stored form for compatibility but valid for one session only: it
+// is written as 0 and ignored when read.
+inline PropertyInfo SessionOnlyOrdinalProperty(std::string_view name) {
+  PropertyInfo info;
+  info.name = name;
+  info.kind = PropertyKind::Ordinal;
+  info.getOrdinal = [](const TStreamable&) { return std::int32_t{0}; };
+  info.setOrdinal = [](TStreamable&, std::int32_t) {};
+  return info;
+}
+
 // A published property that the codec never stores (class-typed, or read-only).
 inline PropertyInfo UnstoredProperty(std::string_view name) {
   PropertyInfo info;
