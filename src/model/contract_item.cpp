@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "frame/date_text.h"
-#include "frame/host_number_text.h"
+#include "frame/host_numbers.h"
 #include "frame/number_text.h"
 #include "frame/session.h"
 #include "frame/trace.h"
