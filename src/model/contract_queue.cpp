@@ -133,21 +133,23 @@ void TContractQ::AfterLoad() {
   // holds already drops the later contract), clear the session-only fill flags and put each
   // contract back under its commodity.
   byName_.Clear();
-  for (std::int32_t i = Count() - 1; i >= 0; --i) {
+  byName_.SetSorted(false);
+  for (std::int32_t i = 0; i < Count(); ++i) {
     TContractItem* contract = ItemAt(i);
     contract->FirstFillPriceEntered = false;
     contract->LastFillPriceEntered = false;
+    byName_.AddReference(contract);
   }
-  for (std::int32_t i = 0; i < Count();) {
+  byName_.SetSorted(true);
+  for (TStreamable* duplicate : byName_.SortAndRemoveDuplicates()) {
+    const std::int32_t index = IndexOfItem(duplicate);
+    if (index >= 0) Delete(index);
+  }
+  for (std::int32_t i = 0; i < Count(); ++i) {
     TContractItem* contract = ItemAt(i);
-    if (!byName_.AddReference(contract).inserted) {
-      Delete(i);
-      continue;
-    }
     if (TCommodity* commodity = contract->Commodity(); commodity != nullptr && !commodity->HasOwner(contract)) {
       commodity->AddOwner(contract);
     }
-    ++i;
   }
 }
 

@@ -254,8 +254,14 @@ void TIndexList::SortItems() {
   for (auto& [key, entry] : keyed) items_.push_back(std::move(entry));
 }
 
-void TIndexList::MergeDuplicates() {
-  if (items_.size() < 2) return;
+std::vector<TStreamable*> TIndexList::SortAndRemoveDuplicates() {
+  SortItems();
+  return MergeDuplicates();
+}
+
+std::vector<TStreamable*> TIndexList::MergeDuplicates() {
+  std::vector<TStreamable*> dropped;
+  if (items_.size() < 2) return dropped;
   std::vector<Entry> kept;
   kept.reserve(items_.size());
   std::string previous;
@@ -263,12 +269,14 @@ void TIndexList::MergeDuplicates() {
     std::string key = GetKey(*entry);
     if (!kept.empty() && key == previous) {
       TraceDuplicate(key);
+      if (!ownsItems_) dropped.push_back(entry.get());
       continue;  // the later record is dropped (freed when owned)
     }
     previous = std::move(key);
     kept.push_back(std::move(entry));
   }
   items_ = std::move(kept);
+  return dropped;
 }
 
 bool TIndexList::SaveToStream(TMemoryStream& stream, SectionPlace place) {

@@ -91,6 +91,10 @@ class TIndexList {
   // Frees the item (when owned) and removes the entry; an index outside the list throws.
   void Delete(std::int32_t index);
   virtual void Clear();
+  // Sorts the list and takes out every entry whose key an earlier entry has, with the
+  // duplicate trace line; the taken entries are returned (not freed) by a list that does not
+  // own its items, and freed by one that does.
+  std::vector<TStreamable*> SortAndRemoveDuplicates();
 
   // Writes the section; false (and the session's DeleteDataFiles set) when an item failed,
   // in which case the section holds the count 0 and stays readable.
@@ -120,7 +124,7 @@ class TIndexList {
   AddResult Insert(TStreamable* item);
   int Compare(const TStreamable& item, std::string_view key) const;
   void SortItems();
-  void MergeDuplicates();
+  std::vector<TStreamable*> MergeDuplicates();
   RemoveResult Extract(std::int32_t index);
   void TraceDuplicate(std::string_view key) const;
 
