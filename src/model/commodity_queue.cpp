@@ -4,7 +4,8 @@
 #include "frame/session.h"
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"
-#include "model/item_callbacks.h"
+#include "frame/callback_builders.h"
+#include "razadur.h"
 
 namespace razadur {
 
@@ -38,7 +39,7 @@ void TCommodity::Activate(bool notify) {
   if (notify) NotifyOwners(OwnerAction::Activate);
   Status = kStatusActive;
   if (Exchange != nullptr && Exchange->Status != kStatusActive) Exchange->Activate(false);
-  QueueCommodityCallback(ExchangeName(), Name);
+  QueueCommodityCallback(nqCommodityUpdated, ExchangeName(), Name);
 }
 
 void TCommodity::CheckExchangeDeactivation() {
@@ -64,14 +65,14 @@ void TCommodity::Deactivate(bool /*notify*/) {
   NotifyOwners(OwnerAction::Deactivate);
   Status = kStatusInactive;
   CheckExchangeDeactivation();
-  QueueCommodityCallback(ExchangeName(), Name);
+  QueueCommodityCallback(nqCommodityUpdated, ExchangeName(), Name);
 }
 
 void TCommodity::Expire() {
   SetTimeStamp(kStampDeleted);
   NotifyOwners(OwnerAction::Expire);
   Status = kStatusExpired;
-  QueueCommodityCallback(ExchangeName(), Name);
+  QueueCommodityCallback(nqCommodityUpdated, ExchangeName(), Name);
 }
 
 bool TCommodity::Purge(DateTime limit) {

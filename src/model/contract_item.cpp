@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "frame/callback_builders.h"
 #include "frame/date_text.h"
 #include "frame/host_numbers.h"
 #include "frame/number_text.h"
@@ -11,8 +12,8 @@
 #include "model/commodity_queue.h"
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"
-#include "model/item_callbacks.h"
 #include "model/trader_account_queue.h"
+#include "razadur.h"
 
 namespace razadur {
 namespace {
@@ -204,6 +205,12 @@ std::string TContractItem::GetDisplayName() const {
   return ExchangeStr() + " \\ " + CommodityStr() + " \\ " + ContractDateName;
 }
 
+void TContractItem::QueueCallback(std::int32_t kind) const {
+  const std::string exchange = ExchangeStr();
+  const std::string commodity = CommodityStr();
+  QueueContractCallback(kind, ContractNames{exchange, commodity, ContractDateName});
+}
+
 bool TContractItem::IsOption() const {
   const std::string type = GetLeg(1, 1);
   return !type.empty() && (type.front() == 'C' || type.front() == 'P');
@@ -372,8 +379,11 @@ void TContractItem::ResetPrices(bool notify) {
   for (std::size_t slot = 30; slot <= 69; ++slot) (*prices_)[slot] = BlankPriceSlot();
   changeMask_.fetch_or(kResetPricesMask);
   if (notify && PriceSubscriptionCount >= 1) {
-    QueuePriceCallback(*this);
-    QueueContractCallback(nqDOMUpdate, *this);
+    const std::string exchange = ExchangeStr();
+    const std::string commodity = CommodityStr();
+    const ContractNames names{exchange, commodity, ContractDateName};
+    QueuePriceCallback(PriceUpdatePending, names);
+    QueueContractCallback(nqDOMUpdate, names);
   }
 }
 
@@ -432,21 +442,21 @@ void TContractItem::Activate(bool /*notify*/) {
   if (TCommodity* commodity = Commodity(); commodity != nullptr && commodity->Status != kStatusActive) {
     commodity->Activate(false);
   }
-  if (IsSubscribed()) QueueContractCallback(nqContractUpdate, *this);
+  if (IsSubscribed()) QueueCallback(nqContractUpdate);
 }
 
 void TContractItem::Deactivate(bool /*notify*/) {
   SetTimeStamp(kStampUpdated);
   NotifyOwners(OwnerAction::Deactivate);
   Status = kStatusInactive;
-  if (IsSubscribed()) QueueContractCallback(nqContractUpdate, *this);
+  if (IsSubscribed()) QueueCallback(nqContractUpdate);
 }
 
 void TContractItem::Expire() {
   SetTimeStamp(kStampDeleted);
   NotifyOwners(OwnerAction::Expire);
   Status = kStatusExpired;
-  QueueContractCallback(nqContractUpdate, *this);
+  QueueCallback(nqContractUpdate);
 }
 
 bool TContractItem::Purge(DateTime limit) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "frame/callback_builders.h"
 #include "model/contract_template.h"
 #include "model/price_slot.h"
 #include "model/streamable.h"
@@ -47,7 +48,7 @@ class TContractItem : public TUUIDStreamable {
   std::int32_t OwnMarketSubscriptionCount = 0;
   bool ForcedSubscription = false;
   TContractTemplate* ContractTemplate = nullptr;
-  std::atomic<std::uint8_t> PriceUpdatePending{0};
+  PriceCallbackPending PriceUpdatePending;
   std::int32_t PriceStatus = 0;
   std::int32_t ExecutionDiff = 0;
   std::int32_t PriceSubscriptionCount = 0;
@@ -89,6 +90,8 @@ class TContractItem : public TUUIDStreamable {
   // Exchange 0x01 commodity 0x01 the contract type (field 1 of leg 1).
   std::string TemplateKey() const;
   std::string GetDisplayName() const;
+  // Queues a contract record of its exchange, commodity and contract date names.
+  void QueueCallback(std::int32_t kind) const;
 
   bool IsOption() const;
   bool IsTradable() const;

@@ -1,6 +1,7 @@
 #include "model/exchange_queue.h"
 
-#include "model/item_callbacks.h"
+#include "frame/callback_builders.h"
+#include "razadur.h"
 
 namespace razadur {
 

@@ -1,8 +1,10 @@
 // Exchanges, commodities, order types, accounts and rates: keys, life cycle and callbacks.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "frame/callback_queue.h"
-#include "model/item_callbacks.h"
+#include "frame/callback_builders.h"
 #include "model_fixture.h"
 #include "razadur.h"
 
@@ -120,22 +122,28 @@ TEST_F(ReferenceDataTest, LifeCycleCascadesAndRaisesItsCallbacks) {
   EXPECT_EQ(TakeKinds(), (std::vector<std::int32_t>{nqContractUpdate, nqCommodityUpdated, nqExchangeUpdated}));
 }
 
-TEST_F(ReferenceDataTest, CallbackRecordsCarryTrimmedNames) {
-  QueueCommodityCallback(" LME ", "CU ");
+TEST_F(ReferenceDataTest, LifeCycleRecordsNameTheItem) {
+  TCommodity* commodity = AddCommodity("LME ", "CU");
+  TContractItem* contract = AddContract(commodity, "F", " JAN27");
+  contract->Expire();
   auto record = TakeCallback();
   ASSERT_TRUE(record);
-  EXPECT_EQ(record->kind, nqCommodityUpdated);
-  nqCommodityCallbackRecord payload;
+  EXPECT_EQ(record->kind, nqContractUpdate);
+  nqContractCallbackRecord payload;
   std::memcpy(&payload, record->payload.data(), sizeof payload);
   EXPECT_STREQ(payload.Exchange, "LME");
   EXPECT_STREQ(payload.Commodity, "CU");
+  EXPECT_STREQ(payload.ContractDate, "JAN27");
 
-  QueueExchangeCallback(nqExchangeUpdated, "A-VERY-LONG-EXCHANGE-NAME");
+  commodity->Exchange->Purge(platform::Now());  // not expired: nothing
+  commodity->Exchange->Deactivate(false);
   record = TakeCallback();
   ASSERT_TRUE(record);
+  EXPECT_EQ(record->kind, nqExchangeUpdated);
   nqExchangeCallbackRecord exchange;
   std::memcpy(&exchange, record->payload.data(), sizeof exchange);
-  EXPECT_STREQ(exchange.Exchange, "A-VERY-LON");
+  EXPECT_STREQ(exchange.Exchange, "LME");
+  EXPECT_FALSE(TakeCallback());
 }
 
 TEST_F(ReferenceDataTest, PurgeTouchesOnlyExpiredItemsAndFreesOnlyFullyPurgedCommodities) {
