@@ -7,6 +7,7 @@
 #include "frame/callback_queue.h"
 #include "frame/session.h"
 #include "frame/trace.h"
+#include "link/session_connections.h"
 #include "platform/clock.h"
 #include "platform/memory_status.h"
 
@@ -25,8 +26,7 @@ std::int64_t MillisecondsBetween(DateTime from, DateTime to) {
 
 bool HandleCloseRequest(TClassAPI& session) {
   if (!session.CloseRequested.exchange(false)) return false;
-  // The connection layer frees the host and then the price-feed connection here, each that
-  // exists with its link-state callback from 3 to 4.
+  CloseRequestedConnections(session);
   return true;
 }
 
@@ -48,10 +48,8 @@ void CheckMemoryWarning(TClassAPI& session) {
 void TClassAPI::HeartbeatTimer() {
   try {
     if (HandleCloseRequest(*this)) return;
-    // Host link supervision goes here, with the connections: the address of HostAddressIndex,
-    // the connect-attempt event, TriggerConnection, the "NORQPLX" rule, HostFirstAttempt.
-    // Price-feed link supervision goes here, the same for the price feed and its link-down
-    // rule.
+    SuperviseHostLink(*this);
+    SupervisePriceLink(*this);
     // The work of a logged-on session goes here, with the subscriptions, price ageing, the
     // watch lists and the amending list (under ModelLock where it touches the model).
     CheckMemoryWarning(*this);

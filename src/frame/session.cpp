@@ -8,6 +8,7 @@
 #include "frame/client_path.h"
 #include "frame/debug_switches.h"
 #include "frame/trace.h"
+#include "link/session_connections.h"
 #include "platform/files.h"
 
 #include "model/commodity_queue.h"
@@ -57,9 +58,9 @@ TClassAPI::~TClassAPI() {
   SessionTimer.SetEnabled(false);
   TraceRoutine(RingLevel::Step, kDestroy, "Timer Stopped");
   TraceRoutine(RingLevel::Step, kDestroy, "Callback Thread Stopped");
-  PriceConnection.reset();
+  FreeConnection(PriceConnection.exchange(nullptr));
   TraceRoutine(RingLevel::Step, kDestroy, "PriceFeed Connection Closed");
-  HostConnection.reset();
+  FreeConnection(HostConnection.exchange(nullptr));
   StopCallbackThread();
   TraceRoutine(RingLevel::Step, kDestroy, "Host Connection Closed");
   if (DebugOn(kDebugging)) TraceLine("API shutdown - saving data ...");

@@ -57,6 +57,12 @@ class TClassAPI {
   std::string AppID;
   std::string AppVersion;
   std::atomic<bool> Downloading{false};
+  // The client report download was asked for and has not completed.
+  std::atomic<bool> ReportDownloadPending{false};
+  // The first download of the session has completed.
+  std::atomic<bool> FirstDownloadDone{false};
+  // The contract data thread is reading the contract file.
+  std::atomic<bool> ContractsReading{false};
   std::atomic<bool> Ending{false};
   bool InternetUser = false;
   bool TestEnvironment = false;
@@ -64,12 +70,15 @@ class TClassAPI {
   char EncryptionCode = '\0';
 
   // Links.
-  int HostAddressIndex = 0;
+  // The indexes move on the timer thread as the connections rotate through the lists.
+  std::atomic<int> HostAddressIndex{0};
   TAddressQ HostAddresses;
-  int PriceAddressIndex = 0;
+  std::atomic<int> PriceAddressIndex{0};
   TAddressQ PriceAddresses;
-  std::shared_ptr<TConnection> HostConnection;
-  std::shared_ptr<TConnection> PriceConnection;
+  // Senders take a copy of the pointer for one send; a connection is freed only once no
+  // sender holds it (link/session_connections.h).
+  std::atomic<std::shared_ptr<TConnection>> HostConnection;
+  std::atomic<std::shared_ptr<TConnection>> PriceConnection;
   int PriceReconnect = 10;
   int HostReconnect = 10;
   int PriceHandShakeInterval = 10;
@@ -102,9 +111,10 @@ class TClassAPI {
   std::string UserName;
   std::string LogonTraderAccount;
   bool TraderAccountFlag = false;
-  bool VLOK = false;
-  bool ClientReportRequested = false;
-  int LogonSequence = -1;
+  // Written by the logon and its messages, read by the receive and timer threads.
+  std::atomic<bool> VLOK{false};
+  std::atomic<bool> ClientReportRequested{false};
+  std::atomic<int> LogonSequence{-1};
   DateTime LastLogonDate = 0;
   std::string DBID;
   std::string Seq = "0";
@@ -194,11 +204,9 @@ class TClassAPI {
   // One tick of the session timer (heartbeat.cpp).
   void HeartbeatTimer();
 
-  // Whether nqReady has made the host or price-feed connection; the connection layer keeps
-  // these in step with the connections it creates and frees.
-  bool HostConnectionCreated() const { return hostConnectionCreated_; }
-  bool PriceConnectionCreated() const { return priceConnectionCreated_; }
-  void SetConnectionCreated(TPriceSource source, bool created);
+  // Whether the host or price-feed connection exists.
+  bool HostConnectionCreated() const { return HostConnection.load() != nullptr; }
+  bool PriceConnectionCreated() const { return PriceConnection.load() != nullptr; }
 
   // The SSL group: each is refused, leaving the stored value, once the connection it names
   // exists (session_link_settings.cpp).
@@ -215,8 +223,6 @@ class TClassAPI {
   std::array<std::string, 5> PasswordParts;
   std::string RSq = "0";
   mutable std::mutex textLock_;
-  std::atomic<bool> hostConnectionCreated_{false};
-  std::atomic<bool> priceConnectionCreated_{false};
 };
 
 // The session, or nullptr when none exists.

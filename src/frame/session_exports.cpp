@@ -9,6 +9,7 @@
 #include "frame/export_guard.h"
 #include "frame/session.h"
 #include "frame/trace.h"
+#include "link/session_connections.h"
 #include "platform/version_info.h"
 #include "razadur.h"
 
@@ -27,25 +28,6 @@ std::string CutText(const char* text, std::size_t limit) {
 
 bool IsEnvironmentLetter(char letter) {
   return letter == 'C' || letter == 'G' || letter == 'T' || letter == 'g';
-}
-
-// Both connections must exist once nqReady has created what it can; a side that never had
-// an address is refused explicitly (the other connection is kept).
-int CheckConnectionsExist(const TClassAPI& session) {
-  if (session.HostConnection == nullptr) {
-    return HandleUnexpectedError("nqReady",
-                                 session.HostAddresses.Count() == 0 ? "No host address has been set"
-                                                                    : "No host connection",
-                                 "ENoAddress");
-  }
-  if (session.PriceConnection == nullptr) {
-    return HandleUnexpectedError("nqReady",
-                                 session.PriceAddresses.Count() == 0
-                                     ? "No price feed address has been set"
-                                     : "No price feed connection",
-                                 "ENoAddress");
-  }
-  return NQ_SUCCESS;
 }
 
 }  // namespace
@@ -98,9 +80,9 @@ NQ_EXPORT int32_t NQ_CALL nqReady(void) {
       if (DebugOn(kTraceAppCalls)) TraceLine("nqReady " + std::to_string(NQ_CALLBACKS_NOT_SET));
       return NQ_CALLBACKS_NOT_SET;
     }
-    const int missing = CheckConnectionsExist(*session);
-    if (missing != NQ_SUCCESS) return missing;
-    session->SessionTimer.SetEnabled(true);
+    // A side without a connection afterwards (no address ever set) is an unexpected error;
+    // the other connection is kept.
+    ReadyConnections(*session);
     const int result = NQ_SUCCESS;
     if (DebugOn(kTraceAppCalls)) TraceLine("nqReady " + std::to_string(result));
     return result;
@@ -113,11 +95,8 @@ NQ_EXPORT int32_t NQ_CALL nqDisconnect(void) {
     TClassAPI* session = Session();
     if (session == nullptr) return NQ_NOT_INITIALISED;
     session->SessionTimer.SetEnabled(false);
-    session->HostConnection.reset();
-    session->SetConnectionCreated(TPriceSource::psHost, false);
+    DisconnectConnections(*session);
     session->HostAddresses.Clear();
-    session->PriceConnection.reset();
-    session->SetConnectionCreated(TPriceSource::psPriceFeed, false);
     session->PriceAddresses.Clear();
     session->LoggedOn = false;
     return NQ_SUCCESS;

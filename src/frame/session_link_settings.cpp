@@ -35,10 +35,6 @@ std::string_view FlagText(bool value) { return value ? "Y" : "N"; }
 
 }  // namespace
 
-void TClassAPI::SetConnectionCreated(TPriceSource source, bool created) {
-  (source == TPriceSource::psHost ? hostConnectionCreated_ : priceConnectionCreated_) = created;
-}
-
 void TClassAPI::SetSSL(bool value) {
   if (TraceSetting("TClassAPI.SetSSL", HostConnectionCreated(), kSSLRefused, FlagText(value))) {
     HostSSL = value;

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "frame/client_path.h"
 #include "frame/debug_switches.h"
 #include "frame/session.h"
 #include "frame/trace.h"
+#include "link/connection.h"
 #include "platform/paths.h"
 #include "razadur.h"
 #include "support/test_support.h"
@@ -132,7 +134,7 @@ TEST_F(SettingsTest, FlagsAreTrueOnlyForCapitalY) {
 
 TEST_F(SettingsTest, HostSideSettingsAreRefusedOnceTheHostConnectionExists) {
   nqSetSSLCertificateName("ca.pem");
-  session->SetConnectionCreated(TPriceSource::psHost, true);
+  session->HostConnection = std::make_shared<TConnection>(TPriceSource::psHost);
   EXPECT_EQ(nqSetSSL('Y'), NQ_SUCCESS);
   EXPECT_EQ(nqSetSuperQTV('N'), NQ_SUCCESS);
   EXPECT_EQ(nqSetSSLCertificateName("other.pem"), NQ_SUCCESS);
@@ -161,7 +163,7 @@ TEST_F(SettingsTest, HostSideSettingsAreRefusedOnceTheHostConnectionExists) {
 }
 
 TEST_F(SettingsTest, PriceSideSettingsAreRefusedOnceThePriceConnectionExists) {
-  session->SetConnectionCreated(TPriceSource::psPriceFeed, true);
+  session->PriceConnection = std::make_shared<TConnection>(TPriceSource::psPriceFeed);
   nqSetPDDSSL('Y');
   nqSetMDSToken("token");
   nqSetPDDSSLCertificateName("price-ca.pem");

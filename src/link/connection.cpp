@@ -1,0 +1,438 @@
+#include "link/connection.h"
+
+#include <exception>
+
+#include "frame/callback_queue.h"
+#include "frame/debug_switches.h"
+#include "frame/session.h"
+#include "frame/trace.h"
+#include "link/connection_hooks.h"
+#include "link/host_requests.h"
+#include "link/receive_thread.h"
+#include "link/wsocket.h"
+#include "platform/random.h"
+
+namespace razadur {
+namespace {
+
+constexpr auto kConnectSettle = std::chrono::milliseconds(1000);
+constexpr int kShortestRetryWait = 4;
+constexpr int kLongestRetryWait = 6;
+constexpr int kDestroyedCounter = 65535;
+
+bool SessionEnding(const TClassAPI* session) { return session != nullptr && session->Ending.load(); }
+
+int RetryWait() { return platform::RandomBetween(kShortestRetryWait, kLongestRetryWait); }
+
+void DebugTrace(const std::string& text) {
+  if (DebugOn(kDebugging)) TraceLine(text);
+}
+
+struct LinkStateRecord {
+  std::uint8_t previousState;
+  std::uint8_t newState;
+};
+
+}  // namespace
+
+std::uint8_t LinkStateOf(TSocketState state) {
+  switch (state) {
+    case TSocketState::Opened: return 1;
+    case TSocketState::Connecting: return 2;
+    case TSocketState::Connected: return 3;
+    case TSocketState::Closed: return 4;
+    default: return 5;
+  }
+}
+
+void QueueLinkState(TPriceSource source, std::uint8_t previousState, std::uint8_t newState) {
+  const CallbackKind kind =
+      source == TPriceSource::psHost ? nqHostLinkStateChange : nqPriceStateChange;
+  AddCallbackRecord(kind, LinkStateRecord{previousState, newState});
+}
+
+TConnection::TConnection(TPriceSource source) : source_(source) {}
+
+TConnection::~TConnection() {
+  Destroying = true;
+  HandshakeEnabled = false;
+  Trigger = false;
+  TriggerCounter = kDestroyedCounter;
+  try {
+    DestroySocketNow();
+  } catch (...) {
+  }
+  SetOnConnectAttempt(nullptr);
+}
+
+void TConnection::SetAddress(const std::string& address, const std::string& port) {
+  std::lock_guard lock(addressLock_);
+  address_ = address;
+  port_ = port;
+}
+
+std::string TConnection::Address() const {
+  std::lock_guard lock(addressLock_);
+  return address_;
+}
+
+std::string TConnection::Port() const {
+  std::lock_guard lock(addressLock_);
+  return port_;
+}
+
+void TConnection::SetOnConnectAttempt(ConnectAttemptHandler handler) {
+  std::lock_guard lock(handlerLock_);
+  onConnectAttempt_ = std::move(handler);
+}
+
+bool TConnection::HasConnectAttemptHandler() const {
+  std::lock_guard lock(handlerLock_);
+  return static_cast<bool>(onConnectAttempt_);
+}
+
+std::shared_ptr<TWSocket> TConnection::CurrentSocket() const {
+  std::lock_guard lock(SendLock);
+  return socket_;
+}
+
+TSocketState TConnection::SocketState() const {
+  const auto socket = CurrentSocket();
+  return socket ? socket->State() : TSocketState::Closed;
+}
+
+int TConnection::PendingLogonBytes() const {
+  std::lock_guard lock(LogonLock);
+  return PendingLogon.DataLength();
+}
+
+void TConnection::ClearReceiveQueue() { ReceiveQueue.Clear(); }
+
+// --- Socket handlers -------------------------------------------------------------------------
+
+void TConnection::SocketChangeState(TWSocket& sender, TSocketState oldState, TSocketState newState) {
+  const std::string name = Name();
+  TraceRoutine(RingLevel::Start, "TConnection.SocketChangeState",
+               name + " from " + SocketStateName(oldState) + " to " + SocketStateName(newState));
+  DebugTrace(name + " Socket changed from " + SocketStateName(oldState) + " to " +
+             SocketStateName(newState));
+  TClassAPI* session = Session();
+  if (!SessionEnding(session)) {
+    // A connection being destroyed tells the caller nothing: its owner reports the loss.
+    if (!Destroying) {
+      const std::uint8_t newCode = LinkStateOf(newState);
+      QueueLinkState(source_, LinkStateOf(oldState), newCode);
+      const auto clearPrices = InstalledConnectionHooks().ClearAllPrices;
+      if (source_ == TPriceSource::psPriceFeed && newCode != 3 && clearPrices != nullptr &&
+          session != nullptr) {
+        clearPrices(*session);
+      }
+    }
+    Trigger = newState != TSocketState::Connected;
+  } else {
+    Trigger = false;
+  }
+  if (newState != TSocketState::Connected) {
+    std::lock_guard lock(LogonLock);
+    linkUp_ = false;
+  }
+  TraceRoutine(RingLevel::Exit, "TConnection.SocketChangeState", name);
+  if (newState == TSocketState::Opened) {
+    sender.SetOpenedEvent();
+    TraceLine(name + " ClosedToOpened Event Set");
+  } else if (newState == TSocketState::Connecting) {
+    sender.SetConnectingEvent();
+    TraceLine(name + " OpenedToConnecting Event Set");
+  }
+}
+
+void TConnection::SocketSessionClosed(TWSocket&, std::uint16_t) {
+  Closed = true;
+  TraceRoutine(RingLevel::Start, "TConnection.SocketSessionClosed", Name());
+  Trigger = !Address().empty() && Connected && !SessionEnding(Session());
+  HandshakeEnabled = false;
+  TraceRoutine(RingLevel::Exit, "TConnection.SocketSessionClosed", Name());
+  Connected = false;
+  std::lock_guard lock(LogonLock);
+  linkUp_ = false;
+}
+
+void TConnection::SocketSessionConnected(TWSocket&, std::uint16_t error) {
+  TraceRoutine(RingLevel::Start, "TConnection.SocketSessionConnected", Name());
+  TClassAPI* session = Session();
+  const bool accepted =
+      error == 0 ||
+      (source_ == TPriceSource::psHost && session != nullptr && session->LogonSucceeded);
+  const bool ending = session == nullptr || SessionEnding(session);
+  if (accepted && !ending) {
+    ProcessSessionConnected();
+    Closed = false;
+  } else {
+    Trigger = !ending;
+  }
+  TraceRoutine(RingLevel::Exit, "TConnection.SocketSessionConnected", Name());
+}
+
+void TConnection::SocketDataAvailable(TWSocket& sender, std::uint16_t) {
+  if (SessionEnding(Session()) || !Connected) return;
+  if (ReadSocketChunk(sender, ReceiveQueue, source_) > 0) {
+    HandshakeOutstanding = false;
+    if (source_ == TPriceSource::psPriceFeed) HandshakeSeconds = 0;
+  }
+}
+
+// --- Link up ---------------------------------------------------------------------------------
+
+void TConnection::ProcessSessionConnected() {
+  const std::string name = Name();
+  DebugTrace(name + " ProcessSessionConnected");
+  Connected = true;
+  HandshakeOutstanding = false;
+  HandshakeSeconds = 0;
+  LinkDownReported = false;
+  TClassAPI* session = Session();
+  if (session == nullptr) return;
+  const bool host = source_ == TPriceSource::psHost;
+  HandshakeInterval = host ? session->HostHandShakeInterval : session->PriceHandShakeInterval;
+  HandshakeTimeout = host ? session->HostHandShakeTimeout : session->PriceHandShakeTimeout;
+  HandshakeEnabled = HandshakeInterval > 0;
+  DebugTrace(name + " ProcessSessionConnected - HandshakeEnabled: " +
+             (HandshakeEnabled ? "1" : "0"));
+  const TConnectionHooks hooks = InstalledConnectionHooks();
+  if (!host) {
+    if (hooks.PriceLinkUp != nullptr) hooks.PriceLinkUp(*session);
+    return;
+  }
+  DoHandshake();
+  // From here a logon goes out at once; one held until now goes first.
+  {
+    std::lock_guard lock(LogonLock);
+    linkUp_ = true;
+  }
+  if (const auto socket = CurrentSocket()) SendPendingLogon(*socket);
+  if (Closed && hooks.HostLinkRestored != nullptr) hooks.HostLinkRestored(*session);
+}
+
+// --- Socket life -----------------------------------------------------------------------------
+
+void TConnection::CreateInitSocket() {
+  Connected = false;
+  TraceRoutine(RingLevel::Start, "TConnection.CreateInitSocket", Name());
+  if (CurrentSocket() != nullptr || receiveThread_ != nullptr) DestroySocket();
+  {
+    std::lock_guard lock(LogonLock);
+    linkUp_ = false;
+  }
+  auto socket = std::make_shared<TWSocket>();
+  socket->OnChangeState = [this](TWSocket& sender, TSocketState oldState, TSocketState newState) {
+    SocketChangeState(sender, oldState, newState);
+  };
+  socket->OnDataAvailable = [this](TWSocket& sender, std::uint16_t error) {
+    SocketDataAvailable(sender, error);
+  };
+  socket->OnSessionClosed = [this](TWSocket& sender, std::uint16_t error) {
+    SocketSessionClosed(sender, error);
+  };
+  socket->OnSessionConnected = [this](TWSocket& sender, std::uint16_t error) {
+    SocketSessionConnected(sender, error);
+  };
+  socket->SetProto("tcp");
+  {
+    std::lock_guard lock(SendLock);
+    socket_ = std::move(socket);
+  }
+  Generation += 1;
+  TraceRoutine(RingLevel::Exit, "TConnection.CreateInitSocket", Name());
+  receiveThread_ = std::make_unique<TProcessBuffer>(TReceiveLink{
+      .Source = source_,
+      .ReceiveQueue = &ReceiveQueue,
+      .Buffers = &Buffers,
+      .Generation = &Generation,
+      .Rebuilding = [this] { return Trigger.load(); },
+      .Failed =
+          [this] {
+            HandshakeEnabled = false;
+            Trigger = true;
+          },
+  });
+}
+
+void TConnection::DestroySocket() { DestroySocketNow(); }
+
+void TConnection::DestroySocketNow() {
+  TraceRoutine(RingLevel::Start, "TConnection.DestroySocket", Name());
+  // The receive thread ends before anything it uses is replaced; it may be finishing a message.
+  receiveThread_.reset();
+  std::shared_ptr<TWSocket> socket;
+  {
+    std::lock_guard lock(SendLock);
+    socket = std::move(socket_);
+  }
+  if (socket != nullptr) {
+    socket->JoinEventThread();
+    // Freed here unless a sender still holds it; the last holder frees it when its send ends.
+    socket.reset();
+  }
+  TraceRoutine(RingLevel::Exit, "TConnection.DestroySocket", Name());
+}
+
+void TConnection::StopSocketThread() {
+  if (const auto socket = CurrentSocket()) socket->StopEventThread();
+}
+
+bool TConnection::Connect() {
+  if (Connected) return true;
+  TClassAPI* session = Session();
+  const auto socket = CurrentSocket();
+  if (socket == nullptr) {
+    ReconnectState = TProcessReconnectState::prsCreateInit;
+    TriggerInterval = RetryWait();
+    Trigger = !SessionEnding(session);
+    return false;
+  }
+  const std::string address = Address();
+  const std::string port = Port();
+  if (address.empty() || port.empty()) {
+    ReconnectState = TProcessReconnectState::prsDestroy;
+    TriggerInterval = RetryWait();
+    Trigger = !SessionEnding(session);
+    return false;
+  }
+  ReconnectState = TProcessReconnectState::prsDestroy;
+  try {
+    socket->SetAddr(address);
+    if (socket->GetAddr().empty()) {
+      Trigger = !SessionEnding(session);
+      Connected = false;
+      if (DebugOn(kTraceAppCalls)) TraceLine("Connect - Invalid IP Address : " + address);
+      return false;
+    }
+    socket->SetPort(port);
+    socket->SetProto("tcp");
+    Connected = false;
+    Buffers.ResetFrame();
+    DebugTrace(Name() + " Connect " + std::to_string(Generation.load()));
+    socket->Connect();
+    platform::GetClock().SleepFor(kConnectSettle, session != nullptr ? &session->EndingEvent : nullptr);
+    ConnectAttemptHandler handler;
+    {
+      std::lock_guard lock(handlerLock_);
+      handler = onConnectAttempt_;
+    }
+    if (handler) handler(*this, source_, platform::Now());
+    const TSocketState state = socket->State();
+    Connected = state == TSocketState::Connecting || state == TSocketState::Connected;
+    return Connected;
+  } catch (const std::exception&) {
+    TriggerInterval = RetryWait();
+    Trigger = !SessionEnding(session);
+    return true;
+  }
+}
+
+// --- Reconnect cycle and handshakes ------------------------------------------------------------
+
+void TConnection::TriggerConnection() {
+  TClassAPI* session = Session();
+  const bool host = source_ == TPriceSource::psHost;
+  if (!host && (session == nullptr || !session->LoggedOn)) return;
+  if (!Trigger) {
+    if (session != nullptr) SuperviseHandshakes(*session);
+    return;
+  }
+  if (++TriggerCounter <= TriggerInterval) return;
+  TraceLine("TConnection.TriggerConnection - Timer counter > timer interval...");
+  Trigger = false;
+  TriggerCounter = 0;
+  ClearReceiveQueue();
+  // Each step moves the state on, so one expiry may run several of them.
+  if (ReconnectState == TProcessReconnectState::prsDestroy) DestroyStep(session);
+  if (!SessionEnding(session) && ReconnectState == TProcessReconnectState::prsCreateInit) {
+    CreateStep();
+  }
+  if (!SessionEnding(session) && ReconnectState == TProcessReconnectState::prsReconnect) {
+    ReconnectStep();
+  }
+}
+
+void TConnection::DestroyStep(TClassAPI* session) {
+  Connected = false;
+  DebugTrace(Name() + " ProcessTriggerDestroy");
+  ReconnectState = TProcessReconnectState::prsCreateInit;
+  DestroySocket();
+  if (session != nullptr) {
+    const bool host = source_ == TPriceSource::psHost;
+    TAddressQ& addresses = host ? session->HostAddresses : session->PriceAddresses;
+    std::atomic<int>& index = host ? session->HostAddressIndex : session->PriceAddressIndex;
+    const auto count = static_cast<int>(addresses.Count());
+    if (count > 0) {
+      const int next = index + 1 >= count ? 0 : index + 1;
+      index = next;
+      if (const auto entry = addresses.At(static_cast<std::size_t>(next))) {
+        SetAddress(entry->Address, entry->Socket);
+      }
+    }
+  }
+  Trigger = true;
+}
+
+void TConnection::CreateStep() {
+  DebugTrace(Name() + " ProcessTriggerCreateInit");
+  try {
+    CreateInitSocket();
+  } catch (const std::exception& error) {
+    TraceLine(Name() + " CreateInitSocket - Error: " + error.what());
+  }
+  ReconnectState = TProcessReconnectState::prsReconnect;
+  TriggerInterval = RetryWait();
+  Trigger = true;
+}
+
+void TConnection::ReconnectStep() {
+  DebugTrace(Name() + " ProcessTriggerReconnect");
+  Trigger = false;
+  Connect();
+}
+
+void TConnection::DoHandshake() {
+  HandshakeSeconds = 0;
+  HandshakeOutstanding = true;
+  SendHandshake();
+}
+
+void TConnection::SuperviseHandshakes(TClassAPI& session) {
+  // Until a host handshake reply has brought a key, a handshake goes out at every tick.
+  if (session.GetEncryption() == "NONE") {
+    DoHandshake();
+    return;
+  }
+  if (session.Ending) return;
+  const bool host = source_ == TPriceSource::psHost;
+  const auto countAndShake = [this] {
+    const int seconds = ++HandshakeSeconds;
+    if (HandshakeInterval <= seconds && seconds < HandshakeTimeout) DoHandshake();
+  };
+  if (!session.LoggedOn) {
+    if (HandshakeEnabled && Connected && session.AppID != "NORQPLX") countAndShake();
+    return;
+  }
+  const bool hostDownloading =
+      host && Connected && (session.Downloading || session.ReportDownloadPending);
+  const bool priceLocked = !host && Connected && session.UpdatesLocked;
+  if (hostDownloading || priceLocked || HandshakeEnabled) countAndShake();
+}
+
+void TConnection::SendHandshake() {
+  DebugTrace("Sending Handshake to " + Name());
+  if (source_ == TPriceSource::psHost) {
+    TMHostHandshake handshake;
+    Send(handshake);
+    return;
+  }
+  const auto build = InstalledConnectionHooks().PriceHandshakeFrame;
+  const TClassAPI* session = Session();
+  if (build == nullptr || session == nullptr) return;
+  SendFrame(FrameKind::Handshake, build(HandshakeInterval, platform::Now(), session->LogonSequence));
+}
+
+}  // namespace razadur

@@ -1,0 +1,31 @@
+// What the connections ask of the areas around them when a link changes: each is installed by
+// the area that implements it (logon, subscriptions, the price cache); an empty one is skipped.
+#pragma once
+
+#include <string>
+
+#include "platform/clock.h"
+
+namespace razadur {
+
+class TClassAPI;
+
+struct TConnectionHooks {
+  // The price feed's handshake 0066 as one frame (length header included), carrying the
+  // interval in seconds, the local time of sending and the session's logon sequence.
+  std::string (*PriceHandshakeFrame)(int intervalSeconds, platform::DateTime sent,
+                                     int logonSequence) = nullptr;
+  // The price link is up: the session request 0201, then every price and market
+  // subscription queued again.
+  void (*PriceLinkUp)(TClassAPI& session) = nullptr;
+  // The host link is up again after it was lost (the handshake and any held logon are out):
+  // the automatic re-logon.
+  void (*HostLinkRestored)(TClassAPI& session) = nullptr;
+  // The price link left the connected state: every contract's prices are cleared.
+  void (*ClearAllPrices)(TClassAPI& session) = nullptr;
+};
+
+void SetConnectionHooks(const TConnectionHooks& hooks);
+TConnectionHooks InstalledConnectionHooks();
+
+}  // namespace razadur

@@ -1,0 +1,127 @@
+// The send paths of TConnection: the held logon, the handshake and ordinary messages.
+#include <exception>
+
+#include "frame/debug_switches.h"
+#include "frame/trace.h"
+#include "link/connection.h"
+#include "link/host_message.h"
+#include "link/logon_message.h"
+#include "link/norq_message.h"
+#include "link/send_dump.h"
+#include "link/wsocket.h"
+
+namespace razadur {
+namespace {
+
+constexpr std::string_view kSendRoutine = "TConnection.Send";
+
+std::string_view FrameBytes(const TDynamicBuffer& buffer) {
+  int count = 0;
+  const std::byte* data = buffer.Peek(count);
+  return data == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(count));
+}
+
+// The code as a trace names it: the "Msg" value of a tag=value frame, else the first four
+// characters of the payload.
+std::string FrameCode(std::string_view frame) {
+  const std::string_view payload = frame.substr(std::min<std::size_t>(frame.size(), 2));
+  if (payload.substr(0, 4) == "Msg=") return std::string(payload.substr(4, 4));
+  return std::string(payload.substr(0, 4));
+}
+
+TSendResult Deliver(TWSocket& socket, std::string_view bytes) {
+  const int sent = socket.Send(bytes.data(), static_cast<int>(bytes.size()));
+  if (sent == static_cast<int>(bytes.size())) return TSendResult::Sent;
+  return sent < 0 ? TSendResult::NotConnected : TSendResult::Failed;
+}
+
+bool LogSwitchOn(TPriceSource source) {
+  return DebugOn(source == TPriceSource::psHost ? kGenerateHostLog : kGeneratePriceFeedLog);
+}
+
+}  // namespace
+
+TSendResult TConnection::Send(TNorqMessage& message) {
+  TDynamicBuffer buffer;
+  message.FillBuffer(buffer);
+  const FrameKind kind = message.MsgCode == "0066" ? FrameKind::Handshake : FrameKind::Ordinary;
+  return SendFrame(kind, FrameBytes(buffer));
+}
+
+TSendResult TConnection::Send(TSendHostMessage& message) {
+  TFrameBuffer frame;
+  if (!message.FillBuffer(frame)) return TSendResult::Dropped;
+  const bool logon = dynamic_cast<TMSQTVLogin*>(&message) != nullptr;
+  return SendFrame(logon ? FrameKind::Logon : FrameKind::Ordinary, frame);
+}
+
+TSendResult TConnection::SendFrame(FrameKind kind, std::string_view frame) {
+  TraceRoutine(RingLevel::Start, kSendRoutine, Name());
+  TSendResult result = TSendResult::Dropped;
+  try {
+    const std::shared_ptr<TWSocket> socket = Destroying ? nullptr : CurrentSocket();
+    if (socket != nullptr) {
+      switch (kind) {
+        case FrameKind::Logon:
+          result = SendLogon(*socket, frame);
+          break;
+        case FrameKind::Handshake:
+          TraceRoutine(RingLevel::Step, kSendRoutine, "SendHandshakeMessage");
+          if (LogSwitchOn(source_)) WriteSendDump(source_, {SendDumpLine(frame)});
+          result = Deliver(*socket, frame);
+          break;
+        case FrameKind::Ordinary:
+          TraceRoutine(RingLevel::Step, kSendRoutine,
+                       (source_ == TPriceSource::psHost ? "Send Host Message " : "Send Price Message ") +
+                           FrameCode(frame));
+          if (LogSwitchOn(source_)) WriteSendDump(source_, {SendDumpLine(frame)});
+          result = Deliver(*socket, frame);
+          // A host that is not connected rebuilds its link.
+          if (result == TSendResult::NotConnected && source_ == TPriceSource::psHost) Trigger = true;
+          break;
+      }
+    }
+  } catch (const std::exception& error) {
+    TraceLine(Name() + "TConnection.Send - Error: " + error.what());
+    result = TSendResult::Failed;
+  }
+  TraceRoutine(RingLevel::Exit, kSendRoutine, Name());
+  return result;
+}
+
+TSendResult TConnection::SendLogon(TWSocket& socket, std::string_view frame) {
+  TraceRoutine(RingLevel::Step, kSendRoutine, "SendLogonMessage");
+  try {
+    {
+      std::lock_guard lock(LogonLock);
+      PendingLogon.Write(frame.data(), static_cast<int>(frame.size()));
+    }
+    return SendPendingLogon(socket);
+  } catch (const std::exception& error) {
+    TraceLine(std::string("Error SendLogonMessage - ") + error.what());
+    return TSendResult::Failed;
+  }
+}
+
+TSendResult TConnection::SendPendingLogon(TWSocket& socket) {
+  std::string pending;
+  {
+    std::lock_guard lock(LogonLock);
+    // Only a socket that is connected, after the host's handshake, takes the logon.
+    const bool linkUp = linkUp_ && socket.State() == TSocketState::Connected && !Address().empty();
+    if (!linkUp || logonInFlight_) return TSendResult::Held;
+    pending = std::string(FrameBytes(PendingLogon));
+    if (pending.empty()) return TSendResult::Sent;
+    logonInFlight_ = true;
+  }
+  if (DebugOn(kGenerateHostLog)) WriteSendDump(source_, LogonDumpLines(pending));
+  const TSendResult result = Deliver(socket, pending);
+  std::lock_guard lock(LogonLock);
+  logonInFlight_ = false;
+  // A socket that was not connected after all keeps the logon for the next link. One that
+  // failed part way closes; the re-logon after the lost link sends a fresh one.
+  if (result != TSendResult::NotConnected) PendingLogon.Remove(static_cast<int>(pending.size()));
+  return result == TSendResult::NotConnected ? TSendResult::Held : result;
+}
+
+}  // namespace razadur

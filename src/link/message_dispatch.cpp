@@ -1,0 +1,209 @@
+#include "link/message_dispatch.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+
+#include "frame/date_text.h"
+#include "frame/export_guard.h"
+#include "frame/number_text.h"
+#include "frame/session.h"
+#include "frame/trace.h"
+#include "link/download_complete.h"
+#include "link/fixed_width.h"
+#include "link/tag_value_fields.h"
+#include "platform/clock.h"
+
+namespace razadur {
+namespace {
+
+// A code that is accepted and does nothing.
+void IgnoreHost(TClassAPI&, const TFieldsList&) {}
+void IgnorePrice(TClassAPI&, const std::uint8_t*, int) {}
+
+void OlderFormComplete(TClassAPI& session, const std::uint8_t* message, int length) {
+  OlderDownloadComplete(session, message, length);
+}
+
+// One row per code or run of codes. A row whose receiver is nullptr names the class that
+// will handle it; until that class is built its codes are unhandled.
+template <class Receiver>
+struct Route {
+  int first;
+  int last;
+  std::string_view handling;
+  Receiver receive;
+};
+
+using HostRoute = Route<HostReceiver>;
+using PriceRoute = Route<PriceReceiver>;
+
+constexpr std::array kHostTable = {
+    HostRoute{3002, 3002, "ignored", &IgnoreHost},
+    HostRoute{3601, 3601, "TMOrder", nullptr},
+    HostRoute{3602, 3602, "TMFill", nullptr},
+    HostRoute{3603, 3603, "TMUserMessage", nullptr},
+    HostRoute{3620, 3620, "download complete", &DownloadComplete},
+    HostRoute{3621, 3621, "client report download complete", &ClientReportDownloadComplete},
+    HostRoute{3622, 3622, "TMPreAllocatedOrderIDs", nullptr},
+    HostRoute{3623, 3623, "TClassAPI.ClearNewOrderIDs", nullptr},
+    HostRoute{3624, 3624, "TMHostHandshakeReply", nullptr},
+    HostRoute{3625, 3626, "TMLoginStatus", nullptr},
+    HostRoute{3627, 3627, "TMForcedLogout", nullptr},
+    HostRoute{3628, 3628, "TStrategyCreateSuccess", nullptr},
+    HostRoute{3629, 3629, "TStrategyCreateFailure", nullptr},
+    HostRoute{3655, 3657, "TMCommodity", nullptr},
+    HostRoute{3658, 3660, "LogContractDateDelta, TMContractDate", nullptr},
+    HostRoute{3661, 3663, "TMExchangeRate", nullptr},
+    HostRoute{3664, 3666, "TMExchange", nullptr},
+    HostRoute{3667, 3669, "TMOrderType", nullptr},
+    HostRoute{3670, 3670, "ignored", &IgnoreHost},
+    HostRoute{3673, 3675, "TMMarginRating", nullptr},
+    HostRoute{3676, 3677, "TMSODPosition", nullptr},
+    HostRoute{3678, 3678, "ignored", &IgnoreHost},
+    HostRoute{3679, 3681, "TMTraderAccount", nullptr},
+    HostRoute{3688, 3688, "TMSettlementPrice", nullptr},
+    HostRoute{3701, 3701, "TUUIDMsg, TClassAPI.StartUUIDMessageThread", nullptr},
+    HostRoute{3702, 3704, "TMEODPosition", nullptr},
+};
+
+constexpr std::array kPriceTable = {
+    PriceRoute{2, 2, "TMUserMessage", nullptr},
+    PriceRoute{23, 25, "TMCommodity", nullptr},
+    PriceRoute{30, 31, "TMTraderAccount", nullptr},
+    PriceRoute{39, 39, "ignored", &IgnorePrice},
+    PriceRoute{40, 40, "download complete (older form)", &OlderFormComplete},
+    PriceRoute{41, 41, "ignored", &IgnorePrice},
+    PriceRoute{46, 47, "TMExchange", nullptr},
+    PriceRoute{48, 48, "TMReport", nullptr},
+    PriceRoute{52, 53, "TMExchangeRate", nullptr},
+    PriceRoute{54, 55, "TMReportType", nullptr},
+    PriceRoute{56, 56, "TMDOM", nullptr},
+    PriceRoute{57, 57, "TMAtBest", nullptr},
+    PriceRoute{58, 60, "TMOrderType", nullptr},
+    PriceRoute{65, 65, "TMVarDOM", nullptr},
+    PriceRoute{67, 67, "TMHandshake", nullptr},
+    PriceRoute{69, 69, "TMLoginStatus", nullptr},
+    PriceRoute{70, 79, "TMOrder", nullptr},
+    PriceRoute{80, 80, "TMFill", nullptr},
+    PriceRoute{82, 83, "TMContractDate", nullptr},
+    PriceRoute{84, 84, "TMPriceArray", nullptr},
+    PriceRoute{85, 86, "TMSettlementPrice", nullptr},
+    PriceRoute{87, 87, "TMMarginRating", nullptr},
+    PriceRoute{314, 314, "TMBroadcastMsg", nullptr},
+    PriceRoute{340, 340, "TMConnectivityStatus", nullptr},
+    PriceRoute{345, 345, "TMBroadcastMsg", nullptr},
+    PriceRoute{806, 806, "TMBlankPrices", nullptr},
+    PriceRoute{807, 807, "TMSubscriberDepth", nullptr},
+    PriceRoute{810, 810, "TMGenericPrice", nullptr},
+};
+
+template <class Table>
+auto ReceiverIn(const Table& table, int code) -> decltype(table[0].receive) {
+  const auto found = std::find_if(table.begin(), table.end(), [code](const auto& route) {
+    return route.first <= code && code <= route.last;
+  });
+  return found == table.end() ? nullptr : found->receive;
+}
+
+class EUnhandledMessage : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+void ProcessPriceMessage(TClassAPI& session, const std::uint8_t* buffer, int length,
+                         std::string& codeText) {
+  codeText = CopyBytesToStr(buffer, length, 0, 4);
+  const auto code = TextToInt(Trim(codeText));
+  if (!code) throw std::invalid_argument("'" + codeText + "' is not a valid integer value");
+  // While the session ends only the handshake reply is still read.
+  if (session.Ending && *code != 67) return;
+  const PriceReceiver receive = PriceReceiverOf(*code);
+  if (receive == nullptr) {
+    throw EUnhandledMessage("Unhandled Message Code " + std::to_string(*code));
+  }
+  receive(session, buffer, length);
+}
+
+void KeepSequences(TClassAPI& session, int code, const TFieldsList& fields) {
+  const std::string seq = fields.GetFieldValue("Seq", 0);
+  const std::string trimmed = Trim(seq);
+  if (code <= 0 || trimmed.empty() || trimmed == "0") return;
+  if (IsRefDataSeqMessage(code)) {
+    session.SetRSq(seq);
+  } else if (IsTradeSeqMessage(code, fields)) {
+    // The logon message reads it under the model lock.
+    std::lock_guard lock(session.ModelLock);
+    session.Seq = seq;
+  }
+}
+
+void ProcessHostMessage(TClassAPI& session, const std::uint8_t* buffer, int length,
+                        std::string& codeText, std::string& orderID) {
+  TFieldsList fields;
+  fields.SetFieldsFromBuffer(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
+  codeText = Trim(fields.GetFieldValue("Msg", 0));
+  orderID = Trim(fields.GetFieldValue("OID", 0));
+  const int code = TextToInt(codeText).value_or(0);
+  if (session.Ending && code != 3624) return;
+  const HostReceiver receive = HostReceiverOf(code);
+  if (receive == nullptr) {
+    throw EUnhandledMessage("Unhandled Host Message Code " + std::to_string(code));
+  }
+  receive(session, fields);
+  // Kept only once the message has been applied, so a failed one is asked for again.
+  KeepSequences(session, code, fields);
+}
+
+void ReportFailure(const std::exception& error, std::string_view className, TPriceSource source,
+                   const std::string& codeText, const std::string& orderID) {
+  AppendErrorLog("EXCEPTION error in ProcessMessage\r\nWhen: " +
+                 FormatDateTime("dd/mm/yyyy hh:nn:ss.zzz", platform::Now()) +
+                 " Message no: " + codeText + " Order ID: \"" + orderID + "\" E.msg: " +
+                 error.what() + " Source: " + PriceSourceName(source) +
+                 " E.Classname: " + std::string(className));
+  WriteMsgErrorLog(std::string("Error: Message: ") + error.what() + "\r\n");
+  TraceRoutine(RingLevel::Step, "ProcessMessage", std::string("Exception: ") + error.what());
+}
+
+}  // namespace
+
+bool IsRefDataSeqMessage(int code) {
+  return (code >= 3655 && code <= 3667) || code == 3670 || code == 3673 || code == 3676 ||
+         code == 3677 || code == 3679 || code == 3688;
+}
+
+bool IsTradeSeqMessage(int code, const TFieldsList& fields) {
+  if (code == 3602) return true;
+  if (code != 3601) return false;
+  return TextToInt(Trim(fields.GetFieldValue("Flg", 0))).value_or(0) != 4;
+}
+
+HostReceiver HostReceiverOf(int code) { return ReceiverIn(kHostTable, code); }
+
+PriceReceiver PriceReceiverOf(int code) { return ReceiverIn(kPriceTable, code); }
+
+void ProcessMessage(const std::uint8_t* buffer, TPriceSource source, int length,
+                    std::string& codeText) {
+  std::string orderID;
+  try {
+    TClassAPI* session = Session();
+    if (session == nullptr || buffer == nullptr || length < 0) return;
+    if (source == TPriceSource::psPriceFeed) {
+      ProcessPriceMessage(*session, buffer, length, codeText);
+    } else {
+      ProcessHostMessage(*session, buffer, length, codeText, orderID);
+    }
+  } catch (const EUnhandledMessage& error) {
+    ReportFailure(error, "Exception", source, codeText, orderID);
+  } catch (const std::exception& error) {
+    ReportFailure(error, ExceptionClassName(error), source, codeText, orderID);
+  } catch (...) {
+    const std::runtime_error unknown("Unknown exception");
+    ReportFailure(unknown, "Unknown", source, codeText, orderID);
+  }
+}
+
+}  // namespace razadur
