@@ -126,7 +126,7 @@ class TConnection {
 
  private:
   std::shared_ptr<TWSocket> CurrentSocket() const;
-  TSendResult SendLogon(TWSocket& socket, std::string_view frame);
+  TSendResult SendLogon(TWSocket* socket, std::string_view frame);
   // Sends what PendingLogon holds when the link is up and no other send of it is under way;
   // removes it only once it went out whole.
   TSendResult SendPendingLogon(TWSocket& socket);

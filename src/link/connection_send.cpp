@@ -60,10 +60,12 @@ TSendResult TConnection::SendFrame(FrameKind kind, std::string_view frame) {
   TSendResult result = TSendResult::Dropped;
   try {
     const std::shared_ptr<TWSocket> socket = Destroying ? nullptr : CurrentSocket();
-    if (socket != nullptr) {
+    // A logon is held even before the first socket exists, so it is never lost.
+    if (kind == FrameKind::Logon && !Destroying) {
+      result = SendLogon(socket.get(), frame);
+    } else if (socket != nullptr) {
       switch (kind) {
         case FrameKind::Logon:
-          result = SendLogon(*socket, frame);
           break;
         case FrameKind::Handshake:
           TraceRoutine(RingLevel::Step, kSendRoutine, "SendHandshakeMessage");
@@ -89,14 +91,14 @@ TSendResult TConnection::SendFrame(FrameKind kind, std::string_view frame) {
   return result;
 }
 
-TSendResult TConnection::SendLogon(TWSocket& socket, std::string_view frame) {
+TSendResult TConnection::SendLogon(TWSocket* socket, std::string_view frame) {
   TraceRoutine(RingLevel::Step, kSendRoutine, "SendLogonMessage");
   try {
     {
       std::lock_guard lock(LogonLock);
       PendingLogon.Write(frame.data(), static_cast<int>(frame.size()));
     }
-    return SendPendingLogon(socket);
+    return socket != nullptr ? SendPendingLogon(*socket) : TSendResult::Held;
   } catch (const std::exception& error) {
     TraceLine(std::string("Error SendLogonMessage - ") + error.what());
     return TSendResult::Failed;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "frame/session.h"
+#include "frame/trace.h"
 #include "link/connection.h"
 #include "link/message_dispatch.h"
 #include "link/message_processor.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr double kMillisecondsPerDay = 86'400'000.0;
 constexpr std::int64_t kFirstAttemptGraceMs = 8'000;
 constexpr auto kSenderPoll = std::chrono::milliseconds(1);
+constexpr auto kSenderWaitLimit = std::chrono::seconds(10);
 
 std::atomic<SSLConnectionFactory> sslFactory{nullptr};
 
@@ -114,8 +116,16 @@ void ReadyConnections(TClassAPI& session) {
 
 void FreeConnection(std::shared_ptr<TConnection> connection) {
   if (connection == nullptr) return;
-  // Nobody can take a new copy now; a sender still holding one finishes its send first.
-  while (connection.use_count() > 1) std::this_thread::sleep_for(kSenderPoll);
+  // Nobody can take a new copy now; a sender still holding one finishes its send first (a
+  // send ends within the socket's retries). One held past that frees it when it lets go.
+  const auto deadline = std::chrono::steady_clock::now() + kSenderWaitLimit;
+  while (connection.use_count() > 1 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kSenderPoll);
+  }
+  if (connection.use_count() > 1) {
+    TraceLine(std::string(PriceSourceName(connection->Source())) +
+              " connection still in use; freed by its last user");
+  }
   connection.reset();
 }
 
