@@ -81,10 +81,11 @@ class TClassAPI {
   std::atomic<std::shared_ptr<TConnection>> PriceConnection;
   int PriceReconnect = 10;
   int HostReconnect = 10;
-  int PriceHandShakeInterval = 10;
-  int HostHandShakeInterval = 10;
-  int PriceHandShakeTimeout = 20;
-  int HostHandShakeTimeout = 20;
+  // Set by the caller, read by the connections at link up.
+  std::atomic<int> PriceHandShakeInterval{10};
+  std::atomic<int> HostHandShakeInterval{10};
+  std::atomic<int> PriceHandShakeTimeout{20};
+  std::atomic<int> HostHandShakeTimeout{20};
   bool HostSSL = false;
   std::string HostCertName;
   std::string HostClientAuthName;
