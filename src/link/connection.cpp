@@ -193,8 +193,8 @@ void TConnection::ProcessSessionConnected() {
   TClassAPI* session = Session();
   if (session == nullptr) return;
   const bool host = source_ == TPriceSource::psHost;
-  HandshakeInterval = host ? session->HostHandShakeInterval : session->PriceHandShakeInterval;
-  HandshakeTimeout = host ? session->HostHandShakeTimeout : session->PriceHandShakeTimeout;
+  HandshakeInterval = (host ? session->HostHandShakeInterval : session->PriceHandShakeInterval).load();
+  HandshakeTimeout = (host ? session->HostHandShakeTimeout : session->PriceHandShakeTimeout).load();
   HandshakeEnabled = HandshakeInterval > 0;
   DebugTrace(name + " ProcessSessionConnected - HandshakeEnabled: " +
              (HandshakeEnabled ? "1" : "0"));
