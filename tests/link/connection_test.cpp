@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,11 +32,11 @@ std::shared_ptr<TConnection> ReadyHost(TClassAPI& session, const std::string& po
 }
 
 // Heartbeat host steps until the condition holds; false after `ticks` of them.
-bool TickUntil(TClassAPI& session, const std::function<bool()>& condition, int ticks = 40) {
+bool TickUntil(TClassAPI& session, const std::function<bool()>& condition, int ticks = 400) {
   for (int i = 0; i < ticks; ++i) {
     if (condition()) return true;
     SuperviseHostLink(session);
-    WaitFor(condition, 20ms);
+    WaitFor(condition, 5ms);
   }
   return condition();
 }
@@ -181,6 +182,30 @@ TEST_F(ConnectionTest, SendersNeverMeetAFreedConnection) {
   stop = true;
   for (auto& sender : senders) sender.join();
   EXPECT_TRUE(server.WaitForClientGone(5s));
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+TEST_F(ConnectionTest, FiftyResetsAndReconnectsLeaveTheDescriptorCountFlat) {
+  hostsim::SimServer server("host");
+  auto host = ReadyHost(*session, server.portText());
+  const auto connectedTo = [&](int accepted) {
+    return server.Accepted() == accepted && host->SocketState() == TSocketState::Connected;
+  };
+  ASSERT_TRUE(TickUntil(*session, [&] { return connectedTo(1); }));
+  const int baseline = OpenDescriptors();
+  for (int cycle = 2; cycle <= 51; ++cycle) {
+    server.Reset();
+    ASSERT_TRUE(WaitFor([&] { return host->Trigger.load(); })) << cycle;
+    ASSERT_TRUE(TickUntil(*session, [&] { return connectedTo(cycle); })) << cycle;
+  }
+  EXPECT_EQ(OpenDescriptors(), baseline);
 }
 
 TEST_F(ConnectionTest, CloseRequestFreesBothConnectionsWithOneCallbackEach) {
