@@ -24,6 +24,7 @@
 #include "frame/held_updates.h"
 #include "frame/price_source.h"
 #include "frame/session_timer.h"
+#include "frame/shared_slot.h"
 #include "model/address_queue.h"
 #include "platform/clock.h"
 #include "platform/event.h"
@@ -77,8 +78,8 @@ class TClassAPI {
   TAddressQ PriceAddresses;
   // Senders take a copy of the pointer for one send; a connection is freed only once no
   // sender holds it (link/session_connections.h).
-  std::atomic<std::shared_ptr<TConnection>> HostConnection;
-  std::atomic<std::shared_ptr<TConnection>> PriceConnection;
+  TSharedSlot<TConnection> HostConnection;
+  TSharedSlot<TConnection> PriceConnection;
   int PriceReconnect = 10;
   int HostReconnect = 10;
   // Set by the caller, read by the connections at link up.

@@ -22,7 +22,7 @@ constexpr auto kSenderWaitLimit = std::chrono::seconds(10);
 
 std::atomic<SSLConnectionFactory> sslFactory{nullptr};
 
-std::atomic<std::shared_ptr<TConnection>>& Slot(TClassAPI& session, TPriceSource source) {
+TSharedSlot<TConnection>& Slot(TClassAPI& session, TPriceSource source) {
   return source == TPriceSource::psHost ? session.HostConnection : session.PriceConnection;
 }
 
