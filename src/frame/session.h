@@ -62,8 +62,6 @@ class TClassAPI {
   std::atomic<bool> ReportDownloadPending{false};
   // The first download of the session has completed.
   std::atomic<bool> FirstDownloadDone{false};
-  // The contract data thread is reading the contract file.
-  std::atomic<bool> ContractsReading{false};
   std::atomic<bool> Ending{false};
   bool InternetUser = false;
   bool TestEnvironment = false;

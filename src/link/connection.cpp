@@ -2,7 +2,8 @@
 
 #include <exception>
 
-#include "frame/callback_queue.h"
+#include "frame/callback_builders.h"
+#include "frame/callback_kinds.h"
 #include "frame/debug_switches.h"
 #include "frame/session.h"
 #include "frame/trace.h"
@@ -28,11 +29,6 @@ void DebugTrace(const std::string& text) {
   if (DebugOn(kDebugging)) TraceLine(text);
 }
 
-struct LinkStateRecord {
-  std::uint8_t previousState;
-  std::uint8_t newState;
-};
-
 }  // namespace
 
 std::uint8_t LinkStateOf(TSocketState state) {
@@ -46,9 +42,8 @@ std::uint8_t LinkStateOf(TSocketState state) {
 }
 
 void QueueLinkState(TPriceSource source, std::uint8_t previousState, std::uint8_t newState) {
-  const CallbackKind kind =
-      source == TPriceSource::psHost ? nqHostLinkStateChange : nqPriceStateChange;
-  AddCallbackRecord(kind, LinkStateRecord{previousState, newState});
+  QueueLinkStateCallback(source == TPriceSource::psHost ? nqHostLinkStateChange : nqPriceStateChange,
+                         previousState, newState);
 }
 
 TConnection::TConnection(TPriceSource source) : source_(source) {}
@@ -418,7 +413,7 @@ void TConnection::SuperviseHandshakes(TClassAPI& session) {
   }
   const bool hostDownloading =
       host && Connected && (session.Downloading || session.ReportDownloadPending);
-  const bool priceLocked = !host && Connected && session.UpdatesLocked;
+  const bool priceLocked = !host && Connected && session.HeldUpdates.UpdatesLocked();
   if (hostDownloading || priceLocked || HandshakeEnabled) countAndShake();
 }
 

@@ -50,7 +50,7 @@ enum class TSendResult : std::uint8_t {
 // The link-state code reported to the caller: Opened 1, Connecting 2, Connected 3, Closed 4,
 // any other state 5.
 std::uint8_t LinkStateOf(TSocketState state);
-// Queues nqHostLinkStateChange (host) or nqPriceStateChange (price feed) with {previous, new}.
+// Queues nqHostLinkStateChange (host) or nqPriceStateChange (price feed).
 void QueueLinkState(TPriceSource source, std::uint8_t previousState, std::uint8_t newState);
 
 class TConnection {

@@ -10,6 +10,7 @@
 #include "link/fixed_width.h"
 #include "link/host_requests.h"
 #include "link/session_connections.h"
+#include "model/contract_queue.h"
 #include "platform/files.h"
 #include "frame/number_text.h"
 
@@ -72,7 +73,10 @@ void SetDownloadHooks(const TDownloadHooks& hooks) {
 void DownloadComplete(TClassAPI& session, const TFieldsList&) {
   const TDownloadHooks hooks = Hooks();
   if (hooks.KeepLogonRecord != nullptr) hooks.KeepLogonRecord(session, false);
-  Run(hooks.SortContracts, session);
+  {
+    std::lock_guard lock(session.ModelLock);
+    if (session.ContractQ != nullptr) session.ContractQ->SetSorted(true);
+  }
   ArmPriceConnection(session);
   session.Downloading = false;
   // With a client report asked for, the callback waits for its download (3621).

@@ -19,8 +19,6 @@ struct TDownloadHooks {
   // logon sequence, last logon date, "Seq", "RSq" and database ID of the session (host), or
   // from the logon sequence and today's date (older form).
   void (*KeepLogonRecord)(TClassAPI& session, bool olderForm) = nullptr;
-  // The contract queue is switched to sorted.
-  void (*SortContracts)(TClassAPI& session) = nullptr;
   // A previous contract data thread is freed and a new one writes the contract file.
   void (*StartContractWrite)(TClassAPI& session) = nullptr;
   // The report types are rebuilt from the downloaded reports.

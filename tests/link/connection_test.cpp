@@ -287,7 +287,7 @@ TEST_F(ConnectionTest, HandshakeScheduleTable) {
     session->SetEncryption(c.keySet ? "KEY" : "NONE");
     session->LoggedOn = c.loggedOn;
     session->Downloading = c.downloading;
-    session->UpdatesLocked = c.updatesLocked;
+    if (c.updatesLocked) session->HeldUpdates.Lock();
     session->AppID = c.appID;
     TConnection connection(c.source);
     connection.Connected = true;
@@ -295,6 +295,7 @@ TEST_F(ConnectionTest, HandshakeScheduleTable) {
     connection.HandshakeInterval = c.interval;
     connection.HandshakeTimeout = c.timeout;
     EXPECT_EQ(HandshakeTicks(connection, c.ticks), c.expected) << c.name;
+    if (c.updatesLocked) session->HeldUpdates.UnloadUpdates();
   }
 }
 

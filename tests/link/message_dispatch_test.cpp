@@ -132,7 +132,6 @@ TEST_F(DispatchTest, HostDownloadCompleteArmsThePriceFeedAndQueuesTheCallback) {
   steps = 0;
   TDownloadHooks hooks;
   hooks.KeepLogonRecord = [](TClassAPI&, bool olderForm) { steps += olderForm ? 100 : 1; };
-  hooks.SortContracts = [](TClassAPI&) { steps += 10; };
   SetDownloadHooks(hooks);
   auto price = std::make_shared<TConnection>(TPriceSource::psPriceFeed);
   session->PriceConnection = price;
@@ -141,7 +140,7 @@ TEST_F(DispatchTest, HostDownloadCompleteArmsThePriceFeedAndQueuesTheCallback) {
   EXPECT_TRUE(price->Trigger);
   EXPECT_FALSE(session->Downloading);
   EXPECT_TRUE(session->FirstDownloadDone);
-  EXPECT_EQ(steps, 11);
+  EXPECT_EQ(steps, 1);
   EXPECT_EQ(Completions(), 1);
   EXPECT_EQ(ErrorLog(), "");
 }
