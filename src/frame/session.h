@@ -25,6 +25,7 @@
 #include "frame/price_source.h"
 #include "frame/session_timer.h"
 #include "model/address_queue.h"
+#include "model/retired_items.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 
@@ -41,6 +42,7 @@ class TContractTemplateList;
 class TTraderAccountQ;
 class TExchangeRateQ;
 class TContractQ;
+class TMarginRatingQ;
 
 class TClassAPI {
  public:
@@ -159,6 +161,8 @@ class TClassAPI {
   // Set when the session ends, so every long wait of its threads wakes at once.
   platform::Event EndingEvent{true, false};
 
+  // Items a delete message took out of their queue; freed after every queue.
+  TRetiredItems RetiredItems;
   // Object model queues. Declared so that the contract queue is freed first, while the
   // commodities, templates and accounts it unlinks from still exist.
   std::unique_ptr<TExchangeQ> ExchangeQ;
@@ -167,6 +171,7 @@ class TClassAPI {
   std::unique_ptr<TContractTemplateList> ContractTemplates;
   std::unique_ptr<TTraderAccountQ> TraderAccountQ;
   std::unique_ptr<TExchangeRateQ> ExchangeRateQ;
+  std::unique_ptr<TMarginRatingQ> MarginRatingQ;
   std::unique_ptr<TContractQ> ContractQ;
   // True while the contract data thread reads the contract file.
   std::atomic<bool> ContractsReading{false};
