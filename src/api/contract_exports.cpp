@@ -40,7 +40,7 @@ int WithNamedContract(const CallerContractNames& names, Body&& body) {
 }
 
 template <class Record>
-int GetContractAt(std::string_view routine, TClassAPI& session, std::int32_t index, Record& record) {
+int GetContractAt(TClassAPI& session, std::int32_t index, Record& record) {
   SafeZeroMemory(&record, sizeof(record));
   const std::int32_t count = CountOf(session.ContractQ);
   if (count == 0) return NQ_NO_DATA;
@@ -48,7 +48,6 @@ int GetContractAt(std::string_view routine, TClassAPI& session, std::int32_t ind
   const TContractItem& contract = *session.ContractQ->ItemAt(index);
   FillContractRec(contract, record);
   TraceCall("GetContract " + std::to_string(index) + " " + contract.CommodityStr() + "," + contract.ContractDateName);
-  (void)routine;
   return NQ_SUCCESS;
 }
 
@@ -58,7 +57,7 @@ int GetContractByIndexExport(std::string_view routine, int32_t index, Record* co
     Record& record = OutArgument(contract);
     SafeZeroMemory(&record, sizeof(record));
     return WithLoggedOnSession(
-        [&](TClassAPI& session) { return GetContractAt(routine, session, index, record); });
+        [&](TClassAPI& session) { return GetContractAt(session, index, record); });
   });
 }
 
@@ -159,7 +158,7 @@ NQ_EXPORT int32_t NQ_CALL nqGetContractByExternalID(const TContractRec* search, 
     return WithLoggedOnSession([&](TClassAPI& session) {
       for (std::int32_t i = 0; i < CountOf(session.ContractQ); ++i) {
         if (MatchesExternalID(*session.ContractQ->ItemAt(i), wanted)) {
-          return GetContractAt("nqGetContractByExternalID", session, i, record);
+          return GetContractAt(session, i, record);
         }
       }
       SafeZeroMemory(&record, sizeof(record));
