@@ -93,13 +93,13 @@ TEST_F(ReferenceExportsTest, TrimmedAndUntrimmedLookups) {
   EXPECT_EQ(nqContractExists("LME", "CU", "APR27"), NQ_GENERIC_ERROR);
   TExchangeRec exchange;
   ASSERT_EQ(nqGetExchangeByName("LME", &exchange), NQ_SUCCESS);
-  EXPECT_EQ(exchange.StrategyCreator, 1);
-  EXPECT_EQ(exchange.Status, 1);
+  EXPECT_EQ(int32_t{exchange.StrategyCreator}, 1);
+  EXPECT_EQ(int32_t{exchange.Status}, 1);
   TCommodityRec commodity;
   ASSERT_EQ(nqGetCommodityByName("LME ", " CU", &commodity), NQ_SUCCESS);
   // Too long for 10 characters: fewer digits, same exponent.
   EXPECT_STREQ(commodity.OnePoint, "1.52588E-5");
-  EXPECT_EQ(commodity.TicksPerPoint, 4);
+  EXPECT_EQ(int32_t{commodity.TicksPerPoint}, 4);
 }
 
 TEST_F(ReferenceExportsTest, ThreeLegStrategyFillsTwoLegsInTheBaseAndAllInTheExtendedRecord) {
@@ -107,7 +107,7 @@ TEST_F(ReferenceExportsTest, ThreeLegStrategyFillsTwoLegsInTheBaseAndAllInTheExt
   TExtendedContractRec extended;
   ASSERT_EQ(nqGetContractByName("LME", "CU", "SPREAD", &base), NQ_SUCCESS);
   ASSERT_EQ(nqGetExtendedContractByName("LME", "CU", "SPREAD", &extended), NQ_SUCCESS);
-  EXPECT_EQ(base.NumberOfLegs, 3);
+  EXPECT_EQ(int32_t{base.NumberOfLegs}, 3);
   EXPECT_STREQ(base.Legs[1].Field2, "C2");
   EXPECT_STREQ(extended.Legs[2].Field2, "LEG3");
   const auto* bytes = reinterpret_cast<const char*>(&extended);
@@ -164,7 +164,7 @@ TEST_F(ReferenceExportsTest, AtBestAndDepthListsFilledDirectly) {
   EXPECT_EQ(count, 1);
   ASSERT_EQ(nqGetContractSubscriberDepth("LME", "CU", "MAR27", 0, &depth), NQ_SUCCESS);
   EXPECT_STREQ(depth.Price, "101.25");
-  EXPECT_EQ(depth.Volume, 7);
+  EXPECT_EQ(int32_t{depth.Volume}, 7);
   EXPECT_EQ(depth.Kind, 'O');
 }
 

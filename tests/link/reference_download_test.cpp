@@ -108,7 +108,7 @@ TEST_F(ReferenceDownloadTest, DownloadArrivesWholeWithoutPerItemCallbacksAndChan
   EXPECT_EQ(exchange.EnableBlock, 'Y');
   TExtendedContractRec strategy;
   ASSERT_EQ(nqGetExtendedContractByName("EXCH1", "COM2", "F202701-F202702", &strategy), NQ_SUCCESS);
-  EXPECT_EQ(strategy.NumberOfLegs, 2);
+  EXPECT_EQ(int32_t{strategy.NumberOfLegs}, 2);
   EXPECT_STREQ(strategy.Legs[1].Field2, "F202702");
   TContractRec contract;
   for (int i = 0; i < count; ++i) ASSERT_EQ(nqGetContract(i, &contract), NQ_SUCCESS);
