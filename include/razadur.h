@@ -570,6 +570,212 @@ NQ_EXPORT int32_t NQ_CALL nqUnlockUpdates(void);
 /* Reference data                                                                            */
 /* ---------------------------------------------------------------------------------------- */
 
+/* Each function first answers NQ_NOT_INITIALISED without a session and NQ_NOT_LOGGED_ON when
+   no user is logged on; none changes the reference data. A function that fills a record zeroes
+   it when it answers NQ_UNEXPECTED_ERROR. Lists are indexed from 0 in key order. Names passed
+   in are read up to their first NUL and at most the width of their record field: 11
+   characters (exchange, commodity, currency), 21 (trader account) or 51 (contract date). Floating values are written as their shortest
+   text, with fewer digits when the field is too short (never a cut exponent or sign). */
+
+#pragma pack(push, 1)
+
+/* StrategyCreator: 0 none, 1 NORQ, 2 the exchange's own strategy creator.
+   Status: 1 active, 2 inactive, 3 expired. */
+typedef struct TExchangeRec {
+  char Name[11];
+  char QueryEnabled; /* 'Y' or 'N', as all flags below */
+  char AmendEnabled;
+  int32_t StrategyCreator;
+  char CustomDecimal;
+  int32_t Decimals;
+  char TicketType;
+  char RFQA;
+  char RFQT;
+  char EnableBlock;
+  char EnableBasis;
+  char EnableAA;
+  char EnableCross;
+  int32_t Status;
+} TExchangeRec;
+NQ_STATIC_ASSERT(sizeof(TExchangeRec) == 33, "TExchangeRec is 33 bytes");
+
+typedef struct TTraderRec {
+  char TraderAccount[21];
+  char BackOfficeID[21];
+  char Tradable; /* 'Y' or 'N' */
+  int32_t LossLimit;
+} TTraderRec;
+NQ_STATIC_ASSERT(sizeof(TTraderRec) == 47, "TTraderRec is 47 bytes");
+
+typedef struct TOrderTypeRec {
+  char Name[11];
+  char Exchange[11]; /* trimmed */
+  int32_t OrderTypeID;
+  uint8_t PricesRequired;
+  uint8_t VolumesRequired;
+  uint8_t DatesRequired;
+  char AutoCreated; /* 'Y' or 'N' */
+  char TimeTriggered;
+  char RealSynthetic;
+  char GTCFlag;
+  char TicketType[3];
+} TOrderTypeRec;
+NQ_STATIC_ASSERT(sizeof(TOrderTypeRec) == 36, "TOrderTypeRec is 36 bytes");
+
+typedef struct TCommodityRec {
+  char Exchange[11];
+  char Name[11];
+  char Currency[11];
+  char Group[11];
+  char OnePoint[11]; /* number as text */
+  int32_t TicksPerPoint;
+  char TickSize[11]; /* number as text */
+  int32_t Status;
+} TCommodityRec;
+NQ_STATIC_ASSERT(sizeof(TCommodityRec) == 74, "TCommodityRec is 74 bytes");
+
+/* One leg of a contract: its five fields (field 1 is the leg's contract type). */
+typedef struct TContractLegRec {
+  char Field1[11];
+  char Field2[11];
+  char Field3[11];
+  char Field4[11];
+  char Field5[11];
+} TContractLegRec;
+NQ_STATIC_ASSERT(sizeof(TContractLegRec) == 55, "TContractLegRec is 55 bytes");
+
+/* The contract record: the base form holds legs 1 and 2, the extended form legs 1 to 16; a
+   contract with more legs has only the first ones written. NumberOfLegs is the full count. */
+#define NQ_CONTRACT_FIELDS                                                                  \
+  char ContractName[11]; /* the commodity */                                               \
+  char ContractDate[51];                                                                   \
+  char Exchange[11];                                                                       \
+  char ExpiryDate[9];                                                                      \
+  char LastTradeDate[9];                                                                   \
+  int32_t NumberOfLegs;                                                                    \
+  int32_t TicksPerPoint;                                                                   \
+  char TickSize[11];                                                                       \
+  char Tradable; /* 'Y' or 'N' */                                                          \
+  int32_t Status;                                                                          \
+  char MarginRequired[21];                                                                 \
+  char ESATemplate;                                                                        \
+  char MarketRef[17];                                                                      \
+  char lnExchange[11];                                                                     \
+  char lnCommodity[11];                                                                    \
+  char lnContractDate[51];
+typedef struct TContractRec {
+  NQ_CONTRACT_FIELDS
+  TContractLegRec Legs[2];
+} TContractRec;
+NQ_STATIC_ASSERT(sizeof(TContractRec) == 337, "TContractRec is 337 bytes");
+typedef struct TExtendedContractRec {
+  NQ_CONTRACT_FIELDS
+  TContractLegRec Legs[16];
+} TExtendedContractRec;
+NQ_STATIC_ASSERT(sizeof(TExtendedContractRec) == 1107, "TExtendedContractRec is 1107 bytes");
+#undef NQ_CONTRACT_FIELDS
+
+/* One entry of a contract's at-best list. Kind: first character of the entry's kind, NUL
+   when it has none. */
+typedef struct TAtBestRec {
+  char Code[4];
+  int32_t Volume;
+  char Kind;
+} TAtBestRec;
+NQ_STATIC_ASSERT(sizeof(TAtBestRec) == 9, "TAtBestRec is 9 bytes");
+
+typedef struct TAtBestPricesRec {
+  char Bid[21];
+  char Offer[21];
+  char LastBuyer[4];
+  char LastSeller[4];
+} TAtBestPricesRec;
+NQ_STATIC_ASSERT(sizeof(TAtBestPricesRec) == 50, "TAtBestPricesRec is 50 bytes");
+
+typedef struct TSubscriberDepthRec {
+  char Price[21];
+  int32_t Volume;
+  char Code[4];
+  char Kind;
+} TSubscriberDepthRec;
+NQ_STATIC_ASSERT(sizeof(TSubscriberDepthRec) == 30, "TSubscriberDepthRec is 30 bytes");
+
+#pragma pack(pop)
+
+/* Exchanges. nqGetExchange: NQ_INVALID_INDEX and the record zeroed for an index outside
+   0..count-1. nqGetExchangeByName and nqExchangeExists take the name exactly as given (a
+   padded name is another name): NQ_NO_DATA without exchanges; NQ_UNKNOWN_EXCHANGE with the
+   record zeroed (nqExchangeExists: NQ_GENERIC_ERROR) for an unknown name. */
+NQ_EXPORT int32_t NQ_CALL nqCountExchanges(int32_t* count);
+NQ_EXPORT int32_t NQ_CALL nqGetExchange(int32_t index, TExchangeRec* exchange);
+NQ_EXPORT int32_t NQ_CALL nqGetExchangeByName(const char* name, TExchangeRec* exchange);
+NQ_EXPORT int32_t NQ_CALL nqExchangeExists(const char* name);
+
+/* The rate of a currency as text (rate: 21 bytes). NQ_NO_DATA without rates;
+   NQ_UNKNOWN_CURRENCY for an unknown currency (rate untouched). */
+NQ_EXPORT int32_t NQ_CALL nqGetExchangeRate(const char* currency, char* rate);
+
+/* Trader accounts. NQ_NO_DATA without accounts (except nqCountTraders); nqGetTrader:
+   NQ_INVALID_INDEX and zeroed for a bad index; nqGetTraderByName: the account exactly as
+   given, NQ_TRADER_NOT_FOUND and zeroed when unknown; nqTraderExists: the account without
+   surrounding blanks, NQ_SUCCESS when known, else NQ_GENERIC_ERROR. */
+NQ_EXPORT int32_t NQ_CALL nqCountTraders(int32_t* count);
+NQ_EXPORT int32_t NQ_CALL nqGetTrader(int32_t index, TTraderRec* trader);
+NQ_EXPORT int32_t NQ_CALL nqGetTraderByName(const char* account, TTraderRec* trader);
+NQ_EXPORT int32_t NQ_CALL nqTraderExists(const char* account);
+
+/* Order types. nqGetOrderType: NQ_NO_DATA without order types; NQ_INVALID_INDEX and zeroed for
+   a bad index. */
+NQ_EXPORT int32_t NQ_CALL nqCountOrderTypes(int32_t* count);
+NQ_EXPORT int32_t NQ_CALL nqGetOrderType(int32_t index, TOrderTypeRec* orderType);
+
+/* Commodities, by index or by exchange and commodity (both without surrounding blanks).
+   NQ_NO_DATA without commodities; NQ_INVALID_INDEX (by index) or NQ_UNKNOWN_COMMODITY (by
+   name) with the record zeroed; nqCommodityExists: NQ_SUCCESS or NQ_GENERIC_ERROR. */
+NQ_EXPORT int32_t NQ_CALL nqCountCommodities(int32_t* count);
+NQ_EXPORT int32_t NQ_CALL nqGetCommodity(int32_t index, TCommodityRec* commodity);
+NQ_EXPORT int32_t NQ_CALL nqCommodityExists(const char* exchange, const char* commodity);
+NQ_EXPORT int32_t NQ_CALL nqGetCommodityByName(const char* exchange, const char* commodity,
+                                               TCommodityRec* record);
+
+/* Contract dates. The record is zeroed first. By index: NQ_NO_DATA without contracts,
+   NQ_INVALID_INDEX for a bad index. By name (exchange, commodity, contract date, each without
+   surrounding blanks; waits while the contract file is being read): NQ_INVALID_INDEX when
+   unknown. nqGetContractByExternalID finds the first contract (in key order) whose leg 1
+   fields 1 to 3 and leg 2 fields 2 and 3 equal those of the given record (blanks around them
+   ignored, case counts); a contract with fewer than two legs never matches; NQ_INVALID_INDEX
+   when none does. nqContractExists: NQ_NO_DATA without contracts, NQ_SUCCESS when known, else
+   NQ_GENERIC_ERROR. */
+NQ_EXPORT int32_t NQ_CALL nqCountContracts(int32_t* count);
+NQ_EXPORT int32_t NQ_CALL nqGetContract(int32_t index, TContractRec* contract);
+NQ_EXPORT int32_t NQ_CALL nqGetExtendedContract(int32_t index, TExtendedContractRec* contract);
+NQ_EXPORT int32_t NQ_CALL nqGetContractByName(const char* exchange, const char* commodity,
+                                              const char* contractDate, TContractRec* contract);
+NQ_EXPORT int32_t NQ_CALL nqGetExtendedContractByName(const char* exchange, const char* commodity,
+                                                      const char* contractDate,
+                                                      TExtendedContractRec* contract);
+NQ_EXPORT int32_t NQ_CALL nqGetContractByExternalID(const TContractRec* search, TContractRec* contract);
+NQ_EXPORT int32_t NQ_CALL nqContractExists(const char* exchange, const char* commodity,
+                                           const char* contractDate);
+
+/* A contract's at-best and subscriber-depth lists. Counts: 0 and NQ_INVALID_INDEX for an
+   unknown contract. Entries: the first 4 bytes zeroed first; NQ_INVALID_INDEX for an unknown
+   contract or a bad index, NQ_NO_DATA when the list is empty. nqGetContractAtBestPrices leaves
+   the record as it was for an unknown contract (NQ_INVALID_INDEX). */
+NQ_EXPORT int32_t NQ_CALL nqCountContractAtBest(const char* exchange, const char* commodity,
+                                                const char* contractDate, int32_t* count);
+NQ_EXPORT int32_t NQ_CALL nqGetContractAtBest(const char* exchange, const char* commodity,
+                                              const char* contractDate, int32_t index,
+                                              TAtBestRec* entry);
+NQ_EXPORT int32_t NQ_CALL nqGetContractAtBestPrices(const char* exchange, const char* commodity,
+                                                    const char* contractDate,
+                                                    TAtBestPricesRec* prices);
+NQ_EXPORT int32_t NQ_CALL nqCountContractSubscriberDepth(const char* exchange, const char* commodity,
+                                                         const char* contractDate, int32_t* count);
+NQ_EXPORT int32_t NQ_CALL nqGetContractSubscriberDepth(const char* exchange, const char* commodity,
+                                                       const char* contractDate, int32_t index,
+                                                       TSubscriberDepthRec* entry);
+
 /* ---------------------------------------------------------------------------------------- */
 /* Prices and subscriptions                                                                  */
 /* ---------------------------------------------------------------------------------------- */

@@ -46,7 +46,7 @@ double HostStrToFloat(std::string_view text, double defaultValue) {
   return trailingMinus ? -*value : *value;
 }
 
-std::int32_t HostStrToInt(std::string_view text, std::int32_t defaultValue) {
+std::optional<std::int32_t> ReadHostInt(std::string_view text) {
   text = TrimView(text);
   bool trailingMinus = false;
   if (!text.empty() && text.back() == '-') {
@@ -54,10 +54,14 @@ std::int32_t HostStrToInt(std::string_view text, std::int32_t defaultValue) {
     trailingMinus = true;
   }
   const auto value = TextToInt64(text);
-  if (!value) return defaultValue;
+  if (!value) return std::nullopt;
   const std::int64_t result = trailingMinus ? -*value : *value;
-  if (result < INT32_MIN || result > INT32_MAX) return defaultValue;
+  if (result < INT32_MIN || result > INT32_MAX) return std::nullopt;
   return static_cast<std::int32_t>(result);
+}
+
+std::int32_t HostStrToInt(std::string_view text, std::int32_t defaultValue) {
+  return ReadHostInt(text).value_or(defaultValue);
 }
 
 double PriceTextToValue(std::string_view text, std::int32_t ticksPerPoint) {

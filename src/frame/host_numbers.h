@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace razadur {
@@ -12,6 +13,8 @@ namespace razadur {
 // the end); the default, as given, when the whole text does not read.
 double HostStrToFloat(std::string_view text, double defaultValue);
 std::int32_t HostStrToInt(std::string_view text, std::int32_t defaultValue);
+// The same, nothing when the text is not a whole number.
+std::optional<std::int32_t> ReadHostInt(std::string_view text);
 
 // A caller's price text (cut before any '*') rounded to the nearest multiple of 1/P, P the
 // smallest power of ten not below ticksPerPoint. Empty, unreadable or out-of-range: 0.

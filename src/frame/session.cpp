@@ -15,6 +15,7 @@
 #include "model/contract_queue.h"
 #include "model/contract_template.h"
 #include "model/exchange_queue.h"
+#include "model/margin_rating_queue.h"
 #include "model/order_type_queue.h"
 #include "model/trader_account_queue.h"
 

@@ -26,6 +26,7 @@
 #include "frame/session_timer.h"
 #include "frame/shared_slot.h"
 #include "model/address_queue.h"
+#include "model/retired_items.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 
@@ -42,6 +43,7 @@ class TContractTemplateList;
 class TTraderAccountQ;
 class TExchangeRateQ;
 class TContractQ;
+class TMarginRatingQ;
 
 class TClassAPI {
  public:
@@ -169,6 +171,8 @@ class TClassAPI {
   // Set when the session ends, so every long wait of its threads wakes at once.
   platform::Event EndingEvent{true, false};
 
+  // Items a delete message took out of their queue; freed after every queue.
+  TRetiredItems RetiredItems;
   // Object model queues. Declared so that the contract queue is freed first, while the
   // commodities, templates and accounts it unlinks from still exist.
   std::unique_ptr<TExchangeQ> ExchangeQ;
@@ -177,6 +181,7 @@ class TClassAPI {
   std::unique_ptr<TContractTemplateList> ContractTemplates;
   std::unique_ptr<TTraderAccountQ> TraderAccountQ;
   std::unique_ptr<TExchangeRateQ> ExchangeRateQ;
+  std::unique_ptr<TMarginRatingQ> MarginRatingQ;
   std::unique_ptr<TContractQ> ContractQ;
   // True while the contract data thread reads the contract file.
   std::atomic<bool> ContractsReading{false};

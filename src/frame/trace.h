@@ -17,6 +17,20 @@ enum class RingLevel : std::uint8_t { Empty = 0, Step = 1, Start = 2, Exit = 3 }
 void SetTraceRingSize(std::size_t count);
 // Records one ring entry; nothing before the ring is sized.
 void TraceRoutine(RingLevel level, std::string_view routine, std::string_view message);
+// Start and exit entries of a routine in the ring, the exit written however the routine ends.
+class RingScope {
+ public:
+  explicit RingScope(std::string routine) : routine_(std::move(routine)) {
+    TraceRoutine(RingLevel::Start, routine_, "");
+  }
+  ~RingScope() { TraceRoutine(RingLevel::Exit, routine_, ""); }
+  RingScope(const RingScope&) = delete;
+  RingScope& operator=(const RingScope&) = delete;
+
+ private:
+  std::string routine_;
+};
+
 // One timed line in the trace file, flushed.
 void TraceLine(std::string_view text);
 

@@ -4,6 +4,7 @@
 #include "frame/session.h"
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"
+#include "model/margin_rating_queue.h"
 #include "frame/callback_builders.h"
 #include "razadur.h"
 
@@ -117,6 +118,7 @@ void TCommodityQ::ItemLeaving(const TStreamable& item) {
   const auto& commodity = static_cast<const TCommodity&>(item);
   if (commodity.Exchange != nullptr) commodity.Exchange->RemoveOwner(&commodity);
   TClassAPI* session = Session();
+  if (session != nullptr && session->MarginRatingQ) session->MarginRatingQ->RemoveLinkedTo(&commodity);
   if (session == nullptr || !session->ContractTemplates) return;
   for (std::int32_t i = 0; i < session->ContractTemplates->Count(); ++i) {
     TContractTemplate* contractTemplate = session->ContractTemplates->ItemAt(i);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/callback_builders.h"
 #include "model/contract_template.h"
@@ -19,6 +20,21 @@ namespace razadur {
 
 class TCommodity;
 class TExchange;
+
+// An entry of a contract's at-best list (codes of the best bidders and offerers).
+struct TAtBest {
+  std::string Code;
+  std::int32_t Volume = 0;
+  std::string Kind;
+};
+
+// An entry of a contract's subscriber-depth list.
+struct TSubscriberDepth {
+  double Price = 0;
+  std::int32_t Volume = 0;
+  std::string Code;
+  std::string Kind;
+};
 
 // The fields of a contract-date message: the values of a tag by occurrence (from 0).
 class ContractFieldSource {
@@ -39,6 +55,9 @@ class TContractItem : public TUUIDStreamable {
   double AtBestOffer = 0;
   std::string LastBuyer;
   std::string LastSeller;
+  // Filled by the at-best and depth price messages; not stored.
+  std::vector<TAtBest> AtBest;
+  std::vector<TSubscriberDepth> SubscriberDepth;
   double FirstFillPrice = 0;
   bool FirstFillPriceEntered = false;
   double LastFillPrice = 0;

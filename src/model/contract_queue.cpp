@@ -6,6 +6,7 @@
 #include "frame/session.h"
 #include "frame/trace.h"
 #include "model/commodity_queue.h"
+#include "model/margin_rating_queue.h"
 #include "model/trader_account_queue.h"
 
 namespace razadur {
@@ -70,6 +71,9 @@ void TContractQ::Unlink(const TContractItem& item) {
   if (TClassAPI* session = Session(); session != nullptr && session->TraderAccountQ) {
     session->TraderAccountQ->ForgetContract(&item);
   }
+  if (TClassAPI* session = Session(); session != nullptr && session->MarginRatingQ) {
+    session->MarginRatingQ->RemoveLinkedTo(&item);
+  }
 }
 
 void TContractQ::ItemLeaving(const TStreamable& item) { Unlink(static_cast<const TContractItem&>(item)); }
@@ -95,7 +99,6 @@ TContractItem* TContractQ::GetContractItem(std::string_view exchange, std::strin
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + limit;
   TClassAPI* session = Session();
-  auto ending = [session] { return session->Ending || session->EndingEvent.IsSet(); };
   for (;;) {
     {
       // The lookup itself runs under the model lock; the wait below takes no lock of its own.
@@ -105,15 +108,27 @@ TContractItem* TContractQ::GetContractItem(std::string_view exchange, std::strin
       if (!byName_.Sorted()) byName_.SetSorted(true);
       if (TContractItem* found = FindByName(exchange, commodity, date)) return found;
     }
-    if (session == nullptr || !session->ContractsReading || ending() || Clock::now() >= deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (session == nullptr || !session->ContractsReading || session->Ending || session->EndingEvent.IsSet() ||
+        left.count() <= 0) {
       return nullptr;
     }
     TraceLine("TContractQ.GetContractItem returned nil or still reading...");
-    // Every waiter sees the flag clear by itself; the wait ends early when the session ends.
-    while (session->ContractsReading && !ending() && Clock::now() < deadline) {
-      session->EndingEvent.Wait(std::chrono::milliseconds(20));
-    }
+    AwaitContractsRead(left);
   }
+}
+
+bool TContractQ::AwaitContractsRead(std::chrono::milliseconds limit) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + limit;
+  TClassAPI* session = Session();
+  if (session == nullptr) return true;
+  auto ending = [session] { return session->Ending || session->EndingEvent.IsSet(); };
+  // Every waiter sees the flag clear by itself; the wait ends early when the session ends.
+  while (session->ContractsReading && !ending() && Clock::now() < deadline) {
+    session->EndingEvent.Wait(std::chrono::milliseconds(20));
+  }
+  return !session->ContractsReading && !ending();
 }
 
 void TContractQ::Clear() {

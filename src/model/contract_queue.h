@@ -3,6 +3,7 @@
 // contracts in which some account has a position.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -35,6 +36,9 @@ class TContractQ : public TTypedIndexList<TContractItem> {
   // session ends.
   TContractItem* GetContractItem(std::string_view exchange, std::string_view commodity, std::string_view date,
                                  std::chrono::milliseconds limit = std::chrono::milliseconds(120000));
+  // Waits while the contract file is being read, up to `limit`, waking when the session
+  // ends; takes no lock, so call it without the model lock. True when the read is over.
+  bool AwaitContractsRead(std::chrono::milliseconds limit);
   // Name lookup without waiting.
   TContractItem* FindByName(std::string_view exchange, std::string_view commodity, std::string_view date) const;
   void Clear() override;

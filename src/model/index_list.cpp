@@ -24,19 +24,6 @@ bool DataFilesCorrupt() {
   return session != nullptr && session->DeleteDataFiles;
 }
 
-// Ring entries around a section's load or save.
-class RingScope {
- public:
-  explicit RingScope(std::string routine) : routine_(std::move(routine)) {
-    TraceRoutine(RingLevel::Start, routine_, "");
-  }
-  ~RingScope() { TraceRoutine(RingLevel::Exit, routine_, ""); }
-  RingScope(const RingScope&) = delete;
-  RingScope& operator=(const RingScope&) = delete;
-
- private:
-  std::string routine_;
-};
 
 }  // namespace
 
@@ -193,6 +180,21 @@ RemoveResult TIndexList::Remove(const TStreamable* item) {
   const std::int32_t index = IndexOfItem(item);
   if (index < 0) return {};
   return Extract(index);
+}
+
+bool TIndexList::Reposition(const TStreamable* item) {
+  const std::int32_t from = IndexOfItem(item);
+  if (from < 0) return false;
+  if (!sorted_) return true;
+  Entry moving = std::move(items_[static_cast<std::size_t>(from)]);
+  items_.erase(items_.begin() + from);
+  std::int32_t to = 0;
+  if (Find(GetKey(*moving), to)) {
+    items_.insert(items_.begin() + from, std::move(moving));
+    return false;
+  }
+  items_.insert(items_.begin() + to, std::move(moving));
+  return true;
 }
 
 std::int32_t TIndexList::IndexOfKey(std::string_view key) const {

@@ -88,6 +88,10 @@ class TIndexList {
   bool KeyExists(std::string_view key) const { return IndexOfKey(key) != -1; }
   TStreamable* GetByKey(std::string_view key) const;
   std::int32_t DeleteKey(std::string_view key);
+  // Moves an item whose key has changed to its sorted place; it stays in the list all the
+  // while (nothing leaves). False, with the item left where it was, when another item holds
+  // the new key or the item is not in the list.
+  bool Reposition(const TStreamable* item);
   // Frees the item (when owned) and removes the entry; an index outside the list throws.
   void Delete(std::int32_t index);
   virtual void Clear();

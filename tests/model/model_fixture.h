@@ -12,6 +12,7 @@
 #include "model/commodity_queue.h"
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"
+#include "model/margin_rating_queue.h"
 #include "model/order_type_queue.h"
 #include "model/trader_account_queue.h"
 #include "support/test_support.h"
@@ -29,6 +30,7 @@ class ModelTest : public ::testing::Test {
     session->OrderTypeQ = std::make_unique<TOrderTypeQ>();
     session->TraderAccountQ = std::make_unique<TTraderAccountQ>();
     session->ExchangeRateQ = std::make_unique<TExchangeRateQ>();
+    session->MarginRatingQ = std::make_unique<TMarginRatingQ>();
     session->ContractQ = std::make_unique<TContractQ>();
     ReplaceSession(std::move(session));
   }

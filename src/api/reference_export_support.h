@@ -1,0 +1,49 @@
+// What the reference-data exports share: the status check and the model lock around each
+// call, the widths of the names they read, out-argument checks and the call trace.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "frame/caller_text.h"
+#include "frame/debug_switches.h"
+#include "frame/export_guard.h"
+#include "frame/session.h"
+#include "frame/trace.h"
+
+namespace razadur {
+
+inline constexpr std::size_t kNameWidth = 11;
+inline constexpr std::size_t kAccountWidth = 21;
+inline constexpr std::size_t kContractDateWidth = 51;
+
+// A missing out-argument fails the call (99) instead of crashing it.
+template <class T>
+T& OutArgument(T* pointer) {
+  if (pointer == nullptr) throw std::invalid_argument("nil argument");
+  return *pointer;
+}
+
+inline void TraceCall(std::string_view text) {
+  if (DebugOn(kTraceAppCalls)) TraceLine(text);
+}
+
+// Runs the body with the session under its model lock once the session and logon checks pass.
+template <class Body>
+int WithLoggedOnSession(Body&& body) {
+  if (const int status = CheckAPIStatus(); status != NQ_SUCCESS) return status;
+  TClassAPI& session = *Session();
+  std::lock_guard lock(session.ModelLock);
+  return body(session);
+}
+
+// The item count of a queue that may not exist yet.
+template <class Queue>
+std::int32_t CountOf(const Queue& queue) {
+  return queue ? queue->Count() : 0;
+}
+
+}  // namespace razadur

@@ -1,0 +1,55 @@
+#include "link/reference_data/reference_common.h"
+
+#include <chrono>
+
+#include "frame/debug_switches.h"
+#include "frame/host_numbers.h"
+#include "frame/session.h"
+#include "frame/trace.h"
+#include "model/contract_queue.h"
+#include "model/streamable.h"
+
+namespace razadur {
+
+bool IsDownloading(const TClassAPI& session) { return session.Downloading; }
+
+void ApplyActRule(TUUIDStreamable& item, const TFieldsList& fields) {
+  const std::string act = fields.GetFieldValue("Act", 0);
+  if (act.empty() || act[0] == '1') item.Status = kStatusActive;
+  else if (act[0] == '2') item.Status = kStatusInactive;
+}
+
+void SetUUIDFromFields(TUUIDStreamable& item, const TFieldsList& fields) {
+  item.SetUUID(fields.GetFieldValue("GUID", 0));
+}
+
+void RegisterItemUUID(TUUIDStreamable& item) { item.AddBelongsTo(item.UUID); }
+
+std::int32_t HostMessageCode(const TFieldsList& fields) {
+  return HostStrToInt(fields.GetFieldValue("Msg", 0), 0);
+}
+
+std::int32_t FixedMessageCode(const FixedReader& reader) { return HostStrToInt(reader.text(0, 4), 0); }
+
+bool HasFixedLength(const FixedReader& reader, int required, std::string_view routine) {
+  if (reader.length() >= required) return true;
+  TraceLine(std::string(routine) + ": message too short (" + std::to_string(reader.length()) + " of " +
+            std::to_string(required) + " bytes), dropped");
+  return false;
+}
+
+char FirstChar(const std::string& text) { return text.empty() ? '\0' : text[0]; }
+
+bool FieldIsYes(const TFieldsList& fields, std::string_view tag) { return fields.GetFieldValue(tag, 0) == "Y"; }
+
+void TraceDebugging(std::string_view text) {
+  if (DebugOn(kDebugging)) TraceLine(text);
+}
+
+void AwaitContractFile(TClassAPI& session) {
+  if (session.ContractQ && session.ContractsReading) {
+    session.ContractQ->AwaitContractsRead(std::chrono::milliseconds(120000));
+  }
+}
+
+}  // namespace razadur

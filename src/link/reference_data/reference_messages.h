@@ -1,0 +1,67 @@
+// Receivers of the reference data: each turns one fixed-width price-feed message (Receive,
+// the buffer holding the message from its four-digit code on) or one decoded host message
+// (ReceiveFields) into the items of its queue and queues its callback unless a download is in
+// progress. Each takes the session's model lock for the one message it applies.
+//
+// Codes, fixed width / host:
+//   TMExchange       46 add, 47 delete            / 3664 insert, 3665 update, 3666 ignored
+//   TMCommodity      23, 24 add or update, 25 del / 3655 insert, 3656 update, 3657 ignored
+//   TMContractDate   82 add, 83 delete            / 3658 add, 3659 update, 3660 delete
+//   TMOrderType      58 (59, 60 ignored)          / 3667 insert, 3668 update, 3669 ignored
+//   TMTraderAccount  30, 31 add or update         / 3679 insert, 3680 update, 3681 delete
+//   TMExchangeRate   52, 53 add or update         / 3661 insert, 3662 update, 3663 delete
+//   TMMarginRating   87 add or update             / 3673 insert, 3674 update, 3675 ignored
+#pragma once
+
+#include <cstdint>
+
+#include "link/host_message.h"
+#include "link/norq_message.h"
+
+namespace razadur {
+
+class TMExchange : public TNorqMessage, public TReceiveHostMessage {
+ public:
+  void Receive(const std::uint8_t* buffer, int length) override;
+  void ReceiveFields(const TFieldsList& fields) override;
+};
+
+class TMCommodity : public TNorqMessage, public TReceiveHostMessage {
+ public:
+  void Receive(const std::uint8_t* buffer, int length) override;
+  void ReceiveFields(const TFieldsList& fields) override;
+};
+
+class TMContractDate : public TNorqMessage, public TReceiveHostMessage {
+ public:
+  void Receive(const std::uint8_t* buffer, int length) override;
+  // Host 3658 to 3660; the dispatcher keeps and frees the list.
+  void ProcessFields(const TFieldsList& fields);
+  void ReceiveFields(const TFieldsList& fields) override { ProcessFields(fields); }
+};
+
+class TMOrderType : public TNorqMessage, public TReceiveHostMessage {
+ public:
+  void Receive(const std::uint8_t* buffer, int length) override;
+  void ReceiveFields(const TFieldsList& fields) override;
+};
+
+class TMTraderAccount : public TNorqMessage, public TReceiveHostMessage {
+ public:
+  void Receive(const std::uint8_t* buffer, int length) override;
+  void ReceiveFields(const TFieldsList& fields) override;
+};
+
+class TMExchangeRate : public TNorqMessage, public TReceiveHostMessage {
+ public:
+  void Receive(const std::uint8_t* buffer, int length) override;
+  void ReceiveFields(const TFieldsList& fields) override;
+};
+
+class TMMarginRating : public TNorqMessage, public TReceiveHostMessage {
+ public:
+  void Receive(const std::uint8_t* buffer, int length) override;
+  void ReceiveFields(const TFieldsList& fields) override;
+};
+
+}  // namespace razadur

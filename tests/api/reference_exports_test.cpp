@@ -1,0 +1,182 @@
+// The reference-data exports over queues filled directly.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "model/model_fixture.h"
+#include "razadur.h"
+
+namespace razadur::testing {
+namespace {
+
+template <class Record>
+bool AllZero(const Record& record) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+  for (std::size_t i = 0; i < sizeof(record); ++i) {
+    if (bytes[i] != 0) return false;
+  }
+  return true;
+}
+
+template <class Record>
+Record Filled() {
+  Record record;
+  std::memset(&record, 0x5A, sizeof(record));
+  return record;
+}
+
+class ReferenceExportsTest : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    S().LoggedOn = true;
+    TCommodity* commodity = AddCommodity("LME", "CU");
+    commodity->OnePoint = 1.52587890625E-5;
+    commodity->TicksPerPoint = 4;
+    S().ExchangeQ->ItemByKey("LME")->StrategyCreator = TStrategyCreator::scNORQ;
+    AddContract(commodity, "F", "MAR27");
+    strategy_ = AddContract(commodity, "S", "SPREAD");
+    strategy_->DeltaList().SetLegs({{"S", "A1", "B1", "", ""}, {"F", "C2", "D2", "", ""}, {"F", "LEG3", "", "", ""}});
+    auto account = std::make_unique<TTraderAccountItem>();
+    account->TraderAccount = "ACC1";
+    account->Tradable = true;
+    S().TraderAccountQ->AddItem(std::move(account));
+  }
+  TContractItem* strategy_ = nullptr;
+};
+
+TEST_F(ReferenceExportsTest, BadIndexesAndUnknownNamesGiveTheirCodesAndZeroedRecords) {
+  struct Case {
+    const char* what;
+    int (*call)();
+    int expected;
+  };
+  static TExchangeRec exchange;
+  static TTraderRec trader;
+  static TCommodityRec commodity;
+  static TOrderTypeRec orderType;
+  static TContractRec contract;
+  static TExtendedContractRec extended;
+  const Case cases[] = {
+      {"exchange -1", [] { exchange = Filled<TExchangeRec>(); return (int)nqGetExchange(-1, &exchange); }, 8},
+      {"exchange count", [] { exchange = Filled<TExchangeRec>(); return (int)nqGetExchange(1, &exchange); }, 8},
+      {"exchange padded", [] { exchange = Filled<TExchangeRec>(); return (int)nqGetExchangeByName("LME ", &exchange); }, 32},
+      {"trader", [] { trader = Filled<TTraderRec>(); return (int)nqGetTrader(5, &trader); }, 8},
+      {"trader name", [] { trader = Filled<TTraderRec>(); return (int)nqGetTraderByName(" ACC1", &trader); }, 9},
+      {"commodity", [] { commodity = Filled<TCommodityRec>(); return (int)nqGetCommodity(1, &commodity); }, 8},
+      {"commodity name", [] { commodity = Filled<TCommodityRec>(); return (int)nqGetCommodityByName("LME", "XX", &commodity); }, 23},
+      {"contract", [] { contract = Filled<TContractRec>(); return (int)nqGetContract(2, &contract); }, 8},
+      {"extended", [] { extended = Filled<TExtendedContractRec>(); return (int)nqGetExtendedContract(-1, &extended); }, 8},
+      {"contract name", [] { contract = Filled<TContractRec>(); return (int)nqGetContractByName("LME", "CU", "NONE", &contract); }, 8},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.call(), c.expected) << c.what;
+  EXPECT_TRUE(AllZero(exchange));
+  EXPECT_TRUE(AllZero(trader));
+  EXPECT_TRUE(AllZero(commodity));
+  EXPECT_TRUE(AllZero(contract));
+  EXPECT_TRUE(AllZero(extended));
+  // No order types at all: 10 before any index test.
+  orderType = Filled<TOrderTypeRec>();
+  EXPECT_EQ(nqGetOrderType(0, &orderType), NQ_NO_DATA);
+  char rate[21] = "";
+  EXPECT_EQ(nqGetExchangeRate("USD", rate), NQ_NO_DATA);
+}
+
+TEST_F(ReferenceExportsTest, TrimmedAndUntrimmedLookups) {
+  EXPECT_EQ(nqExchangeExists("LME"), NQ_SUCCESS);
+  EXPECT_EQ(nqExchangeExists("LME "), NQ_GENERIC_ERROR);
+  EXPECT_EQ(nqTraderExists(" ACC1 "), NQ_SUCCESS);
+  EXPECT_EQ(nqCommodityExists(" LME", "CU "), NQ_SUCCESS);
+  EXPECT_EQ(nqContractExists(" LME", "CU", " MAR27 "), NQ_SUCCESS);
+  EXPECT_EQ(nqContractExists("LME", "CU", "APR27"), NQ_GENERIC_ERROR);
+  TExchangeRec exchange;
+  ASSERT_EQ(nqGetExchangeByName("LME", &exchange), NQ_SUCCESS);
+  EXPECT_EQ(int32_t{exchange.StrategyCreator}, 1);
+  EXPECT_EQ(int32_t{exchange.Status}, 1);
+  TCommodityRec commodity;
+  ASSERT_EQ(nqGetCommodityByName("LME ", " CU", &commodity), NQ_SUCCESS);
+  // Too long for 10 characters: fewer digits, same exponent.
+  EXPECT_STREQ(commodity.OnePoint, "1.52588E-5");
+  EXPECT_EQ(int32_t{commodity.TicksPerPoint}, 4);
+}
+
+TEST_F(ReferenceExportsTest, ThreeLegStrategyFillsTwoLegsInTheBaseAndAllInTheExtendedRecord) {
+  TContractRec base;
+  TExtendedContractRec extended;
+  ASSERT_EQ(nqGetContractByName("LME", "CU", "SPREAD", &base), NQ_SUCCESS);
+  ASSERT_EQ(nqGetExtendedContractByName("LME", "CU", "SPREAD", &extended), NQ_SUCCESS);
+  EXPECT_EQ(int32_t{base.NumberOfLegs}, 3);
+  EXPECT_STREQ(base.Legs[1].Field2, "C2");
+  EXPECT_STREQ(extended.Legs[2].Field2, "LEG3");
+  const auto* bytes = reinterpret_cast<const char*>(&extended);
+  EXPECT_STREQ(bytes + 337, "F");
+  EXPECT_STREQ(bytes + 337 + 11, "LEG3");
+  EXPECT_STREQ(base.Exchange, "LME");
+  EXPECT_STREQ(base.ContractName, "CU");
+
+  TContractRec search{};
+  std::strcpy(search.Legs[0].Field1, " S");
+  std::strcpy(search.Legs[0].Field2, "A1");
+  std::strcpy(search.Legs[0].Field3, "B1 ");
+  std::strcpy(search.Legs[1].Field2, "C2");
+  std::strcpy(search.Legs[1].Field3, "D2");
+  TContractRec found;
+  ASSERT_EQ(nqGetContractByExternalID(&search, &found), NQ_SUCCESS);
+  EXPECT_STREQ(found.ContractDate, "SPREAD");
+  std::strcpy(search.Legs[1].Field3, "d2");
+  EXPECT_EQ(nqGetContractByExternalID(&search, &found), NQ_INVALID_INDEX);
+  EXPECT_TRUE(AllZero(found));
+}
+
+TEST_F(ReferenceExportsTest, AtBestAndDepthListsFilledDirectly) {
+  int32_t count = 7;
+  EXPECT_EQ(nqCountContractAtBest("LME", "CU", "NONE", &count), NQ_INVALID_INDEX);
+  EXPECT_EQ(count, 0);
+  TAtBestRec entry = Filled<TAtBestRec>();
+  EXPECT_EQ(nqGetContractAtBest("LME", "CU", "MAR27", 0, &entry), NQ_NO_DATA);
+  EXPECT_EQ(std::memcmp(entry.Code, "\0\0\0\0", 4), 0);
+
+  TContractItem* contract = S().ContractQ->FindByName("LME", "CU", "MAR27");
+  contract->AtBest = {{"AB", 5, "B"}, {"CD", 3, ""}};
+  contract->SubscriberDepth = {{101.25, 7, "XY", "O"}};
+  contract->AtBestBid = 100.5;
+  contract->LastBuyer = "AB";
+  ASSERT_EQ(nqCountContractAtBest("LME", "CU", "MAR27", &count), NQ_SUCCESS);
+  EXPECT_EQ(count, 2);
+  ASSERT_EQ(nqGetContractAtBest("LME", "CU", "MAR27", 1, &entry), NQ_SUCCESS);
+  EXPECT_STREQ(entry.Code, "CD");
+  EXPECT_EQ(entry.Kind, '\0');
+  EXPECT_EQ(nqGetContractAtBest("LME", "CU", "MAR27", 2, &entry), NQ_INVALID_INDEX);
+
+  TAtBestPricesRec prices = Filled<TAtBestPricesRec>();
+  const TAtBestPricesRec before = prices;
+  EXPECT_EQ(nqGetContractAtBestPrices("LME", "CU", "NONE", &prices), NQ_INVALID_INDEX);
+  EXPECT_EQ(std::memcmp(&prices, &before, sizeof(prices)), 0);
+  ASSERT_EQ(nqGetContractAtBestPrices("LME", "CU", "MAR27", &prices), NQ_SUCCESS);
+  EXPECT_STREQ(prices.Bid, "100.5");
+  EXPECT_STREQ(prices.Offer, "0");
+  EXPECT_STREQ(prices.LastBuyer, "AB");
+
+  TSubscriberDepthRec depth;
+  ASSERT_EQ(nqCountContractSubscriberDepth("LME", "CU", "MAR27", &count), NQ_SUCCESS);
+  EXPECT_EQ(count, 1);
+  ASSERT_EQ(nqGetContractSubscriberDepth("LME", "CU", "MAR27", 0, &depth), NQ_SUCCESS);
+  EXPECT_STREQ(depth.Price, "101.25");
+  EXPECT_EQ(int32_t{depth.Volume}, 7);
+  EXPECT_EQ(depth.Kind, 'O');
+}
+
+TEST_F(ReferenceExportsTest, SessionAndLogonChecksComeFirst) {
+  int32_t count = 0;
+  S().LoggedOn = false;
+  EXPECT_EQ(nqCountExchanges(&count), NQ_NOT_LOGGED_ON);
+  S().LoggedOn = true;
+  EXPECT_EQ(nqCountExchanges(nullptr), NQ_UNEXPECTED_ERROR);
+  ASSERT_EQ(nqCountContracts(&count), NQ_SUCCESS);
+  EXPECT_EQ(count, 2);
+}
+
+}  // namespace
+}  // namespace razadur::testing
