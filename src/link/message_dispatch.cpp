@@ -13,6 +13,7 @@
 #include "frame/trace.h"
 #include "link/download_complete.h"
 #include "link/fixed_width.h"
+#include "link/reference_data/reference_messages.h"
 #include "link/tag_value_fields.h"
 #include "platform/clock.h"
 
@@ -22,6 +23,19 @@ namespace {
 // A code that is accepted and does nothing.
 void IgnoreHost(TClassAPI&, const TFieldsList&) {}
 void IgnorePrice(TClassAPI&, const std::uint8_t*, int) {}
+
+// A message class made for the one message and freed after it.
+template <class Message>
+void ReceiveHostFields(TClassAPI&, const TFieldsList& fields) {
+  Message message;
+  message.ReceiveFields(fields);
+}
+
+template <class Message>
+void ReceiveFixedWidth(TClassAPI&, const std::uint8_t* buffer, int length) {
+  Message message;
+  message.Receive(buffer, length);
+}
 
 void OlderFormComplete(TClassAPI& session, const std::uint8_t* message, int length) {
   OlderDownloadComplete(session, message, length);
@@ -54,16 +68,16 @@ constexpr std::array kHostTable = {
     HostRoute{3627, 3627, "TMForcedLogout", nullptr},
     HostRoute{3628, 3628, "TStrategyCreateSuccess", nullptr},
     HostRoute{3629, 3629, "TStrategyCreateFailure", nullptr},
-    HostRoute{3655, 3657, "TMCommodity", nullptr},
-    HostRoute{3658, 3660, "LogContractDateDelta, TMContractDate", nullptr},
-    HostRoute{3661, 3663, "TMExchangeRate", nullptr},
-    HostRoute{3664, 3666, "TMExchange", nullptr},
-    HostRoute{3667, 3669, "TMOrderType", nullptr},
+    HostRoute{3655, 3657, "TMCommodity", &ReceiveHostFields<TMCommodity>},
+    HostRoute{3658, 3660, "LogContractDateDelta, TMContractDate", &ReceiveHostFields<TMContractDate>},
+    HostRoute{3661, 3663, "TMExchangeRate", &ReceiveHostFields<TMExchangeRate>},
+    HostRoute{3664, 3666, "TMExchange", &ReceiveHostFields<TMExchange>},
+    HostRoute{3667, 3669, "TMOrderType", &ReceiveHostFields<TMOrderType>},
     HostRoute{3670, 3670, "ignored", &IgnoreHost},
-    HostRoute{3673, 3675, "TMMarginRating", nullptr},
+    HostRoute{3673, 3675, "TMMarginRating", &ReceiveHostFields<TMMarginRating>},
     HostRoute{3676, 3677, "TMSODPosition", nullptr},
     HostRoute{3678, 3678, "ignored", &IgnoreHost},
-    HostRoute{3679, 3681, "TMTraderAccount", nullptr},
+    HostRoute{3679, 3681, "TMTraderAccount", &ReceiveHostFields<TMTraderAccount>},
     HostRoute{3688, 3688, "TMSettlementPrice", nullptr},
     HostRoute{3701, 3701, "TUUIDMsg, TClassAPI.StartUUIDMessageThread", nullptr},
     HostRoute{3702, 3704, "TMEODPosition", nullptr},
@@ -71,27 +85,27 @@ constexpr std::array kHostTable = {
 
 constexpr std::array kPriceTable = {
     PriceRoute{2, 2, "TMUserMessage", nullptr},
-    PriceRoute{23, 25, "TMCommodity", nullptr},
-    PriceRoute{30, 31, "TMTraderAccount", nullptr},
+    PriceRoute{23, 25, "TMCommodity", &ReceiveFixedWidth<TMCommodity>},
+    PriceRoute{30, 31, "TMTraderAccount", &ReceiveFixedWidth<TMTraderAccount>},
     PriceRoute{39, 39, "ignored", &IgnorePrice},
     PriceRoute{40, 40, "download complete (older form)", &OlderFormComplete},
     PriceRoute{41, 41, "ignored", &IgnorePrice},
-    PriceRoute{46, 47, "TMExchange", nullptr},
+    PriceRoute{46, 47, "TMExchange", &ReceiveFixedWidth<TMExchange>},
     PriceRoute{48, 48, "TMReport", nullptr},
-    PriceRoute{52, 53, "TMExchangeRate", nullptr},
+    PriceRoute{52, 53, "TMExchangeRate", &ReceiveFixedWidth<TMExchangeRate>},
     PriceRoute{54, 55, "TMReportType", nullptr},
     PriceRoute{56, 56, "TMDOM", nullptr},
     PriceRoute{57, 57, "TMAtBest", nullptr},
-    PriceRoute{58, 60, "TMOrderType", nullptr},
+    PriceRoute{58, 60, "TMOrderType", &ReceiveFixedWidth<TMOrderType>},
     PriceRoute{65, 65, "TMVarDOM", nullptr},
     PriceRoute{67, 67, "TMHandshake", nullptr},
     PriceRoute{69, 69, "TMLoginStatus", nullptr},
     PriceRoute{70, 79, "TMOrder", nullptr},
     PriceRoute{80, 80, "TMFill", nullptr},
-    PriceRoute{82, 83, "TMContractDate", nullptr},
+    PriceRoute{82, 83, "TMContractDate", &ReceiveFixedWidth<TMContractDate>},
     PriceRoute{84, 84, "TMPriceArray", nullptr},
     PriceRoute{85, 86, "TMSettlementPrice", nullptr},
-    PriceRoute{87, 87, "TMMarginRating", nullptr},
+    PriceRoute{87, 87, "TMMarginRating", &ReceiveFixedWidth<TMMarginRating>},
     PriceRoute{314, 314, "TMBroadcastMsg", nullptr},
     PriceRoute{340, 340, "TMConnectivityStatus", nullptr},
     PriceRoute{345, 345, "TMBroadcastMsg", nullptr},
