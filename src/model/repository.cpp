@@ -245,23 +245,24 @@ void TClassAPI::ShutdownRepository() {
     ContractDataThread->Finish();
     ContractDataThread.reset();
   }
+  const std::string logonFile = ClientFile(kLogonFile);
+  bool failed = DeleteDataFiles;
   if ((LoggedOn || logonSaveRequested_) && ContractQ) {
-    bool saved = false;
     if (DeleteDataFiles) {
       TraceLine("TClassAPI.ShutdownRepository - Error saving database information. Error: an earlier save of "
                 "this session failed");
-    } else {
-      saved = SaveDataFile();
-    }
-    const std::string logonFile = ClientFile(kLogonFile);
-    if (saved && logonSaveRequested_ && UserLogonQ && !UserLogonQ->SaveToFile(logonFile)) {
+    } else if (!SaveDataFile()) {
+      failed = true;
+    } else if (logonSaveRequested_ && UserLogonQ && !UserLogonQ->SaveToFile(logonFile)) {
       TraceLine("TClassAPI.ShutdownRepository - Error saving " + logonFile);
-      platform::DeleteFile(logonFile);
+      failed = true;
     }
-    if (!saved) {
-      TraceLine("The database files have not been saved. Deleting " + logonFile + "...");
-      platform::DeleteFile(logonFile);
-    }
+  }
+  // The previous data files stay; without the logon record the next logon asks for a full
+  // download, so it never resumes from a sequence that the files do not hold.
+  if (failed && platform::FileExists(logonFile)) {
+    TraceLine("The database files have not been saved. Deleting " + logonFile + "...");
+    platform::DeleteFile(logonFile);
   }
   TraceRoutine(RingLevel::Empty, kShutdown, "Data Saved. Freeing memory...");
   ContractQ.reset();
