@@ -114,6 +114,7 @@ void BM_SaveAtLogOff(benchmark::State& state) {
     TClassAPI& s = BuildSession(kContracts);
     state.ResumeTiming();
     StartContractDataWrite(s);
+    WaitUntil(s.ContractsWriting);
     s.SaveLogonRecord();
     ReplaceSession(nullptr);
   }
@@ -128,6 +129,7 @@ void BM_LoadAtStartup(benchmark::State& state) {
   {
     TClassAPI& s = BuildSession(kContracts);
     StartContractDataWrite(s);
+    WaitUntil(s.ContractsWriting);
     s.SaveLogonRecord();
     ReplaceSession(nullptr);
   }
@@ -136,7 +138,10 @@ void BM_LoadAtStartup(benchmark::State& state) {
     TClassAPI& s = *Session();
     s.StartupRepository();
     WaitUntil(s.ContractsReading);
-    if (s.ContractQ->Count() != kContracts || !s.RepositoryValid) state.SkipWithError("the files did not load");
+    if (s.ContractQ->Count() != kContracts || !s.RepositoryValid) {
+      state.SkipWithError("the files did not load");
+      break;
+    }
     state.PauseTiming();
     ReplaceSession(nullptr);
     state.ResumeTiming();
