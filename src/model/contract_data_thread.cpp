@@ -180,7 +180,9 @@ void TContractDataThread::EndRead(Staged staged, bool apply) {
     }
   }
   staged.contracts.clear();
-  TraceLine("Reading Contracts Ended - Current Count = " + CountText(session_) + ", end time : " + NowText());
+  // A stopped read holds no model lock, so it reads no count.
+  TraceLine("Reading Contracts Ended - Current Count = " + (apply ? CountText(session_) : std::string("(stopped)")) +
+            ", end time : " + NowText());
   session_.ContractsReading = false;
   session_.ContractsRead.Set();
 }

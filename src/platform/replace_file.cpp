@@ -47,8 +47,19 @@ bool ReplaceFileContents(const std::string& fileName, std::string_view bytes) {
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   if (ok && std::rename(staging.c_str(), fileName.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(staging.c_str());
-  return ok;
+  if (!ok) {
+    ::unlink(staging.c_str());
+    return false;
+  }
+  // The rename itself reaches the disk with the folder.
+  const std::size_t slash = fileName.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : fileName.substr(0, slash + 1);
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
 }
 
 }  // namespace razadur::platform

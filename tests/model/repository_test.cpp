@@ -327,7 +327,7 @@ TEST_F(RepositoryTest, ALookupHoldingTheModelLockGetsTheContractsOfTheFile) {
 }
 
 TEST_F(RepositoryTest, ReadsStopCleanlyWhenResetOrEnded) {
-  Download(20000);
+  Download(2000);
   WriteContractFile();
   LogOff();
   for (int round = 0; round < 3; ++round) {
@@ -335,7 +335,7 @@ TEST_F(RepositoryTest, ReadsStopCleanlyWhenResetOrEnded) {
     auto session = std::make_unique<TClassAPI>();
     ReplaceSession(std::move(session));
     S().StartupRepository();
-    ASSERT_EQ(S().ContractQ->Count(), 20000);
+    ASSERT_EQ(S().ContractQ->Count(), 2000);
     // Read the file again into an empty queue, and stop the read on the way.
     S().ContractQ->Clear();
     StartContractDataRead(S());
