@@ -8,6 +8,9 @@
 
 #include "frame/callback_queue.h"
 #include "frame/client_path.h"
+#include "frame/date_text.h"
+#include "frame/number_text.h"
+#include "model/repository.h"
 #include "frame/session.h"
 #include "frame/trace.h"
 #include "model/commodity_queue.h"
@@ -16,6 +19,7 @@
 #include "model/contract_template.h"
 #include "model/data_file.h"
 #include "model/exchange_queue.h"
+#include "model/margin_rating_queue.h"
 #include "model/order_type_queue.h"
 #include "model/trader_account_queue.h"
 #include "model/user_logon_queue.h"
@@ -58,7 +62,7 @@ std::vector<Section> InfoSections(TClassAPI& s) {
       {"Loading serMessageQ", "UserMessageQ", s.UserMessageQ.get(), false},
       {"Loading ReportTypeQ", "ReportTypeQ", nullptr, false},
       {"Loading ReportQ", "ReportQ", nullptr, false},
-      {"Loading MarginRatingQ", "MarginRatingQ", nullptr, false},
+      {"Loading MarginRatingQ", "MarginRatingQ", s.MarginRatingQ.get(), false},
   };
 }
 
@@ -119,6 +123,22 @@ bool TClassAPI::LoadLogonRecord() {
   return true;
 }
 
+void KeepLogonRecord(TClassAPI& session, bool olderForm) {
+  if (!session.UserLogonQ) return;
+  auto logon = std::make_unique<TUserLogon>();
+  logon->UserName = session.UserName;
+  logon->Sequence = session.LogonSequence;
+  if (olderForm) {
+    logon->LastDate = TextToInt(FormatDateTime("yyyymmdd", platform::Now())).value_or(0);
+  } else {
+    logon->LastDate = static_cast<std::int32_t>(session.LastLogonDate);
+    logon->DBSequence = session.Seq;
+    logon->RefSequence = session.GetRSq();
+    logon->DBIdentifier = session.DBID;
+  }
+  session.UserLogonQ->SetLogon(std::move(logon));
+}
+
 void TClassAPI::SaveLogonRecord() {
   if (!UserLogonQ) return;
   TUserLogon* logon = UserLogonQ->GetLogon();
@@ -138,6 +158,7 @@ void TClassAPI::StartupRepository() {
     if (!ExchangeRateQ) ExchangeRateQ = std::make_unique<TExchangeRateQ>();
     if (!OrderTypeQ) OrderTypeQ = std::make_unique<TOrderTypeQ>();
     if (!UserLogonQ) UserLogonQ = std::make_unique<TUserLogonQ>();
+    if (!MarginRatingQ) MarginRatingQ = std::make_unique<TMarginRatingQ>();
     if (!ContractTemplates) ContractTemplates = std::make_unique<TContractTemplateList>();
     if (!ContractQ) ContractQ = std::make_unique<TContractQ>();
   } catch (const std::exception&) {
@@ -272,6 +293,7 @@ void TClassAPI::ShutdownRepository() {
   TraderAccountQ.reset();
   ExchangeRateQ.reset();
   OrderTypeQ.reset();
+  MarginRatingQ.reset();
   UserLogonQ.reset();
   TraceRoutine(RingLevel::Exit, kShutdown, "");
 }
@@ -292,6 +314,7 @@ void TClassAPI::ResetRepository() {
   if (TraderAccountQ) TraderAccountQ->Clear();
   if (ExchangeRateQ) ExchangeRateQ->Clear();
   if (OrderTypeQ) OrderTypeQ->Clear();
+  if (MarginRatingQ) MarginRatingQ->Clear();
   HeldOrderCounter = 0;
   LocalOrderCounter = 0;
   TraceLine("ResetRepository - End");

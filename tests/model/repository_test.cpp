@@ -8,6 +8,8 @@
 #include "frame/callback_queue.h"
 #include "link/logon_message.h"
 #include "model/contract_data_thread.h"
+#include "model/margin_rating_queue.h"
+#include "model/repository.h"
 #include "model/user_logon_queue.h"
 #include "model/user_message_queue.h"
 #include "model_fixture.h"
@@ -83,6 +85,14 @@ class RepositoryTest : public testing::ModelTest {
                                             "2027" + std::to_string(1001 + i % 900));
       if (i == 0) S().ContractQ->AddPosition(contract);
     }
+    auto rating = std::make_unique<TMarginRating>();
+    rating->Rating = "A";
+    rating->Commodity = copper;
+    rating->Exchange = copper->Exchange;
+    rating->TraderAccount = S().TraderAccountQ->FindOrAdd("ACC1");
+    rating->MarginReq = 1500;
+    rating->CommodityIndicator = " ";
+    S().MarginRatingQ->AddItem(std::move(rating));
     AddMessage("7", TAlert::alAlert, TAlertStatus::altCleared);
     AddMessage("-2");
     S().LogonStamp = "STAMP1";
@@ -153,6 +163,8 @@ TEST_F(RepositoryTest, LogOffSavesAndTheNextSessionLoadsTheSameBytes) {
   EXPECT_EQ(S().UserMessageQ->ItemAt(1)->IsAlert, TAlert::alAlert);
   EXPECT_EQ(S().UserMessageQ->ItemAt(1)->Status, TAlertStatus::altCleared);
   EXPECT_EQ(S().NextUserMessageID(), -3);
+  ASSERT_EQ(S().MarginRatingQ->Count(), 1);
+  EXPECT_EQ(S().MarginRatingQ->ItemAt(0)->CommodityName(), "CU");
   EXPECT_FALSE(AsksFullDownload());
 
   // Saved again, both files are byte for byte the same: nothing is doubled or grows.
@@ -181,6 +193,15 @@ TEST_F(RepositoryTest, DamagedOrMissingDataFilesAskForAFullDownload) {
   const std::string cont = testing::ReadWholeFile(Cont());
   const std::string logon = testing::ReadWholeFile(Logon());
   const std::size_t header = DataFileHeaderText().size();
+  // The end of NorqInfo.dat: the empty report sections of this build, the margin ratings and
+  // the logon stamp.
+  Reopen();
+  TMemoryStream tail;
+  WriteVarInt(tail, 0);  // ReportTypeQ
+  WriteVarInt(tail, 0);  // ReportQ
+  S().MarginRatingQ->SaveToStream(tail, SectionPlace::Later);
+  WriteStreamString(tail, "STAMP1");
+  ASSERT_EQ(info.substr(info.size() - tail.Size()), tail.Bytes());
 
   struct Case {
     std::string name;
@@ -195,10 +216,9 @@ TEST_F(RepositoryTest, DamagedOrMissingDataFilesAskForAFullDownload) {
       {"NorqInfo.dat with a huge count", [&] { std::string b = info; b[header + 5] = '\x7f'; WriteBytes(Info(), b); }},
       {"NorqCont.dat cut after its count", [&] { WriteBytes(Cont(), cont.substr(0, header + 6)); }},
       {"NorqCont.dat one byte short", [&] { WriteBytes(Cont(), cont.substr(0, cont.size() - 1)); }},
-      {"margin rating section with records", [&] {
-         // The last section, just before the logon stamp (a length byte and "STAMP1").
+      {"report section with records", [&] {
          std::string b = info;
-         b[b.size() - 8] = '\x01';
+         b[b.size() - tail.Size() + 1] = '\x01';
          WriteBytes(Info(), b);
        }},
   };
@@ -414,6 +434,26 @@ TEST(UserMessageQueue, KeysKeepNumericOrderAndNeverCollide) {
   EXPECT_EQ(order, (std::vector<std::string>{"-1", "-2", "9", "10", "12345678901", "22345678901"}));
   ASSERT_NE(queue.FindBySequence(" 10 "), nullptr);
   EXPECT_EQ(queue.FindBySequence("2345678901"), nullptr);
+}
+
+TEST_F(RepositoryTest, DownloadCompleteKeepsTheLogonRecordUntilLogOff) {
+  S().UserName = "bob";
+  S().LogonSequence = 7;
+  S().LastLogonDate = 20240105;
+  S().Seq = "12";
+  S().DBID = "DB2";
+  KeepLogonRecord(S(), false);
+  const TUserLogon* logon = S().UserLogonQ->GetLogon();
+  ASSERT_NE(logon, nullptr);
+  EXPECT_EQ(logon->Sequence, 7);
+  EXPECT_EQ(logon->LastDate, 20240105);
+  EXPECT_EQ(logon->DBSequence, "12");
+  EXPECT_EQ(logon->DBIdentifier, "DB2");
+  EXPECT_FALSE(platform::FileExists(Logon()));
+  KeepLogonRecord(S(), true);
+  EXPECT_EQ(S().UserLogonQ->Count(), 1);
+  EXPECT_GT(S().UserLogonQ->GetLogon()->LastDate, 20240000);
+  EXPECT_TRUE(S().UserLogonQ->GetLogon()->DBSequence.empty());
 }
 
 TEST_F(RepositoryTest, UserMessageIDsCountDownBelowTheStoredOnes) {
