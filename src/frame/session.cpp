@@ -7,17 +7,21 @@
 #include "frame/callback_thread.h"
 #include "frame/client_path.h"
 #include "frame/debug_switches.h"
+#include "frame/number_text.h"
 #include "frame/trace.h"
 #include "link/session_connections.h"
 #include "platform/files.h"
 
 #include "model/commodity_queue.h"
 #include "model/contract_queue.h"
+#include "model/contract_data_thread.h"
 #include "model/contract_template.h"
 #include "model/exchange_queue.h"
 #include "model/margin_rating_queue.h"
 #include "model/order_type_queue.h"
 #include "model/trader_account_queue.h"
+#include "model/user_logon_queue.h"
+#include "model/user_message_queue.h"
 
 namespace razadur {
 namespace {
@@ -65,6 +69,7 @@ TClassAPI::~TClassAPI() {
   StopCallbackThread();
   TraceRoutine(RingLevel::Step, kDestroy, "Host Connection Closed");
   if (DebugOn(kDebugging)) TraceLine("API shutdown - saving data ...");
+  ShutdownRepository();
   TraceRoutine(RingLevel::Step, kDestroy, "Repository Shut Down");
   FlushTraceRingToErrorLog();
   TraceRoutine(RingLevel::Step, kDestroy, "Debug Files Flushed");
@@ -73,10 +78,6 @@ TClassAPI::~TClassAPI() {
     std::lock_guard lock(BandwidthLock);
     BandwidthFirst.clear();
     BandwidthSecond.clear();
-  }
-  if (DeleteDataFiles) {
-    platform::DeleteFile(ClientFile("NorqInfo.dat"));
-    platform::DeleteFile(ClientFile("NorqCont.dat"));
   }
   for (auto& part : PasswordParts) WipeText(part);
   WipeText(EncryptionKey);
@@ -144,6 +145,16 @@ std::string TClassAPI::NewHeldOrderID() {
 int TClassAPI::NextRequestID() { return RequestCounter++; }
 
 int TClassAPI::NextUserMessageID() { return LocalUserMessageID--; }
+
+void TClassAPI::AdjustUserMessageID() {
+  if (!UserMessageQ) return;
+  for (std::int32_t i = 0; i < UserMessageQ->Count(); ++i) {
+    const std::int64_t id = TextToInt64(TrimView(UserMessageQ->ItemAt(i)->Sequence)).value_or(0);
+    if (LocalUserMessageID >= id) {
+      LocalUserMessageID = static_cast<int>(std::max<std::int64_t>(id - 1, INT32_MIN));
+    }
+  }
+}
 
 TClassAPI* Session() { return sessionPointer.load(std::memory_order_acquire); }
 

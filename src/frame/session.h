@@ -44,6 +44,9 @@ class TTraderAccountQ;
 class TExchangeRateQ;
 class TContractQ;
 class TMarginRatingQ;
+class TUserMessageQ;
+class TUserLogonQ;
+class TContractDataThread;
 
 class TClassAPI {
  public:
@@ -120,7 +123,10 @@ class TClassAPI {
   DateTime LastLogonDate = 0;
   std::string DBID;
   std::string Seq = "0";
-  bool RepositoryValid = true;
+  // True while the local data files make a full download unnecessary.
+  std::atomic<bool> RepositoryValid{true};
+  // The logon stamp text of the logon status, kept in "NorqInfo.dat".
+  std::string LogonStamp;
 
   // Rights granted at logon.
   bool DOMEnabled = false;
@@ -183,12 +189,20 @@ class TClassAPI {
   std::unique_ptr<TExchangeRateQ> ExchangeRateQ;
   std::unique_ptr<TMarginRatingQ> MarginRatingQ;
   std::unique_ptr<TContractQ> ContractQ;
-  // True while the contract data thread reads the contract file.
+  std::unique_ptr<TUserMessageQ> UserMessageQ;
+  std::unique_ptr<TUserLogonQ> UserLogonQ;
+  // True while the contract data thread reads, or writes, the contract file.
   std::atomic<bool> ContractsReading{false};
+  std::atomic<bool> ContractsWriting{false};
+  // The thread reading or writing the contract file; replaced under the model lock, ended
+  // before the contract queue is freed.
+  std::unique_ptr<TContractDataThread> ContractDataThread;
 
   // Held updates (the locked flag lives with the list, under its lock) and end of session.
   THeldUpdates HeldUpdates;
-  bool DeleteDataFiles = false;
+  // A save of this session failed: the previous data files stay and "logon.dat" is not
+  // written, so the next logon asks for a full download.
+  std::atomic<bool> DeleteDataFiles{false};
 
   // Methods of the session itself.
   std::string GetPassword() const;
@@ -205,6 +219,24 @@ class TClassAPI {
   std::string NewHeldOrderID();
   int NextRequestID();
   int NextUserMessageID();
+  // LocalUserMessageID below every stored user message's number.
+  void AdjustUserMessageID();
+
+  // The local repository (repository.cpp). Start-up creates the queues and loads the data
+  // files; shutdown ends the contract data thread, saves the files crash-safe when logged on
+  // and frees the queues. A missing or unreadable data file clears RepositoryValid.
+  void StartupRepository();
+  void ShutdownRepository();
+  // Empties the reference-data and transaction queues (stops a contract file read).
+  void ResetRepository();
+  // Queues the order-book reset callback and empties orders, fills and user messages.
+  void ResetTransactions();
+  // Loads "logon.dat" into UserLogonQ and takes the sequences from it; false when there is
+  // no usable record.
+  bool LoadLogonRecord();
+  // At log-off: the logon record takes Seq and RSq and is written to "logon.dat" at shutdown,
+  // after the data files have been saved (never when their save failed).
+  void SaveLogonRecord();
 
   // One tick of the session timer (heartbeat.cpp).
   void HeartbeatTimer();
@@ -225,7 +257,10 @@ class TClassAPI {
   void SetMDSToken(std::string_view token);
 
  private:
+  bool SaveDataFile();
+
   std::array<std::string, 5> PasswordParts;
+  bool logonSaveRequested_ = false;
   std::string RSq = "0";
   mutable std::mutex textLock_;
 };

@@ -57,6 +57,7 @@ NQ_EXPORT int32_t NQ_CALL nqInitialise(char environment, const char* interfaceVe
         interfaceVersion == nullptr || std::strcmp(interfaceVersion, NQ_INTERFACE_VERSION) != 0;
     StartTraceFile();
     session.SkipRepositoryLoad = skipRepositoryLoad != 0;
+    session.StartupRepository();
     session.AppID = CutText(appId, kAppTextLimit);
     session.AppVersion = CutText(appVersion, kAppTextLimit);
     StartCallbackThread();

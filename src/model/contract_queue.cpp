@@ -6,6 +6,7 @@
 #include "frame/session.h"
 #include "frame/trace.h"
 #include "model/commodity_queue.h"
+#include "model/contract_data_thread.h"
 #include "model/margin_rating_queue.h"
 #include "model/trader_account_queue.h"
 
@@ -123,18 +124,31 @@ bool TContractQ::AwaitContractsRead(std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   TClassAPI* session = Session();
   if (session == nullptr) return true;
-  auto ending = [session] { return session->Ending || session->EndingEvent.IsSet(); };
-  // Every waiter sees the flag clear by itself; the wait ends early when the session ends.
-  while (session->ContractsReading && !ending() && Clock::now() < deadline) {
-    session->EndingEvent.Wait(std::chrono::milliseconds(20));
-  }
-  return !session->ContractsReading && !ending();
+  // Every waiter sees the flag clear by itself (a waiter holding the model lock merges the
+  // read); the wait ends early when the session ends.
+  WaitForContractsRead(*session, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+  return !session->ContractsReading && !session->Ending && !session->EndingEvent.IsSet();
 }
 
 void TContractQ::Clear() {
   byName_.Clear();
   positions_.clear();
   TIndexList::Clear();
+}
+
+std::int32_t TContractQ::MergeLoaded(std::vector<std::unique_ptr<TStreamable>> loaded) {
+  if (!byName_.Sorted()) byName_.SetSorted(true);
+  const std::int32_t before = Count();
+  std::vector<std::unique_ptr<TStreamable>> added;
+  added.reserve(loaded.size());
+  for (auto& item : loaded) {
+    if (!item) continue;
+    const auto& contract = static_cast<const TContractItem&>(*item);
+    if (byName_.KeyExists(GetNameKey(contract))) continue;
+    added.push_back(std::move(item));
+  }
+  AddLoaded(std::move(added));
+  return Count() - before;
 }
 
 void TContractQ::AddPosition(TContractItem* contract) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/contract_item.h"
 #include "model/index_list.h"
@@ -42,6 +43,10 @@ class TContractQ : public TTypedIndexList<TContractItem> {
   // Name lookup without waiting.
   TContractItem* FindByName(std::string_view exchange, std::string_view commodity, std::string_view date) const;
   void Clear() override;
+  // Adds the contracts read from the contract file. A contract whose names the queue holds
+  // already is dropped: the stored one stays, as other items refer to it. Returns the number
+  // of contracts added. The caller holds the model lock.
+  std::int32_t MergeLoaded(std::vector<std::unique_ptr<TStreamable>> loaded);
 
   // Contracts in which some account has a position, keyed exchange "\" commodity "\" date.
   void AddPosition(TContractItem* contract);

@@ -333,18 +333,7 @@ void TIndexList::LoadFromStream(TMemoryStream& stream, bool clearFirst, SectionP
   // Whatever ends the load, a sorted list is searchable afterwards.
   struct Finish {
     TIndexList& list;
-    ~Finish() {
-      list.loading_ = false;
-      try {
-        if (list.sorted_) {
-          list.SortItems();
-          list.MergeDuplicates();
-        }
-        list.AfterLoad();
-      } catch (const std::exception& error) {
-        TraceLine("TIndexList.LoadFromStream - " + list.name_ + ": " + error.what());
-      }
-    }
+    ~Finish() { list.FinishLoad(); }
   } finish{*this};
 
   if (itemClass_ && DebugOn(kDebugging)) {
@@ -395,6 +384,37 @@ void TIndexList::LoadFromStream(TMemoryStream& stream, bool clearFirst, SectionP
       if (item && ownsItems_) Add(std::move(item));
     }
   }
+}
+
+void TIndexList::FinishLoad() {
+  loading_ = false;
+  try {
+    if (sorted_) {
+      SortItems();
+      MergeDuplicates();
+    }
+    AfterLoad();
+  } catch (const std::exception& error) {
+    TraceLine("TIndexList.LoadFromStream - " + name_ + ": " + error.what());
+  }
+}
+
+void TIndexList::AddLoaded(std::vector<std::unique_ptr<TStreamable>> items) {
+  if (!ownsItems_) throw std::logic_error("TIndexList.AddLoaded to list " + name_ + ", which owns no items");
+  items_.reserve(items_.size() + items.size());
+  for (auto& item : items) {
+    if (item) items_.emplace_back(item.release(), ItemDeleter{true});
+  }
+  FinishLoad();
+}
+
+std::vector<std::unique_ptr<TStreamable>> TIndexList::TakeAll() {
+  if (!ownsItems_) throw std::logic_error("TIndexList.TakeAll of list " + name_ + ", which owns no items");
+  std::vector<std::unique_ptr<TStreamable>> taken;
+  taken.reserve(items_.size());
+  for (auto& entry : items_) taken.emplace_back(entry.release());
+  items_.clear();
+  return taken;
 }
 
 bool TIndexList::SaveToFile(const std::string& fileName) {

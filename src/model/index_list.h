@@ -110,6 +110,11 @@ class TIndexList {
                       const std::atomic<bool>* stop = nullptr);
   // The header text and this list as the file's first section, saved crash-safe.
   bool SaveToFile(const std::string& fileName);
+  // Appends items read elsewhere as a load does: a sorted list is sorted afterwards, an item
+  // whose key an earlier entry has is dropped with the duplicate trace line, AfterLoad runs.
+  void AddLoaded(std::vector<std::unique_ptr<TStreamable>> items);
+  // Hands every item over to the caller (owning lists), leaving the list empty.
+  std::vector<std::unique_ptr<TStreamable>> TakeAll();
 
  protected:
   // Runs after every load (links between items are rebuilt here).
@@ -130,6 +135,8 @@ class TIndexList {
   void SortItems();
   std::vector<TStreamable*> MergeDuplicates();
   RemoveResult Extract(std::int32_t index);
+  // Ends a load: sorts, drops duplicates, runs AfterLoad; never throws.
+  void FinishLoad();
   void TraceDuplicate(std::string_view key) const;
 
   std::unique_ptr<std::recursive_mutex> lock_;

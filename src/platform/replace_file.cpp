@@ -5,26 +5,61 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 
 namespace razadur::platform {
+namespace {
+
+std::mutex faultLock;
+ReplaceFileFault fault;
+
+std::size_t AllowedBytes(const std::string& fileName, std::size_t size) {
+  std::lock_guard lock(faultLock);
+  return fault ? fault(fileName, size) : size;
+}
+
+}  // namespace
+
+void SetReplaceFileFault(ReplaceFileFault replacement) {
+  std::lock_guard lock(faultLock);
+  fault = std::move(replacement);
+}
 
 bool ReplaceFileContents(const std::string& fileName, std::string_view bytes) {
   const std::string staging = fileName + ".~tmp";
+  const std::size_t allowed = AllowedBytes(fileName, bytes.size());
   const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   bool ok = true;
   std::size_t written = 0;
-  while (ok && written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+  const std::size_t limit = allowed < bytes.size() ? allowed : bytes.size();
+  while (ok && written < limit) {
+    const ssize_t n = ::write(fd, bytes.data() + written, limit - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) ok = false;
     else written += static_cast<std::size_t>(n);
   }
+  if (written < bytes.size()) {
+    // Stopped part-way: the temporary file stays as a crash would leave it.
+    ::close(fd);
+    return false;
+  }
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   if (ok && std::rename(staging.c_str(), fileName.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(staging.c_str());
-  return ok;
+  if (!ok) {
+    ::unlink(staging.c_str());
+    return false;
+  }
+  // The rename itself reaches the disk with the folder.
+  const std::size_t slash = fileName.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : fileName.substr(0, slash + 1);
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
 }
 
 }  // namespace razadur::platform

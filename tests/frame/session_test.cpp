@@ -81,17 +81,21 @@ TEST_F(SessionTest, EncryptionKeyIsNeverTraced) {
   EXPECT_EQ(trace.find("KEY-12345"), std::string::npos);
 }
 
-TEST_F(SessionTest, DestructorRecordsItsStepsInOrderAndDeletesFailedDataFiles) {
+// After a failed save the previous data files stay and the logon record goes, so the next
+// logon asks for a full download.
+TEST_F(SessionTest, DestructorRecordsItsStepsInOrderAndDropsTheLogonRecordAfterAFailedSave) {
   SetTraceRingSize(500);
   StartTraceFile();
   std::ofstream(folder.file("NorqInfo.dat")) << "x";
   std::ofstream(folder.file("NorqCont.dat")) << "x";
+  std::ofstream(folder.file("logon.dat")) << "x";
   {
     auto session = std::make_unique<TClassAPI>();
     session->DeleteDataFiles = true;
   }
-  EXPECT_FALSE(std::filesystem::exists(folder.file("NorqInfo.dat")));
-  EXPECT_FALSE(std::filesystem::exists(folder.file("NorqCont.dat")));
+  EXPECT_TRUE(std::filesystem::exists(folder.file("NorqInfo.dat")));
+  EXPECT_TRUE(std::filesystem::exists(folder.file("NorqCont.dat")));
+  EXPECT_FALSE(std::filesystem::exists(folder.file("logon.dat")));
   const std::string ring = TraceRingDump();
   const char* steps[] = {"Start: TClassAPI.Destroy Started", "Timer Stopped", "Callback Thread Stopped",
                          "PriceFeed Connection Closed", "Host Connection Closed",
