@@ -255,6 +255,65 @@ NQ_EXPORT int32_t NQ_CALL nqSuperQTVEnabled(void);
 /* Logon and logoff                                                                          */
 /* ---------------------------------------------------------------------------------------- */
 
+#pragma pack(push, 1)
+
+/* The caller's logon record, passed to nqLogOn (770 bytes). */
+typedef struct TLogonRec {
+  char UserName[256];    /* user name */
+  char Password[256];    /* password; nqLogOn replaces it by its encrypted form */
+  char NewPassword[256]; /* new password, empty (or blanks only) for none; replaced by its
+                            encrypted form when present */
+  char FullDownload;     /* 'Y' asks for a complete download of the reference data */
+  char ClientReport;     /* 'Y' asks for the client report download after the logon's */
+} TLogonRec;
+NQ_STATIC_ASSERT(sizeof(TLogonRec) == 770, "TLogonRec is 770 bytes");
+
+/* The logon status, filled by nqGetLogonStatus (343 bytes). */
+typedef struct TLogonStatusRec {
+  uint8_t Status;              /* last logon status code; 1 is an accepted logon */
+  char StatusText[61];         /* its text; "Logon not yet sent" before any */
+  char TraderAccount[21];      /* default trader account named by the host */
+  char TraderAccountFlag;      /* 'Y' or 'N' */
+  char Unused;                 /* not written */
+  char PostTradeAmendEnabled;  /* 'Y' or 'N' */
+  char UserName[256];          /* user name of the logon */
+  char VLOK;                   /* 'Y' when the host said the local logon file is compatible */
+} TLogonStatusRec;
+NQ_STATIC_ASSERT(sizeof(TLogonStatusRec) == 343, "TLogonStatusRec is 343 bytes");
+
+#pragma pack(pop)
+
+/* Sends the logon. The outcome arrives later through the logon-status callback (and, for a
+   refusal that ends the session's links, the forced-logout callback) and nqGetLogonStatus.
+   The password fields are encrypted in place with the key of the host's handshake reply.
+   A new password (blanks only count as none) must be printable ASCII without blank, ',', ':',
+   ';' or '`' (else NQ_NEW_PASSWORD_NOT_TEXT) and hold a letter and a digit (else
+   NQ_NEW_PASSWORD_NOT_ALPHANUMERIC). NQ_NOT_CONNECTED before the host's first handshake reply
+   or when there is no host connection (before nqReady, after nqDisconnect).
+   NQ_VERSION_MISMATCH when libCorvalinx.so or its encryption cannot be used, and
+   NQ_NEW_PASSWORD_NOT_TEXT when a password is too long to encrypt into its field; nothing is
+   sent then. With nqSetSuperQTV('N') nothing is sent and NQ_SUCCESS returned. */
+NQ_EXPORT int32_t NQ_CALL nqLogOn(TLogonRec* logon);
+
+/* Logs off (sending the log-off message when logged on and connected) and ends the session:
+   connections, threads and queues are stopped and freed; nqInitialise is needed again.
+   NQ_NOT_INITIALISED without a session. May be called from a callback. */
+NQ_EXPORT int32_t NQ_CALL nqLogOff(void);
+
+/* Copies the logon status into the record (the byte Unused is left as it was). Needs no
+   logon. */
+NQ_EXPORT int32_t NQ_CALL nqGetLogonStatus(TLogonStatusRec* status);
+
+/* NQ_SUCCESS when the logon granted market depth (post-trade amendment), else
+   NQ_NOT_ENABLED; NQ_NOT_LOGGED_ON before the logon. */
+NQ_EXPORT int32_t NQ_CALL nqDOMEnabled(void);
+NQ_EXPORT int32_t NQ_CALL nqPostTradeAmendEnabled(void);
+
+/* The rights of the logon. functionality: 0x1 market depth, 0x2 post-trade amendment, and the
+   further rights 0x4 and 0x20 to 0x1000000 (0x8, 0x10 and higher bits are always 0). roles:
+   0x1 to 0x8, client roles 1 to 4. Neither is touched unless the result is NQ_SUCCESS. */
+NQ_EXPORT int32_t NQ_CALL nqEnabledFunctionality(int32_t* functionality, int32_t* roles);
+
 /* ---------------------------------------------------------------------------------------- */
 /* Callbacks: kinds, payload records and registration                                        */
 /* ---------------------------------------------------------------------------------------- */

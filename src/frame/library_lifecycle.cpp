@@ -3,6 +3,7 @@
 #include "frame/callback_thread.h"
 #include "frame/client_path.h"
 #include "frame/last_error.h"
+#include "frame/logon.h"
 #include "frame/session.h"
 #include "frame/trace.h"
 #include "platform/clock.h"
@@ -11,6 +12,7 @@ namespace razadur {
 
 void UnloadLibrary() {
   try {
+    LogOff();
     ReplaceSession(nullptr);
     ReleaseCallbackState();
     ReleaseTraceState();

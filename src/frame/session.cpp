@@ -10,6 +10,7 @@
 #include "frame/number_text.h"
 #include "frame/trace.h"
 #include "link/session_connections.h"
+#include "platform/corvalinx_library.h"
 #include "platform/files.h"
 
 #include "model/commodity_queue.h"
@@ -79,6 +80,7 @@ TClassAPI::~TClassAPI() {
     BandwidthFirst.clear();
     BandwidthSecond.clear();
   }
+  SSLLibrary.reset();
   for (auto& part : PasswordParts) WipeText(part);
   WipeText(EncryptionKey);
   WipeText(DefaultEncryptionKey);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "frame/held_updates.h"
+#include "frame/order_id_list.h"
 #include "frame/price_source.h"
 #include "frame/session_timer.h"
 #include "frame/shared_slot.h"
@@ -47,6 +48,10 @@ class TMarginRatingQ;
 class TUserMessageQ;
 class TUserLogonQ;
 class TContractDataThread;
+
+namespace platform {
+class CorvalinxLibrary;
+}
 
 class TClassAPI {
  public:
@@ -102,6 +107,8 @@ class TClassAPI {
   DateTime HostFirstAttempt = 0;
   DateTime PriceFirstAttempt = 0;
   std::string EncryptionKey = "NONE";
+  // The SSL library once loaded for the password encryption.
+  std::unique_ptr<platform::CorvalinxLibrary> SSLLibrary;
   // Key of the password encryption when the first handshake reply names none: "KELB" unless
   // the environment variable RAZADUR_DEFAULT_KEY gives another. Never traced.
   std::string DefaultEncryptionKey;
@@ -127,6 +134,7 @@ class TClassAPI {
   std::atomic<bool> RepositoryValid{true};
   // The logon stamp text of the logon status, kept in "NorqInfo.dat".
   std::string LogonStamp;
+  std::int32_t TradeDate = 0;
 
   // Rights granted at logon.
   bool DOMEnabled = false;
@@ -154,7 +162,10 @@ class TClassAPI {
   int ThrottleMinGap = 5;
 
   // Order IDs and counters.
+  // Guards both order-ID lists and LocalOrderCounter.
   std::mutex OrderIDLock;
+  TOrderIDList PreAllocatedOrderIDs;
+  TOrderIDList QueuedOrderIDs;
   std::atomic<int> OrderIDRequestState{-1};
   int HeldOrderCounter = 0;
   int LocalOrderCounter = 0;
@@ -237,6 +248,13 @@ class TClassAPI {
   // At log-off: the logon record takes Seq and RSq and is written to "logon.dat" at shutdown,
   // after the data files have been saved (never when their save failed).
   void SaveLogonRecord();
+
+  // The order-ID pool (order_id_pool.cpp).
+  std::string GetNewOrderID();
+  void ClearNewOrderIDs();
+  void AddPreAllocatedOrderID(std::string_view id);
+  void SetOrderIDRequestState(int state);
+  void CheckPreAllocatedOrderIDs();
 
   // One tick of the session timer (heartbeat.cpp).
   void HeartbeatTimer();

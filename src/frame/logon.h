@@ -1,0 +1,37 @@
+// The logon and log-off of the session, behind nqLogOn and nqLogOff, and the automatic re-logon
+// when the host link comes up again.
+#pragma once
+
+#include <string_view>
+
+#include "razadur.h"
+
+namespace razadur {
+
+class TClassAPI;
+
+// Printable ASCII other than blank, ',', ':', ';' and '`'; an empty text passes.
+bool IsValidPasswordText(std::string_view text);
+// At least one ASCII letter and one digit.
+bool HasLetterAndDigit(std::string_view text);
+
+enum class LogonCaller {
+  Caller,     // nqLogOn: the record holds clear passwords, which are encrypted in place
+  Reconnect,  // the automatic re-logon: the record holds the stored, encrypted password
+};
+
+// nqLogOn's work on an existing session; a result code.
+int LogOn(TClassAPI& session, TLogonRec& record, LogonCaller caller);
+
+// Called by the host connection when its link is up. After a lost link (`linkWasLost`), a
+// session that had sent or succeeded with a logon logs on again with the stored password,
+// unless its environment is 'G' or 'g'.
+void ReLogonAfterReconnect(TClassAPI& session, bool linkWasLost);
+
+// nqLogOff's work: under the log-off lock, sends the log-off message when logged on and
+// connected, keeps the saved logon record's sequences and destroys the session. Called on the
+// callback thread while another log-off is ending the session, it returns at once instead of
+// waiting for the thread that waits for it.
+int LogOff();
+
+}  // namespace razadur

@@ -1,0 +1,87 @@
+// The order-ID pool: IDs the host hands out in advance, and local "N" IDs while it is empty.
+#include <mutex>
+
+#include "frame/session.h"
+#include "frame/trace.h"
+#include "link/host_requests.h"
+#include "link/message_sender.h"
+
+namespace razadur {
+namespace {
+
+// Fewer pre-allocated IDs than this asks the host for more.
+constexpr std::size_t kOrderIDLowWater = 6;
+// The host has said it hands out no IDs.
+constexpr int kNoHostIDs = 1;
+// A request for IDs is outstanding.
+constexpr int kRequestPending = 2;
+
+constexpr std::string_view kCheckRoutine = "TClassAPI.CheckPreAllocatedOrderIDs";
+
+// Whether a request for more IDs is due; marks it pending. The caller holds OrderIDLock.
+bool ClaimOrderIDRequest(TClassAPI& session) {
+  if (session.PreAllocatedOrderIDs.Count() >= kOrderIDLowWater) return false;
+  if (session.OrderIDRequestState == kRequestPending) return false;
+  session.OrderIDRequestState = kRequestPending;
+  return true;
+}
+
+// Sends the request outside OrderIDLock, which stays a leaf lock.
+void SendOrderIDRequest(TClassAPI& session) {
+  TraceRoutine(RingLevel::Start, kCheckRoutine, "Started");
+  try {
+    TMOrderIDsRequest request;
+    TFrameBuffer frame;
+    if (request.FillBuffer(frame)) {
+      SendFrame(session, TPriceSource::psHost, FrameKind::Ordinary, frame);
+    }
+  } catch (const std::exception& error) {
+    LogThreadException("TClassAPI", &error);
+  }
+  TraceRoutine(RingLevel::Exit, kCheckRoutine, "Finished");
+}
+
+}  // namespace
+
+std::string TClassAPI::GetNewOrderID() {
+  TraceRoutine(RingLevel::Start, "TClassAPI.GetNewOrderID", "Started");
+  std::string id;
+  bool request = false;
+  {
+    std::lock_guard lock(OrderIDLock);
+    if (auto first = PreAllocatedOrderIDs.TakeFirst()) {
+      id = std::move(*first);
+    } else if (OrderIDRequestState != kNoHostIDs) {
+      LocalOrderCounter += 1;
+      id = "N" + std::to_string(LocalOrderCounter);
+      QueuedOrderIDs.Add(id);
+    }
+    request = ClaimOrderIDRequest(*this);
+  }
+  if (request) SendOrderIDRequest(*this);
+  TraceRoutine(RingLevel::Exit, "TClassAPI.GetNewOrderID", "Finished");
+  return id;
+}
+
+void TClassAPI::ClearNewOrderIDs() {
+  std::lock_guard lock(OrderIDLock);
+  PreAllocatedOrderIDs.Clear();
+}
+
+void TClassAPI::AddPreAllocatedOrderID(std::string_view id) {
+  std::lock_guard lock(OrderIDLock);
+  PreAllocatedOrderIDs.Add(id);
+}
+
+void TClassAPI::SetOrderIDRequestState(int state) { OrderIDRequestState = state; }
+
+void TClassAPI::CheckPreAllocatedOrderIDs() {
+  bool request = false;
+  {
+    std::lock_guard lock(OrderIDLock);
+    request = ClaimOrderIDRequest(*this);
+  }
+  if (request) SendOrderIDRequest(*this);
+}
+
+}  // namespace razadur

@@ -1,0 +1,22 @@
+#include "link/order_id_message.h"
+
+#include "frame/host_numbers.h"
+#include "frame/session.h"
+#include "frame/trace.h"
+
+namespace razadur {
+
+void TMPreAllocatedOrderIDs::ReceiveFields(const TFieldsList& fields) {
+  TraceRoutine(RingLevel::Start, "TMPreAllocatedOrderIDs.ReceiveFields", "");
+  const int count = fields.FieldCount("OID");
+  for (int i = 0; i < count; ++i) {
+    const std::string id = fields.GetFieldValue("OID", i);
+    if (!id.empty()) session_.AddPreAllocatedOrderID(id);
+  }
+  session_.SetOrderIDRequestState(HostStrToInt(fields.GetFieldValue("Sts", 0), 0));
+  // Waiting orders take their IDs here once the order queue exists (CheckQueuedSQTVOrders).
+  session_.CheckPreAllocatedOrderIDs();
+  TraceRoutine(RingLevel::Exit, "TMPreAllocatedOrderIDs.ReceiveFields", "");
+}
+
+}  // namespace razadur

@@ -1,0 +1,43 @@
+// Fixed-width requests to the price feed: the session request 0201 sent on every price
+// connection, and the price (0202, 0203) and market (0210, 0211) subscription requests.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "link/norq_message.h"
+
+namespace razadur {
+
+class TClassAPI;
+
+class TMPriceSynchronise : public TNorqMessage {
+ public:
+  static constexpr int kBodySize = 127;
+
+  TMPriceSynchronise();
+  // Fills the body from the session; `tickerRegistered` when the caller has registered an
+  // nqTickerUpdate procedure (real-time prices).
+  void SetFields(const TClassAPI& session, bool tickerRegistered);
+  void FillBuffer(TDynamicBuffer& buffer) override;
+  std::string_view Body() const { return {body_.data(), body_.size()}; }
+
+ private:
+  std::array<char, kBodySize> body_;
+};
+
+class TMPriceSubscription : public TNorqMessage {
+ public:
+  static constexpr int kBodySize = 74;
+
+  // `code` is 202, 203, 210 or 211; an empty contract date asks for a whole commodity.
+  TMPriceSubscription(int code, std::string_view exchange, std::string_view commodity,
+                      std::string_view contractDate);
+  void FillBuffer(TDynamicBuffer& buffer) override;
+  std::string_view Body() const { return {body_.data(), body_.size()}; }
+
+ private:
+  std::array<char, kBodySize> body_;
+};
+
+}  // namespace razadur
