@@ -19,9 +19,12 @@ constexpr int kRequestPending = 2;
 constexpr std::string_view kCheckRoutine = "TClassAPI.CheckPreAllocatedOrderIDs";
 
 // Whether a request for more IDs is due; marks it pending. The caller holds OrderIDLock.
+// A host that has said it hands out no IDs is not asked again until the next connection
+// resets the state: asking at once would overwrite its answer with "pending".
 bool ClaimOrderIDRequest(TClassAPI& session) {
   if (session.PreAllocatedOrderIDs.Count() >= kOrderIDLowWater) return false;
-  if (session.OrderIDRequestState == kRequestPending) return false;
+  const int state = session.OrderIDRequestState;
+  if (state == kRequestPending || state == kNoHostIDs) return false;
   session.OrderIDRequestState = kRequestPending;
   return true;
 }
