@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "frame/frame_fixture.h"
+#include "frame/session.h"
+#include "link/message_sender.h"
+#include "razadur.h"
+
+namespace razadur {
+namespace {
+
+std::atomic<int> innerResult{-1};
+std::atomic<int> goodbyes{0};
+
+// Stands in for a thread that the ending session waits for while that thread itself calls
+// nqLogOff, as a callback on the callback thread may.
+bool JoinAThreadThatLogsOff(TClassAPI&, TPriceSource, FrameKind, std::string_view frame) {
+  if (frame.find("Msg=3363") == std::string_view::npos) return false;
+  goodbyes += 1;
+  std::thread inner([] { innerResult = nqLogOff(); });
+  inner.join();
+  return true;
+}
+
+class LogOffTest : public FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    innerResult = -1;
+    goodbyes = 0;
+    SetFrameSender(&JoinAThreadThatLogsOff);
+  }
+  void TearDown() override {
+    SetFrameSender(nullptr);
+    FrameTest::TearDown();
+  }
+};
+
+TEST_F(LogOffTest, LogOffWaitedForByAnotherLogOffGivesWay) {
+  ASSERT_EQ(nqInitialise('T', NQ_INTERFACE_VERSION, "TEST", "1.0", "", 1), NQ_SUCCESS);
+  Session()->LoggedOn = true;
+  Session()->SetConnectionCreated(TPriceSource::psHost, true);
+  EXPECT_EQ(nqLogOff(), NQ_SUCCESS);
+  EXPECT_EQ(goodbyes, 1);
+  EXPECT_EQ(innerResult, NQ_NOT_INITIALISED);
+  EXPECT_EQ(Session(), nullptr);
+}
+
+TEST_F(LogOffTest, LogOffWithoutLogonSendsNothing) {
+  EXPECT_EQ(nqLogOff(), NQ_NOT_INITIALISED);
+  ASSERT_EQ(nqInitialise('T', NQ_INTERFACE_VERSION, "TEST", "1.0", "", 1), NQ_SUCCESS);
+  Session()->SetConnectionCreated(TPriceSource::psHost, true);
+  EXPECT_EQ(nqLogOff(), NQ_SUCCESS);
+  EXPECT_EQ(goodbyes, 0);
+  EXPECT_EQ(Session(), nullptr);
+}
+
+TEST_F(LogOffTest, RightsNeedALogon) {
+  std::int32_t mask = 5;
+  std::int32_t roles = 6;
+  EXPECT_EQ(nqDOMEnabled(), NQ_NOT_INITIALISED);
+  ASSERT_EQ(nqInitialise('T', NQ_INTERFACE_VERSION, "TEST", "1.0", "", 1), NQ_SUCCESS);
+  EXPECT_EQ(nqDOMEnabled(), NQ_NOT_LOGGED_ON);
+  EXPECT_EQ(nqPostTradeAmendEnabled(), NQ_NOT_LOGGED_ON);
+  EXPECT_EQ(nqEnabledFunctionality(&mask, &roles), NQ_NOT_LOGGED_ON);
+  EXPECT_EQ(mask, 5);
+  EXPECT_EQ(roles, 6);
+  TLogonStatusRec status;
+  std::memset(&status, 0x7E, sizeof status);
+  ASSERT_EQ(nqGetLogonStatus(&status), NQ_SUCCESS);
+  EXPECT_EQ(status.Status, 0);
+  EXPECT_STREQ(status.StatusText, "Logon not yet sent");
+  EXPECT_STREQ(status.TraderAccount, "");
+  EXPECT_STREQ(status.UserName, "");
+  EXPECT_EQ(status.TraderAccountFlag, 'N');
+  EXPECT_EQ(status.PostTradeAmendEnabled, 'N');
+  EXPECT_EQ(status.VLOK, 'N');
+  Session()->LoggedOn = true;
+  EXPECT_EQ(nqDOMEnabled(), NQ_NOT_ENABLED);
+  Session()->EnableClientRole3 = true;
+  Session()->GrantedFlags[20] = true;  // bit 24
+  ASSERT_EQ(nqEnabledFunctionality(&mask, &roles), NQ_SUCCESS);
+  EXPECT_EQ(mask, 0x1000000);
+  EXPECT_EQ(roles, 0x4);
+  EXPECT_EQ(nqLogOn(nullptr), NQ_UNEXPECTED_ERROR);
+}
+
+}  // namespace
+}  // namespace razadur
