@@ -10,13 +10,19 @@ namespace razadur {
 namespace {
 
 // Fewer pre-allocated IDs than this asks the host for more.
-constexpr std::size_t kOrderIDLowWater = 6;
+constexpr std::int32_t kOrderIDLowWater = 6;
 // The host has said it hands out no IDs.
 constexpr int kNoHostIDs = 1;
 // A request for IDs is outstanding.
 constexpr int kRequestPending = 2;
 
 constexpr std::string_view kCheckRoutine = "TClassAPI.CheckPreAllocatedOrderIDs";
+
+void AddOrderID(TOrderIDQ& list, std::string_view id) {
+  auto item = std::make_unique<TPreAllocatedOrderID>();
+  item->OrderID = id;
+  list.AddItem(std::move(item));
+}
 
 // Whether a request for more IDs is due; marks it pending. The caller holds OrderIDLock.
 // A host that has said it hands out no IDs is not asked again until the next connection
@@ -52,12 +58,13 @@ std::string TClassAPI::GetNewOrderID() {
   bool request = false;
   {
     std::lock_guard lock(OrderIDLock);
-    if (auto first = PreAllocatedOrderIDs.TakeFirst()) {
-      id = std::move(*first);
+    if (PreAllocatedOrderIDs.Count() > 0) {
+      id = PreAllocatedOrderIDs.ItemAt(0)->OrderID;
+      PreAllocatedOrderIDs.Delete(0);
     } else if (OrderIDRequestState != kNoHostIDs) {
       LocalOrderCounter += 1;
       id = "N" + std::to_string(LocalOrderCounter);
-      QueuedOrderIDs.Add(id);
+      AddOrderID(QueuedOrderIDs, id);
     }
     request = ClaimOrderIDRequest(*this);
   }
@@ -73,7 +80,7 @@ void TClassAPI::ClearNewOrderIDs() {
 
 void TClassAPI::AddPreAllocatedOrderID(std::string_view id) {
   std::lock_guard lock(OrderIDLock);
-  PreAllocatedOrderIDs.Add(id);
+  AddOrderID(PreAllocatedOrderIDs, id);
 }
 
 void TClassAPI::SetOrderIDRequestState(int state) { OrderIDRequestState = state; }

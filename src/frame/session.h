@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "frame/held_updates.h"
-#include "frame/order_id_list.h"
 #include "frame/price_source.h"
 #include "frame/session_timer.h"
 #include "frame/shared_slot.h"
 #include "model/address_queue.h"
 #include "model/retired_items.h"
+#include "model/trader_account_queue.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 
@@ -164,8 +164,8 @@ class TClassAPI {
   // Order IDs and counters.
   // Guards both order-ID lists and LocalOrderCounter.
   std::mutex OrderIDLock;
-  TOrderIDList PreAllocatedOrderIDs;
-  TOrderIDList QueuedOrderIDs;
+  TOrderIDQ PreAllocatedOrderIDs;
+  TOrderIDQ QueuedOrderIDs;
   std::atomic<int> OrderIDRequestState{-1};
   int HeldOrderCounter = 0;
   int LocalOrderCounter = 0;

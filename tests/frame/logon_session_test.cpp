@@ -1,12 +1,14 @@
 // Logon sessions through the exports against the simulated host and price feed.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "frame/callback_fixture.h"
 #include "frame/callback_queue.h"
 #include "frame/frame_fixture.h"
 #include "frame/session.h"
@@ -39,11 +41,17 @@ TLogonRec MakeRecord(const char* password, const char* newPassword = "") {
   return record;
 }
 
-std::vector<std::int32_t> QueuedKinds() {
+// The kinds delivered to the caller's procedures since the last call.
+std::vector<std::int32_t> DeliveredKinds() {
+  auto& deliveries = testing::Deliveries::Instance();
   std::vector<std::int32_t> kinds;
-  while (auto record = TakeCallback()) kinds.push_back(record->kind);
+  for (const auto& entry : deliveries.Entries()) kinds.push_back(entry.kind);
+  deliveries.Clear();
   return kinds;
 }
+
+std::atomic<int> logOffFromCallback{-1};
+void NQ_CALL LogOffProcedure() { logOffFromCallback = nqLogOff(); }
 
 class LogonSessionTest : public FrameTest {
  protected:
@@ -53,6 +61,9 @@ class LogonSessionTest : public FrameTest {
     ASSERT_EQ(nqInitialise('T', NQ_INTERFACE_VERSION, "TEST", "1.0", "", 1), NQ_SUCCESS);
     // Every debug output on, so that every trace path that could leak a secret runs.
     nqEnable(0xFF);
+    testing::Deliveries::Instance().Clear();
+    ASSERT_EQ(nqRegisterCallback(nqLogonStatus, testing::Notifier<nqLogonStatus>()), NQ_SUCCESS);
+    ASSERT_EQ(nqRegisterCallback(nqForcedLogout, testing::Notifier<nqForcedLogout>()), NQ_SUCCESS);
     session = Session();
     session->SSLLibrary = std::make_unique<platform::CorvalinxLibrary>(RAZADUR_LIBRARY_FOLDER);
     session->DefaultEncryptionKey = kDefaultKey;
@@ -100,7 +111,7 @@ class LogonSessionTest : public FrameTest {
   std::vector<std::int32_t> WaitStatusCallback() {
     std::vector<std::int32_t> kinds;
     testing::WaitFor([&] {
-      for (auto kind : QueuedKinds()) kinds.push_back(kind);
+      for (auto kind : DeliveredKinds()) kinds.push_back(kind);
       return std::find(kinds.begin(), kinds.end(), nqLogonStatus) != kinds.end();
     });
     return kinds;
@@ -219,7 +230,7 @@ TEST_F(LogonSessionTest, ForcedLogoutRaisesItsCallbackAndKeepsTheStatus) {
   ASSERT_TRUE(logonHost.SendForcedLogout("Logged on elsewhere"));
   std::vector<std::int32_t> kinds;
   ASSERT_TRUE(testing::WaitFor([&] {
-    for (auto kind : QueuedKinds()) kinds.push_back(kind);
+    for (auto kind : DeliveredKinds()) kinds.push_back(kind);
     return !kinds.empty();
   }));
   EXPECT_EQ(kinds, std::vector<std::int32_t>{nqForcedLogout});
@@ -343,6 +354,23 @@ TEST_F(LogonSessionTest, LogOffSaysGoodbyeAndEndsTheSession) {
   EXPECT_EQ(nqLogOff(), NQ_NOT_INITIALISED);
   TLogonStatusRec status{};
   EXPECT_EQ(nqGetLogonStatus(&status), NQ_NOT_INITIALISED);
+}
+
+TEST_F(LogonSessionTest, LogOffFromTheLogonStatusCallbackEndsTheSession) {
+  logOffFromCallback = -1;
+  ASSERT_EQ(nqRegisterCallback(nqLogonStatus, &LogOffProcedure), NQ_SUCCESS);
+  ASSERT_TRUE(ConnectWithKey());
+  TLogonRec record = MakeRecord(kPassword);
+  ASSERT_EQ(nqLogOn(&record), NQ_SUCCESS);
+  ASSERT_TRUE(testing::WaitFor([] { return logOffFromCallback.load() != -1; }));
+  EXPECT_EQ(logOffFromCallback, NQ_SUCCESS);
+  EXPECT_EQ(Session(), nullptr);
+  EXPECT_TRUE(testing::WaitFor([this] {
+    for (const auto& frame : hostServer.Frames()) {
+      if (frame.code == "3363") return true;
+    }
+    return false;
+  }));
 }
 
 TEST_F(LogonSessionTest, PriceFeedAnswersItsHandshake) {

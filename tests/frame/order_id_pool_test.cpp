@@ -48,9 +48,9 @@ TEST_F(OrderIDPoolTest, EmptyPoolGivesLocalIDsAndAsksOnce) {
   EXPECT_EQ(session.GetNewOrderID(), "N2");
   EXPECT_EQ(sentCodes, std::vector<std::string>{"host 3341"});
   EXPECT_EQ(session.OrderIDRequestState, 2);
-  ASSERT_EQ(session.QueuedOrderIDs.Count(), 2u);
-  EXPECT_EQ(session.QueuedOrderIDs.At(0), "N1");
-  EXPECT_EQ(session.QueuedOrderIDs.At(1), "N2");
+  ASSERT_EQ(session.QueuedOrderIDs.Count(), 2);
+  EXPECT_EQ(session.QueuedOrderIDs.ItemAt(0)->OrderID, "N1");
+  EXPECT_EQ(session.QueuedOrderIDs.ItemAt(1)->OrderID, "N2");
 }
 
 TEST_F(OrderIDPoolTest, FewerThanSixLeftAsksForMore) {
@@ -66,7 +66,7 @@ TEST_F(OrderIDPoolTest, FewerThanSixLeftAsksForMore) {
 TEST_F(OrderIDPoolTest, HostWithoutIDsStopsLocalIDs) {
   session.SetOrderIDRequestState(1);
   EXPECT_EQ(session.GetNewOrderID(), "");
-  EXPECT_EQ(session.QueuedOrderIDs.Count(), 0u);
+  EXPECT_EQ(session.QueuedOrderIDs.Count(), 0);
 }
 
 TEST_F(OrderIDPoolTest, GrantAddsIDsInOrderSkippingEmptyOnes) {
@@ -76,11 +76,11 @@ TEST_F(OrderIDPoolTest, GrantAddsIDsInOrderSkippingEmptyOnes) {
   TFieldsList fields;
   fields.SetFields("Msg=3622\x01" "OID=601\x01" "OID=\x01" "OID=602\x01");
   TMPreAllocatedOrderIDs(session).ReceiveFields(fields);
-  ASSERT_EQ(session.PreAllocatedOrderIDs.Count(), 4u);
-  EXPECT_EQ(session.PreAllocatedOrderIDs.At(0), "501");
-  EXPECT_EQ(session.PreAllocatedOrderIDs.At(1), "502");
-  EXPECT_EQ(session.PreAllocatedOrderIDs.At(2), "601");
-  EXPECT_EQ(session.PreAllocatedOrderIDs.At(3), "602");
+  ASSERT_EQ(session.PreAllocatedOrderIDs.Count(), 4);
+  EXPECT_EQ(session.PreAllocatedOrderIDs.ItemAt(0)->OrderID, "501");
+  EXPECT_EQ(session.PreAllocatedOrderIDs.ItemAt(1)->OrderID, "502");
+  EXPECT_EQ(session.PreAllocatedOrderIDs.ItemAt(2)->OrderID, "601");
+  EXPECT_EQ(session.PreAllocatedOrderIDs.ItemAt(3)->OrderID, "602");
   // "Sts" absent reads as 0, and with fewer than six IDs more are asked for.
   EXPECT_EQ(session.OrderIDRequestState, 2);
   EXPECT_EQ(sentCodes, (std::vector<std::string>{"host 3341", "host 3341"}));
