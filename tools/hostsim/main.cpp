@@ -1,5 +1,11 @@
 // The simulated trading host and price feed as a program: both listen on 127.0.0.1 ephemeral
-// ports, printed on start, and run until standard input closes or the given seconds pass.
+// ports, printed on start, and play the logon conversation for one user until standard input
+// closes or the given seconds pass.
+//
+//   hostsim [--seconds N] [--user NAME]
+//
+// The user's password is read from the environment variable HOSTSIM_PASSWORD, so that it
+// never shows in a process list.
 #include <poll.h>
 #include <unistd.h>
 
@@ -7,16 +13,43 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
+#include <string>
 
+#include "hostsim/logon_host.h"
 #include "hostsim/sim_server.h"
+
+namespace {
+
+// A fresh key for each run, handed out in the handshake reply.
+std::string RandomKey() {
+  std::random_device device;
+  std::string key;
+  for (int i = 0; i < 16; ++i) key += "0123456789abcdef"[device() % 16];
+  return key;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   int seconds = 0;
+  std::string user = "demo";
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--user") == 0) user = argv[i + 1];
   }
+  const char* password = std::getenv("HOSTSIM_PASSWORD");
+
   hostsim::SimServer host("host");
   hostsim::SimServer price("price");
+  hostsim::LogonHost logon(host, &price);
+  logon.SetKeyReply(hostsim::LogonHost::KeyReply::WithKey, RandomKey());
+  if (password != nullptr && password[0] != '\0') logon.AddUser(user, password);
+  logon.SetAcceptFields({{"Txt", "Welcome to the simulated host"},
+                         {"TA", "DEMO01"},
+                         {"Usr", user},
+                         {"Flg", "05C000000"}});
+  logon.SetGrant({"1001", "1002", "1003", "1004", "1005", "1006", "1007", "1008"}, 0);
   std::printf("host 127.0.0.1 %u\nprice 127.0.0.1 %u\n", host.port(), price.port());
   std::fflush(stdout);
 
@@ -29,7 +62,7 @@ int main(int argc, char** argv) {
       if (::read(STDIN_FILENO, scratch, sizeof scratch) <= 0) break;
     }
   }
-  std::printf("host received %zu frames, price received %zu frames\n", host.Frames().size(),
-              price.Frames().size());
+  std::printf("host received %zu frames, price received %zu frames, %zu logons\n",
+              host.Frames().size(), price.Frames().size(), logon.Logons().size());
   return 0;
 }
