@@ -201,8 +201,8 @@ int LogOn(TClassAPI& session, TLogonRec& record, LogonCaller caller) {
   return result;
 }
 
-void ReLogonAfterReconnect(TClassAPI& session, bool linkWasLost) {
-  if (!linkWasLost || !(session.LogonSucceeded || session.LogonAttempted)) return;
+void ReLogonAfterReconnect(TClassAPI& session) {
+  if (!(session.LogonSucceeded || session.LogonAttempted)) return;
   if (session.Environment == 'G' || session.Environment == 'g') return;
   if (DebugOn(kDebugging)) TraceLine("Link lost, reconnecting ...");
   TLogonRec record{};

@@ -23,10 +23,10 @@ enum class LogonCaller {
 // nqLogOn's work on an existing session; a result code.
 int LogOn(TClassAPI& session, TLogonRec& record, LogonCaller caller);
 
-// Called by the host connection when its link is up. After a lost link (`linkWasLost`), a
-// session that had sent or succeeded with a logon logs on again with the stored password,
-// unless its environment is 'G' or 'g'.
-void ReLogonAfterReconnect(TClassAPI& session, bool linkWasLost);
+// Called by the host connection when its link is up again after it was lost: a session that
+// had sent or succeeded with a logon logs on again with the stored password, unless its
+// environment is 'G' or 'g'.
+void ReLogonAfterReconnect(TClassAPI& session);
 
 // nqLogOff's work: under the log-off lock, sends the log-off message when logged on and
 // connected, keeps the saved logon record's sequences and destroys the session. Called on the

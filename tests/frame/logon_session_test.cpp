@@ -14,8 +14,7 @@
 #include "frame/session.h"
 #include "hostsim/logon_host.h"
 #include "hostsim/sim_server.h"
-#include "link/buffer.h"
-#include "link/handshake_messages.h"
+#include "link/session_receivers.h"
 #include "link/message_sender.h"
 #include "platform/corvalinx_library.h"
 #include "razadur.h"
@@ -373,18 +372,20 @@ TEST_F(LogonSessionTest, LogOffFromTheLogonStatusCallbackEndsTheSession) {
   }));
 }
 
-TEST_F(LogonSessionTest, PriceFeedAnswersItsHandshake) {
+TEST_F(LogonSessionTest, PriceFeedAnswersItsHandshakeAndRecordsTheSessionRequest) {
   ASSERT_TRUE(links->Connect(TPriceSource::psPriceFeed));
-  TMHandshake handshake;
-  handshake.SetFields(10, platform::Now(), 1);
-  TDynamicBuffer buffer;
-  handshake.FillBuffer(buffer);
-  int count = 0;
-  const std::byte* data = buffer.Peek(count);
   ASSERT_TRUE(SendFrame(*session, TPriceSource::psPriceFeed, FrameKind::Handshake,
-                        std::string_view(reinterpret_cast<const char*>(data), count)));
-  ASSERT_TRUE(priceServer.WaitForFrames(1, std::chrono::seconds(5)));
+                        PriceHandshakeFrame(10, platform::Now(), 1)));
+  session->UserName = kUser;
+  SendPriceSynchronise(*session);
+  ASSERT_TRUE(priceServer.WaitForFrames(2, std::chrono::seconds(5)));
   EXPECT_EQ(priceServer.Frames()[0].code, "0066");
+  // The session request is recorded by the price feed, with throttled prices and the user.
+  const std::string request = priceServer.Frames()[1].payload;
+  EXPECT_EQ(priceServer.Frames()[1].code, "0201");
+  ASSERT_EQ(request.size(), 127u);
+  EXPECT_EQ(request.substr(12, 8), "RAZADUR ");
+  EXPECT_EQ(request.substr(42, 10), "trader1   ");
   // The reply 0067 is handled: its number reaches the trace.
   EXPECT_TRUE(testing::WaitFor(
       [this] { return TraceText().find("Handshake: 0000000042") != std::string::npos; }));

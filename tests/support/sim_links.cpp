@@ -1,14 +1,13 @@
 #include "support/sim_links.h"
 
+#include <map>
 #include <vector>
 
 #include "frame/logon.h"
 #include "frame/session.h"
-#include "link/handshake_messages.h"
 #include "link/host_requests.h"
-#include "link/logon_status.h"
 #include "link/message_processor.h"
-#include "link/order_id_message.h"
+#include "link/session_receivers.h"
 #include "link/tag_value_fields.h"
 #include "link/wsocket.h"
 #include "support/test_support.h"
@@ -89,7 +88,7 @@ bool SimLinks::Connect(TPriceSource source) {
     TMHostHandshake handshake;
     TFrameBuffer frame;
     if (handshake.FillBuffer(frame)) Send(*session, source, FrameKind::Handshake, frame);
-    ReLogonAfterReconnect(*session, side.everConnected);
+    if (side.everConnected) ReLogonAfterReconnect(*session);
   }
   side.everConnected = true;
   return true;
@@ -127,19 +126,21 @@ void SimLinks::Process(const std::uint8_t* buffer, TPriceSource source, int leng
   TClassAPI* session = Session();
   const char* text = reinterpret_cast<const char*>(buffer);
   if (session == nullptr || length < 4) return;
-  if (std::string_view(text, 4) == "Msg=") {
+  if (source == TPriceSource::psHost) {
     TFieldsList fields;
     fields.SetFieldsFromBuffer(text, static_cast<std::size_t>(length));
     codeText = fields.GetFieldValue("Msg", 0);
-    if (codeText == "3625" || codeText == "3626") TMLoginStatus(*session).ReceiveFields(fields);
-    if (codeText == "3627") TMForcedLogout(*session).ReceiveFields(fields);
-    if (codeText == "3622") TMPreAllocatedOrderIDs(*session).ReceiveFields(fields);
-    if (codeText == "3624") TMHandshake::ReceiveFields(*session, fields, source);
+    const std::map<std::string, void (*)(TClassAPI&, const TFieldsList&)> receivers = {
+        {"3622", &ReceivePreAllocatedOrderIDs}, {"3623", &ReceiveOrderIDsWithdrawn},
+        {"3624", &ReceiveHostHandshakeReply},   {"3625", &ReceiveLogonStatus},
+        {"3626", &ReceiveLogonStatus},          {"3627", &ReceiveForcedLogout}};
+    const auto receiver = receivers.find(codeText);
+    if (receiver != receivers.end()) receiver->second(*session, fields);
     return;
   }
   codeText.assign(text, 4);
-  if (codeText == "0069") TMLoginStatus(*session).Receive(text, length);
-  if (codeText == "0067") TMHandshake::Receive(text, length);
+  if (codeText == "0069") ReceivePriceLogonStatus(*session, buffer, length);
+  if (codeText == "0067") ReceivePriceHandshakeReply(*session, buffer, length);
 }
 
 }  // namespace razadur::testing
