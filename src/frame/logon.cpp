@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "frame/callback_thread.h"
 #include "frame/debug_switches.h"
 #include "frame/repository_reset.h"
 #include "frame/session.h"
@@ -24,9 +25,7 @@ constexpr std::string_view kLogonRoutine = "nqLogon";
 constexpr std::string_view kLogoffRoutine = "nqLogoff";
 
 // One nqLogOff at a time; created with the library, taken by the unload path too.
-std::timed_mutex logOffLock;
-// Set while a log-off holds the lock and ends the session.
-std::atomic<bool> logOffRunning{false};
+std::mutex logOffLock;
 
 std::string RecordText(const char* field, std::size_t width) {
   return std::string(field, strnlen(field, width));
@@ -220,30 +219,25 @@ void ReLogonAfterReconnect(TClassAPI& session) {
 }
 
 int LogOff() {
-  // A log-off already ending the session may be waiting for this very thread (a callback
-  // calling nqLogOff): then this one gives way instead of waiting.
-  while (!logOffLock.try_lock_for(std::chrono::milliseconds(5))) {
-    if (logOffRunning) return NQ_NOT_INITIALISED;
+  // A log-off already ending the session waits for the callback thread: a callback calling
+  // nqLogOff meanwhile gives way instead of waiting for the thread that waits for it.
+  std::unique_lock lock(logOffLock, std::defer_lock);
+  if (OnCallbackThread()) {
+    if (!lock.try_lock()) return NQ_NOT_INITIALISED;
+  } else {
+    lock.lock();
   }
-  std::unique_lock lock(logOffLock, std::adopt_lock);
-  logOffRunning = true;
   int result = NQ_SUCCESS;
-  try {
-    TraceRoutine(RingLevel::Start, kLogoffRoutine, "Started");
-    if (DebugOn(kTraceAppCalls)) TraceLine("nqLogOff - start: Thread ID = " + ThreadIDText());
-    TClassAPI* session = Session();
-    if (session == nullptr) {
-      result = NQ_NOT_INITIALISED;
-    } else {
-      SaveLogonAndSayGoodbye(*session);
-      ReplaceSession(nullptr);
-      TraceRoutine(RingLevel::Exit, kLogoffRoutine, "Message sent");
-    }
-  } catch (...) {
-    logOffRunning = false;
-    throw;
+  TraceRoutine(RingLevel::Start, kLogoffRoutine, "Started");
+  if (DebugOn(kTraceAppCalls)) TraceLine("nqLogOff - start: Thread ID = " + ThreadIDText());
+  TClassAPI* session = Session();
+  if (session == nullptr) {
+    result = NQ_NOT_INITIALISED;
+  } else {
+    SaveLogonAndSayGoodbye(*session);
+    ReplaceSession(nullptr);
+    TraceRoutine(RingLevel::Exit, kLogoffRoutine, "Message sent");
   }
-  logOffRunning = false;
   lock.unlock();
   if (DebugOn(kTraceAppCalls)) TraceLine("nqLogOff Complete");
   return result;

@@ -30,8 +30,8 @@ void ReLogonAfterReconnect(TClassAPI& session);
 
 // nqLogOff's work: under the log-off lock, sends the log-off message when logged on and
 // connected, keeps the saved logon record's sequences and destroys the session. Called on the
-// callback thread while another log-off is ending the session, it returns at once instead of
-// waiting for the thread that waits for it.
+// callback thread while another log-off holds the lock (and may be waiting for that thread),
+// it returns 1 at once instead of waiting.
 int LogOff();
 
 }  // namespace razadur

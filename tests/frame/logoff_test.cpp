@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <cstring>
-#include <thread>
 
+#include "frame/callback_queue.h"
 #include "frame/frame_fixture.h"
 #include "frame/session.h"
 #include "link/message_sender.h"
@@ -15,13 +15,15 @@ namespace {
 std::atomic<int> innerResult{-1};
 std::atomic<int> goodbyes{0};
 
-// Stands in for a thread that the ending session waits for while that thread itself calls
-// nqLogOff, as a callback on the callback thread may.
-bool JoinAThreadThatLogsOff(TClassAPI&, TPriceSource, FrameKind, std::string_view frame) {
+void NQ_CALL LogOffProcedure() { innerResult = nqLogOff(); }
+
+// While the log-off sends its goodbye, a callback calls nqLogOff on the callback thread, which
+// the ending session is about to wait for.
+bool GoodbyeWhileACallbackLogsOff(TClassAPI&, TPriceSource, FrameKind, std::string_view frame) {
   if (frame.find("Msg=3363") == std::string_view::npos) return false;
   goodbyes += 1;
-  std::thread inner([] { innerResult = nqLogOff(); });
-  inner.join();
+  AddCallback(nqLogonStatus);
+  testing::WaitFor([] { return innerResult.load() != -1; }, std::chrono::seconds(5));
   return true;
 }
 
@@ -31,7 +33,7 @@ class LogOffTest : public FrameTest {
     FrameTest::SetUp();
     innerResult = -1;
     goodbyes = 0;
-    SetFrameSender(&JoinAThreadThatLogsOff);
+    SetFrameSender(&GoodbyeWhileACallbackLogsOff);
   }
   void TearDown() override {
     SetFrameSender(nullptr);
@@ -39,8 +41,9 @@ class LogOffTest : public FrameTest {
   }
 };
 
-TEST_F(LogOffTest, LogOffWaitedForByAnotherLogOffGivesWay) {
+TEST_F(LogOffTest, CallbackLoggingOffDuringALogOffGivesWay) {
   ASSERT_EQ(nqInitialise('T', NQ_INTERFACE_VERSION, "TEST", "1.0", "", 1), NQ_SUCCESS);
+  ASSERT_EQ(nqRegisterCallback(nqLogonStatus, &LogOffProcedure), NQ_SUCCESS);
   Session()->LoggedOn = true;
   Session()->SetConnectionCreated(TPriceSource::psHost, true);
   EXPECT_EQ(nqLogOff(), NQ_SUCCESS);
