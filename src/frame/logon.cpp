@@ -9,9 +9,11 @@
 
 #include "frame/callback_thread.h"
 #include "frame/debug_switches.h"
+#include "frame/record_text.h"
 #include "frame/repository_reset.h"
 #include "frame/session.h"
 #include "frame/trace.h"
+#include "frame/wipe_text.h"
 #include "link/host_requests.h"
 #include "link/logon_message.h"
 #include "link/message_sender.h"
@@ -27,22 +29,6 @@ constexpr std::string_view kLogoffRoutine = "nqLogoff";
 // One nqLogOff at a time; created with the library, taken by the unload path too.
 std::mutex logOffLock;
 
-std::string RecordText(const char* field, std::size_t width) {
-  return std::string(field, strnlen(field, width));
-}
-
-// Writes a text NUL-terminated into a record field; the caller has checked that it fits.
-void WriteRecordText(char* field, std::size_t width, std::string_view text) {
-  const std::size_t count = std::min(text.size(), width - 1);
-  std::memcpy(field, text.data(), count);
-  std::memset(field + count, 0, width - count);
-}
-
-void WipeText(std::string& text) {
-  std::fill(text.begin(), text.end(), '\0');
-  text.clear();
-}
-
 // The result of a refused encryption: the library cannot be used (13), or the password is
 // too long to fit its field once encrypted (17). The field is left as it was.
 int EncryptionRefusal(platform::EncryptResult result) {
@@ -51,14 +37,15 @@ int EncryptionRefusal(platform::EncryptResult result) {
 }
 
 // Encrypts one password field of the record in place; 0 or the refusal's result code.
-int EncryptField(const platform::CorvalinxLibrary& library, std::string_view key, char* field) {
-  std::string clear = RecordText(field, kPasswordField);
+int EncryptField(const platform::CorvalinxLibrary& library, std::string_view key,
+                 char (&field)[kPasswordField]) {
+  std::string clear = ReadRecordText(field, kPasswordField);
   platform::EncryptedPassword encrypted = library.EncryptPassword(key, clear);
   WipeText(clear);
   if (encrypted.result != platform::EncryptResult::Encrypted) {
     return EncryptionRefusal(encrypted.result);
   }
-  WriteRecordText(field, kPasswordField, encrypted.text);
+  WriteRecordText(field, encrypted.text);
   WipeText(encrypted.text);
   return NQ_SUCCESS;
 }
@@ -101,9 +88,9 @@ std::unique_ptr<TSavedLogon> SavedLogonOf(const TClassAPI& session) {
 
 // Builds the logon message and hands it to the host connection.
 int SendLogon(TClassAPI& session, const TLogonRec& record) {
-  std::string user = RecordText(record.UserName, sizeof record.UserName);
-  std::string password = RecordText(record.Password, sizeof record.Password);
-  std::string newPassword = RecordText(record.NewPassword, sizeof record.NewPassword);
+  std::string user = ReadRecordText(record.UserName, sizeof record.UserName);
+  std::string password = ReadRecordText(record.Password, sizeof record.Password);
+  std::string newPassword = ReadRecordText(record.NewPassword, sizeof record.NewPassword);
   TFrameBuffer frame;
   bool filled = false;
   {
@@ -179,7 +166,7 @@ bool HasLetterAndDigit(std::string_view text) {
 int LogOn(TClassAPI& session, TLogonRec& record, LogonCaller caller) {
   TraceRoutine(RingLevel::Start, kLogonRoutine, "Started");
   if (DebugOn(kTraceAppCalls)) TraceLine("nqLogOn");
-  std::string newPassword = RecordText(record.NewPassword, sizeof record.NewPassword);
+  std::string newPassword = ReadRecordText(record.NewPassword, sizeof record.NewPassword);
   const bool hasNewPassword = HasNewPassword(newPassword);
   if (hasNewPassword) {
     const int refused = !IsValidPasswordText(newPassword) ? NQ_NEW_PASSWORD_NOT_TEXT
@@ -206,8 +193,8 @@ void ReLogonAfterReconnect(TClassAPI& session) {
   if (DebugOn(kDebugging)) TraceLine("Link lost, reconnecting ...");
   TLogonRec record{};
   std::string password = session.GetPassword();
-  WriteRecordText(record.UserName, sizeof record.UserName, session.UserName);
-  WriteRecordText(record.Password, sizeof record.Password, password);
+  WriteRecordText(record.UserName, session.UserName);
+  WriteRecordText(record.Password, password);
   WipeText(password);
   if (!session.Downloading) record.FullDownload = 'N';
   session.ClearNewOrderIDs();

@@ -5,6 +5,7 @@
 #include "frame/debug_switches.h"
 #include "frame/export_guard.h"
 #include "frame/logon.h"
+#include "frame/record_text.h"
 #include "frame/session.h"
 #include "frame/trace.h"
 #include "link/logon_rights.h"
@@ -13,15 +14,6 @@
 using namespace razadur;
 
 namespace {
-
-template <std::size_t N>
-void WriteText(char (&field)[N], std::string_view text) {
-  const std::size_t count = std::min(text.size(), N - 1);
-  std::memcpy(field, text.data(), count);
-  field[count] = '\0';
-}
-
-char YesNo(bool value) { return value ? 'Y' : 'N'; }
 
 // The first mask of nqEnabledFunctionality: bit 0 DOM, bit 1 post-trade amendment, bits 2 and
 // 5 to 24 the further rights.
@@ -70,11 +62,11 @@ NQ_EXPORT int32_t NQ_CALL nqGetLogonStatus(TLogonStatusRec* status) {
     }
     std::lock_guard lock(session->ModelLock);
     status->Status = static_cast<std::uint8_t>(session->LogonStatus & 0xFF);
-    WriteText(status->StatusText, session->LogonStatusText);
-    WriteText(status->TraderAccount, session->LogonTraderAccount);
+    WriteRecordText(status->StatusText, session->LogonStatusText);
+    WriteRecordText(status->TraderAccount, session->LogonTraderAccount);
     status->TraderAccountFlag = YesNo(session->TraderAccountFlag);
     status->PostTradeAmendEnabled = YesNo(session->PostTradeAmendEnabled);
-    WriteText(status->UserName, session->UserName);
+    WriteRecordText(status->UserName, session->UserName);
     status->VLOK = YesNo(session->VLOK);
     if (DebugOn(kTraceAppCalls)) {
       TraceLine("nqGetLogonStatus " + std::to_string(session->LogonStatus) + " " +

@@ -9,6 +9,7 @@
 #include "frame/debug_switches.h"
 #include "frame/number_text.h"
 #include "frame/trace.h"
+#include "frame/wipe_text.h"
 #include "link/session_connections.h"
 #include "platform/corvalinx_library.h"
 #include "platform/files.h"
@@ -39,11 +40,6 @@ std::string ConfiguredDefaultKey() {
 }
 
 constexpr std::string_view kDestroy = "TClassAPI.Destroy";
-
-void WipeText(std::string& text) {
-  std::fill(text.begin(), text.end(), '\0');
-  text.clear();
-}
 
 }  // namespace
 
