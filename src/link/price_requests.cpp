@@ -3,6 +3,8 @@
 #include "frame/session.h"
 #include "frame/trace.h"
 #include "link/fixed_width.h"
+#include "model/commodity_queue.h"
+#include "model/contract_item.h"
 #include "platform/version_info.h"
 
 namespace razadur {
@@ -56,6 +58,18 @@ TMPriceSubscription::TMPriceSubscription(int code, std::string_view exchange,
   PutField(body_, 4, 10, exchange);
   PutField(body_, 14, 10, commodity);
   PutField(body_, 24, 50, contractDate);
+}
+
+TMPriceSubscription TMPriceSubscription::CreateForContract(int code,
+                                                          const TContractItem& contract) {
+  const TCommodity* commodity = contract.Commodity();
+  return TMPriceSubscription(code, commodity != nullptr ? commodity->ExchangeName() : "",
+                             commodity != nullptr ? commodity->Name : "",
+                             contract.ContractDateName);
+}
+
+TMPriceSubscription TMPriceSubscription::CreateForCommodity(int code, const TCommodity& commodity) {
+  return TMPriceSubscription(code, commodity.ExchangeName(), commodity.Name, "");
 }
 
 void TMPriceSubscription::FillBuffer(TDynamicBuffer& buffer) {

@@ -10,6 +10,8 @@
 namespace razadur {
 
 class TClassAPI;
+class TCommodity;
+class TContractItem;
 
 class TMPriceSynchronise : public TNorqMessage {
  public:
@@ -33,6 +35,11 @@ class TMPriceSubscription : public TNorqMessage {
   // `code` is 202, 203, 210 or 211; an empty contract date asks for a whole commodity.
   TMPriceSubscription(int code, std::string_view exchange, std::string_view commodity,
                       std::string_view contractDate);
+  // The contract's exchange, commodity and contract date; a contract without a commodity
+  // leaves the first two blank.
+  static TMPriceSubscription CreateForContract(int code, const TContractItem& contract);
+  // Exchange and commodity only: a market request for the whole commodity.
+  static TMPriceSubscription CreateForCommodity(int code, const TCommodity& commodity);
   void FillBuffer(TDynamicBuffer& buffer) override;
   std::string_view Body() const { return {body_.data(), body_.size()}; }
 

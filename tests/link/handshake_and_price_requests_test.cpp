@@ -11,6 +11,10 @@
 #include "link/handshake_messages.h"
 #include "link/price_requests.h"
 #include "link/tag_value_fields.h"
+#include "model/commodity_queue.h"
+#include "model/contract_item.h"
+#include "model/contract_template.h"
+#include "model/exchange_queue.h"
 #include "platform/version_info.h"
 #include "support/test_support.h"
 
@@ -150,6 +154,35 @@ TEST(PriceSubscription, FieldsAreCutToTheirWidths) {
   EXPECT_EQ(whole.substr(0, 4), "0211");
   EXPECT_EQ(whole.substr(24, 50), std::string(50, ' '));
   EXPECT_TRUE(commodity.IsPriceFeedMessage());
+}
+
+TEST(PriceSubscription, ContractAndCommodityGiveTheirNames) {
+  TExchange exchange;
+  exchange.Name = "LIFFE";
+  TCommodity commodity;
+  commodity.Name = "FTSE";
+  commodity.Exchange = &exchange;
+  TContractTemplate contractTemplate;
+  contractTemplate.commodity = &commodity;
+  TContractItem contract;
+  contract.ContractDateName = "MAR24";
+  contract.ContractTemplate = &contractTemplate;
+
+  auto forContract = TMPriceSubscription::CreateForContract(203, contract);
+  const std::string body = Serialised(forContract).substr(2);
+  EXPECT_EQ(body.substr(0, 24), "0203LIFFE     FTSE      ");
+  EXPECT_EQ(body.substr(24, 5), "MAR24");
+
+  auto forCommodity = TMPriceSubscription::CreateForCommodity(210, commodity);
+  const std::string whole = Serialised(forCommodity).substr(2);
+  EXPECT_EQ(whole, "0210LIFFE     FTSE      " + std::string(50, ' '));
+
+  TContractItem orphan;
+  orphan.ContractDateName = "JUN24";
+  auto forOrphan = TMPriceSubscription::CreateForContract(202, orphan);
+  const std::string blanks = Serialised(forOrphan).substr(2);
+  EXPECT_EQ(blanks.substr(4, 20), std::string(20, ' '));
+  EXPECT_EQ(blanks.substr(24, 5), "JUN24");
 }
 
 }  // namespace
