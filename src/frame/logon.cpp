@@ -193,7 +193,10 @@ void ReLogonAfterReconnect(TClassAPI& session) {
   if (DebugOn(kDebugging)) TraceLine("Link lost, reconnecting ...");
   TLogonRec record{};
   std::string password = session.GetPassword();
-  WriteRecordText(record.UserName, session.UserName);
+  {
+    std::lock_guard lock(session.ModelLock);
+    WriteRecordText(record.UserName, session.UserName);
+  }
   WriteRecordText(record.Password, password);
   WipeText(password);
   if (!session.Downloading) record.FullDownload = 'N';

@@ -11,6 +11,9 @@ inline constexpr std::string_view kCorvalinxFileName = "libCorvalinx.so";
 // The password and new-password fields of the logon record hold 255 characters and a NUL.
 inline constexpr std::size_t kMaxEncryptedPasswordLength = 255;
 
+// nqLogOn answers a refusal with 13 (NQ_VERSION_MISMATCH) for LibraryMissing and Failed, as
+// for a missing library, and with 17 (NQ_NEW_PASSWORD_NOT_TEXT) for TooLong; it never sends a
+// cut credential.
 enum class EncryptResult {
   Encrypted,
   LibraryMissing,  // the library or its ENC_EncryptPassword entry could not be found
