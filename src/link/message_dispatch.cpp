@@ -14,6 +14,7 @@
 #include "link/download_complete.h"
 #include "link/fixed_width.h"
 #include "link/reference_data/reference_messages.h"
+#include "link/session_receivers.h"
 #include "link/tag_value_fields.h"
 #include "platform/clock.h"
 
@@ -61,11 +62,11 @@ constexpr std::array kHostTable = {
     HostRoute{3603, 3603, "TMUserMessage", nullptr},
     HostRoute{3620, 3620, "download complete", &DownloadComplete},
     HostRoute{3621, 3621, "client report download complete", &ClientReportDownloadComplete},
-    HostRoute{3622, 3622, "TMPreAllocatedOrderIDs", nullptr},
-    HostRoute{3623, 3623, "TClassAPI.ClearNewOrderIDs", nullptr},
-    HostRoute{3624, 3624, "TMHostHandshakeReply", nullptr},
-    HostRoute{3625, 3626, "TMLoginStatus", nullptr},
-    HostRoute{3627, 3627, "TMForcedLogout", nullptr},
+    HostRoute{3622, 3622, "TMPreAllocatedOrderIDs", &ReceivePreAllocatedOrderIDs},
+    HostRoute{3623, 3623, "TClassAPI.ClearNewOrderIDs", &ReceiveOrderIDsWithdrawn},
+    HostRoute{3624, 3624, "TMHostHandshakeReply", &ReceiveHostHandshakeReply},
+    HostRoute{3625, 3626, "TMLoginStatus", &ReceiveLogonStatus},
+    HostRoute{3627, 3627, "TMForcedLogout", &ReceiveForcedLogout},
     HostRoute{3628, 3628, "TStrategyCreateSuccess", nullptr},
     HostRoute{3629, 3629, "TStrategyCreateFailure", nullptr},
     HostRoute{3655, 3657, "TMCommodity", &ReceiveHostFields<TMCommodity>},
@@ -98,8 +99,8 @@ constexpr std::array kPriceTable = {
     PriceRoute{57, 57, "TMAtBest", nullptr},
     PriceRoute{58, 60, "TMOrderType", &ReceiveFixedWidth<TMOrderType>},
     PriceRoute{65, 65, "TMVarDOM", nullptr},
-    PriceRoute{67, 67, "TMHandshake", nullptr},
-    PriceRoute{69, 69, "TMLoginStatus", nullptr},
+    PriceRoute{67, 67, "TMHandshake", &ReceivePriceHandshakeReply},
+    PriceRoute{69, 69, "TMLoginStatus", &ReceivePriceLogonStatus},
     PriceRoute{70, 79, "TMOrder", nullptr},
     PriceRoute{80, 80, "TMFill", nullptr},
     PriceRoute{82, 83, "TMContractDate", &ReceiveFixedWidth<TMContractDate>},

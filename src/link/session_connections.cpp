@@ -11,6 +11,7 @@
 #include "link/message_dispatch.h"
 #include "link/message_processor.h"
 #include "link/message_sender.h"
+#include "link/session_receivers.h"
 
 namespace razadur {
 namespace {
@@ -97,6 +98,7 @@ void InstallConnectionServices() {
   SetMessageProcessor(&ProcessMessage);
   SetFrameSender(&SendFrameOnConnection);
   SetSocketThreadStopper(&StopConnectionSocketThread);
+  InstallLogonConnectionHooks();
 }
 
 void ReadyConnections(TClassAPI& session) {

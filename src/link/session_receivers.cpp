@@ -2,8 +2,10 @@
 
 #include "razadur.h"
 #include "frame/callback_registry.h"
+#include "frame/logon.h"
 #include "frame/session.h"
 #include "link/buffer.h"
+#include "link/connection_hooks.h"
 #include "link/handshake_messages.h"
 #include "link/logon_status.h"
 #include "link/message_sender.h"
@@ -65,6 +67,14 @@ void SendPriceSynchronise(TClassAPI& session) {
   TMPriceSynchronise request;
   request.SetFields(session, IsCallbackRegistered(nqTickerUpdate));
   SendFrame(session, TPriceSource::psPriceFeed, FrameKind::Ordinary, FrameBytes(request));
+}
+
+void InstallLogonConnectionHooks() {
+  TConnectionHooks hooks = InstalledConnectionHooks();
+  hooks.PriceHandshakeFrame = &PriceHandshakeFrame;
+  hooks.PriceLinkUp = &SendPriceSynchronise;
+  hooks.HostLinkRestored = &ReLogonAfterReconnect;
+  SetConnectionHooks(hooks);
 }
 
 }  // namespace razadur

@@ -28,4 +28,8 @@ std::string PriceHandshakeFrame(int intervalSeconds, platform::DateTime sent, in
 // The session request 0201, sent each time the price link comes up.
 void SendPriceSynchronise(TClassAPI& session);
 
+// Installs, in the connection hooks, the price handshake frame, the session request on price
+// link-up and the automatic re-logon when the host link is restored; other hooks stay.
+void InstallLogonConnectionHooks();
+
 }  // namespace razadur

@@ -6,6 +6,7 @@
 #include "frame/callback_queue.h"
 #include "frame/frame_fixture.h"
 #include "frame/session.h"
+#include "hostsim/sim_server.h"
 #include "link/message_sender.h"
 #include "razadur.h"
 
@@ -33,7 +34,6 @@ class LogOffTest : public FrameTest {
     FrameTest::SetUp();
     innerResult = -1;
     goodbyes = 0;
-    SetFrameSender(&GoodbyeWhileACallbackLogsOff);
   }
   void TearDown() override {
     SetFrameSender(nullptr);
@@ -41,11 +41,25 @@ class LogOffTest : public FrameTest {
   }
 };
 
-TEST_F(LogOffTest, CallbackLoggingOffDuringALogOffGivesWay) {
+void NQ_CALL Ignore() {}
+
+// A session whose host connection exists (not connected: its address refuses), with the
+// frame sender of the test in place of the connection's.
+void ReadySession(FrameSender sender) {
   ASSERT_EQ(nqInitialise('T', NQ_INTERFACE_VERSION, "TEST", "1.0", "", 1), NQ_SUCCESS);
+  ASSERT_EQ(nqRegisterLinkStateCallback(nqHostLinkStateChange, &Ignore), NQ_SUCCESS);
+  ASSERT_EQ(nqRegisterCallback(nqForcedLogout, &Ignore), NQ_SUCCESS);
   ASSERT_EQ(nqRegisterCallback(nqLogonStatus, &LogOffProcedure), NQ_SUCCESS);
+  const std::string port = std::to_string(hostsim::SimServer::RefusedPort());
+  ASSERT_EQ(nqSetHostAddress("127.0.0.1", port.c_str()), NQ_SUCCESS);
+  ASSERT_EQ(nqSetPriceAddress("127.0.0.1", port.c_str()), NQ_SUCCESS);
+  ASSERT_EQ(nqReady(), NQ_SUCCESS);
+  SetFrameSender(sender);
+}
+
+TEST_F(LogOffTest, CallbackLoggingOffDuringALogOffGivesWay) {
+  ReadySession(&GoodbyeWhileACallbackLogsOff);
   Session()->LoggedOn = true;
-  Session()->SetConnectionCreated(TPriceSource::psHost, true);
   EXPECT_EQ(nqLogOff(), NQ_SUCCESS);
   EXPECT_EQ(goodbyes, 1);
   EXPECT_EQ(innerResult, NQ_NOT_INITIALISED);
@@ -54,8 +68,7 @@ TEST_F(LogOffTest, CallbackLoggingOffDuringALogOffGivesWay) {
 
 TEST_F(LogOffTest, LogOffWithoutLogonSendsNothing) {
   EXPECT_EQ(nqLogOff(), NQ_NOT_INITIALISED);
-  ASSERT_EQ(nqInitialise('T', NQ_INTERFACE_VERSION, "TEST", "1.0", "", 1), NQ_SUCCESS);
-  Session()->SetConnectionCreated(TPriceSource::psHost, true);
+  ReadySession(&GoodbyeWhileACallbackLogsOff);
   EXPECT_EQ(nqLogOff(), NQ_SUCCESS);
   EXPECT_EQ(goodbyes, 0);
   EXPECT_EQ(Session(), nullptr);

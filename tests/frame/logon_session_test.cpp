@@ -18,7 +18,6 @@
 #include "link/message_sender.h"
 #include "platform/corvalinx_library.h"
 #include "razadur.h"
-#include "support/sim_links.h"
 
 namespace razadur {
 namespace {
@@ -40,46 +39,47 @@ TLogonRec MakeRecord(const char* password, const char* newPassword = "") {
   return record;
 }
 
-// The kinds delivered to the caller's procedures since the last call.
-std::vector<std::int32_t> DeliveredKinds() {
-  auto& deliveries = testing::Deliveries::Instance();
-  std::vector<std::int32_t> kinds;
-  for (const auto& entry : deliveries.Entries()) kinds.push_back(entry.kind);
-  deliveries.Clear();
-  return kinds;
-}
-
 std::atomic<int> logOffFromCallback{-1};
 void NQ_CALL LogOffProcedure() { logOffFromCallback = nqLogOff(); }
 
+// Sessions on the library's own connections to the simulated host and price feed.
 class LogonSessionTest : public FrameTest {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
-    ClearCallbacks();
-    ASSERT_EQ(nqInitialise('T', NQ_INTERFACE_VERSION, "TEST", "1.0", "", 1), NQ_SUCCESS);
-    // Every debug output on, so that every trace path that could leak a secret runs.
-    nqEnable(0xFF);
-    testing::Deliveries::Instance().Clear();
-    ASSERT_EQ(nqRegisterCallback(nqLogonStatus, testing::Notifier<nqLogonStatus>()), NQ_SUCCESS);
-    ASSERT_EQ(nqRegisterCallback(nqForcedLogout, testing::Notifier<nqForcedLogout>()), NQ_SUCCESS);
-    session = Session();
-    session->SSLLibrary = std::make_unique<platform::CorvalinxLibrary>(RAZADUR_LIBRARY_FOLDER);
-    session->DefaultEncryptionKey = kDefaultKey;
     logonHost.AddUser(kUser, kPassword);
     logonHost.SetKeyReply(LogonHost::KeyReply::WithKey, kKey);
     logonHost.SetDefaultKey(kDefaultKey);
     logonHost.SetAcceptFields({{"TA", "ACC1"}, {"Txt", "Welcome"}, {"Flg", "05C000000"}});
-    links = std::make_unique<testing::SimLinks>(hostServer, priceServer);
+    StartSession();
   }
 
   void TearDown() override {
     nqLogOff();
-    links.reset();
     Reset();
     ExpectNoSecretInAnyFile();
-    ClearCallbacks();
     FrameTest::TearDown();
+  }
+
+  // A new session with its procedures and both addresses, not yet ready.
+  void StartSession() {
+    nqLogOff();
+    ASSERT_EQ(nqInitialise('T', NQ_INTERFACE_VERSION, "TEST", "1.0", "", 1), NQ_SUCCESS);
+    // Every debug output on, so that every trace path that could leak a secret runs.
+    nqEnable(0xFF);
+    testing::Deliveries::Instance().Clear();
+    seen.clear();
+    ASSERT_EQ(nqRegisterCallback(nqLogonStatus, testing::Notifier<nqLogonStatus>()), NQ_SUCCESS);
+    ASSERT_EQ(nqRegisterCallback(nqForcedLogout, testing::Notifier<nqForcedLogout>()), NQ_SUCCESS);
+    ASSERT_EQ(nqRegisterLinkStateCallback(nqHostLinkStateChange,
+                                          testing::Recorder<nqHostLinkStateChange>()),
+              NQ_SUCCESS);
+    ASSERT_EQ(nqSetHostAddress("127.0.0.1", hostServer.portText().c_str()), NQ_SUCCESS);
+    ASSERT_EQ(nqSetPriceAddress("127.0.0.1", priceServer.portText().c_str()), NQ_SUCCESS);
+    ASSERT_EQ(nqSetPriceHandShake(1, 2), NQ_SUCCESS);
+    session = Session();
+    session->SSLLibrary = std::make_unique<platform::CorvalinxLibrary>(RAZADUR_LIBRARY_FOLDER);
+    session->DefaultEncryptionKey = kDefaultKey;
   }
 
   // Every trace file and log the test wrote: neither the clear password nor a key.
@@ -97,29 +97,68 @@ class LogonSessionTest : public FrameTest {
   }
 
   bool ConnectWithKey() {
-    return links->Connect(TPriceSource::psHost) &&
+    return nqReady() == NQ_SUCCESS &&
            testing::WaitFor([this] { return session->GetEncryption() != "NONE"; });
   }
   bool WaitLoggedOn() {
     return testing::WaitFor([this] { return session->LoggedOn.load(); });
   }
   bool WaitLogons(std::size_t count) {
-    return testing::WaitFor([&] { return logonHost.Logons().size() >= count; });
+    return testing::WaitFor([&] { return logonHost.Logons().size() >= count; },
+                            std::chrono::seconds(20));
   }
-  // Waits for the logon status callback; the kinds queued until then.
+  bool WaitHostFrame(const std::string& code, hostsim::SimServer& server) {
+    return testing::WaitFor([&] {
+      for (const auto& frame : server.Frames()) {
+        if (frame.code == code) return true;
+      }
+      return false;
+    });
+  }
+
+  // Takes what the procedures received into `seen`.
+  void Collect() {
+    auto& deliveries = testing::Deliveries::Instance();
+    for (auto& entry : deliveries.Entries()) seen.push_back(std::move(entry));
+    deliveries.Clear();
+  }
+  // The logon-status and forced-logout callbacks seen, in order.
+  std::vector<std::int32_t> LogonKinds() {
+    Collect();
+    std::vector<std::int32_t> kinds;
+    for (const auto& entry : seen) {
+      if (entry.kind == nqLogonStatus || entry.kind == nqForcedLogout) kinds.push_back(entry.kind);
+    }
+    return kinds;
+  }
+  // Waits for the logon status callback; the logon kinds seen until then.
   std::vector<std::int32_t> WaitStatusCallback() {
     std::vector<std::int32_t> kinds;
     testing::WaitFor([&] {
-      for (auto kind : DeliveredKinds()) kinds.push_back(kind);
+      kinds = LogonKinds();
       return std::find(kinds.begin(), kinds.end(), nqLogonStatus) != kinds.end();
     });
     return kinds;
+  }
+  // The heartbeat closed the host connection after its socket thread was stopped: the host
+  // link went from 3 to 4.
+  bool WaitHostLinkClosed() {
+    return testing::WaitFor([this] {
+      Collect();
+      for (const auto& entry : seen) {
+        if (entry.kind == nqHostLinkStateChange && entry.payload.size() >= 2 &&
+            entry.payload[0] == std::byte{3} && entry.payload[1] == std::byte{4}) {
+          return true;
+        }
+      }
+      return false;
+    });
   }
 
   hostsim::SimServer hostServer{"host"};
   hostsim::SimServer priceServer{"price"};
   LogonHost logonHost{hostServer, &priceServer};
-  std::unique_ptr<testing::SimLinks> links;
+  std::vector<testing::DeliveredCallback> seen;
   TClassAPI* session = nullptr;
 };
 
@@ -164,8 +203,8 @@ TEST_F(LogonSessionTest, AcceptedLogonEncryptsSendsAndGrantsTheRights) {
 
 TEST_F(LogonSessionTest, LogonBeforeAnyKeyIsRefusedWith18) {
   logonHost.SetKeyReply(LogonHost::KeyReply::NoReply);
-  ASSERT_TRUE(links->Connect(TPriceSource::psHost));
-  ASSERT_TRUE(hostServer.WaitForFrames(1, std::chrono::seconds(5)));
+  ASSERT_EQ(nqReady(), NQ_SUCCESS);
+  ASSERT_TRUE(WaitHostFrame("3361", hostServer));
   TLogonRec record = MakeRecord(kPassword);
   EXPECT_EQ(nqLogOn(&record), NQ_NOT_CONNECTED);
   EXPECT_STREQ(record.Password, kPassword);
@@ -196,16 +235,13 @@ TEST_F(LogonSessionTest, RefusalsRaiseTheirCallbacksWithoutALogon) {
       {0, "Account suspended", {nqForcedLogout, nqLogonStatus}, true},
       {2, "Already logged on", {nqForcedLogout, nqLogonStatus}, true},
   };
-  ASSERT_TRUE(ConnectWithKey());
-  std::size_t sent = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sts);
-    const int hostStops = links->StopRequests(TPriceSource::psHost);
-    const int priceStops = links->StopRequests(TPriceSource::psPriceFeed);
+    StartSession();
+    ASSERT_TRUE(ConnectWithKey());
     logonHost.SetRefusal(c.sts, c.text);
     TLogonRec record = MakeRecord(kPassword);
     ASSERT_EQ(nqLogOn(&record), NQ_SUCCESS);
-    ASSERT_TRUE(WaitLogons(++sent));
     EXPECT_EQ(WaitStatusCallback(), c.kinds);
     EXPECT_FALSE(session->LoggedOn);
     EXPECT_EQ(nqDOMEnabled(), NQ_NOT_LOGGED_ON);
@@ -214,9 +250,16 @@ TEST_F(LogonSessionTest, RefusalsRaiseTheirCallbacksWithoutALogon) {
     EXPECT_EQ(status.Status, c.sts);
     EXPECT_STREQ(status.StatusText, c.text);
     EXPECT_EQ(status.TraderAccountFlag, 'Y');
-    const int stopped = c.linksStopped ? 1 : 0;
-    EXPECT_EQ(links->StopRequests(TPriceSource::psHost), hostStops + stopped);
-    EXPECT_EQ(links->StopRequests(TPriceSource::psPriceFeed), priceStops + stopped);
+    if (c.linksStopped) {
+      EXPECT_TRUE(WaitHostLinkClosed());
+    } else {
+      // The link stays: the next logon on it is accepted.
+      logonHost.ClearRefusal();
+      TLogonRec again = MakeRecord(kPassword);
+      ASSERT_EQ(nqLogOn(&again), NQ_SUCCESS);
+      EXPECT_TRUE(WaitLoggedOn());
+      EXPECT_FALSE(session->CloseRequested);
+    }
   }
 }
 
@@ -227,18 +270,13 @@ TEST_F(LogonSessionTest, ForcedLogoutRaisesItsCallbackAndKeepsTheStatus) {
   ASSERT_TRUE(WaitLoggedOn());
   WaitStatusCallback();
   ASSERT_TRUE(logonHost.SendForcedLogout("Logged on elsewhere"));
-  std::vector<std::int32_t> kinds;
-  ASSERT_TRUE(testing::WaitFor([&] {
-    for (auto kind : DeliveredKinds()) kinds.push_back(kind);
-    return !kinds.empty();
-  }));
-  EXPECT_EQ(kinds, std::vector<std::int32_t>{nqForcedLogout});
+  ASSERT_TRUE(testing::WaitFor([&] { return LogonKinds().size() == 2; }));
+  EXPECT_EQ(LogonKinds(), (std::vector<std::int32_t>{nqLogonStatus, nqForcedLogout}));
   TLogonStatusRec status{};
   ASSERT_EQ(nqGetLogonStatus(&status), NQ_SUCCESS);
   EXPECT_EQ(status.Status, 1);
   EXPECT_STREQ(status.StatusText, "Logged on elsewhere");
-  EXPECT_EQ(links->StopRequests(TPriceSource::psHost), 1);
-  EXPECT_EQ(links->StopRequests(TPriceSource::psPriceFeed), 1);
+  EXPECT_TRUE(WaitHostLinkClosed());
 }
 
 TEST_F(LogonSessionTest, LostHostLinkLogsOnAgainWithTheStoredPassword) {
@@ -247,9 +285,8 @@ TEST_F(LogonSessionTest, LostHostLinkLogsOnAgainWithTheStoredPassword) {
   ASSERT_EQ(nqLogOn(&record), NQ_SUCCESS);
   ASSERT_TRUE(WaitLoggedOn());
   WaitStatusCallback();
+  // The host drops the link; the connection's reconnect cycle brings it up again.
   hostServer.Reset();
-  ASSERT_TRUE(hostServer.WaitForClientGone(std::chrono::seconds(5)));
-  ASSERT_TRUE(links->Connect(TPriceSource::psHost));
   ASSERT_TRUE(WaitLogons(2));
   const auto logons = logonHost.Logons();
   // The stored password is the encrypted one: sent again as it is, it decrypts to the clear.
@@ -320,7 +357,6 @@ TEST_F(LogonSessionTest, LogonWithoutHostConnectionAnswers18) {
   EXPECT_EQ(nqLogOn(&record), NQ_NOT_CONNECTED);  // before nqReady made one
   ASSERT_TRUE(ConnectWithKey());
   ASSERT_EQ(nqDisconnect(), NQ_SUCCESS);
-  links->Drop(TPriceSource::psHost);
   EXPECT_EQ(nqLogOn(&record), NQ_NOT_CONNECTED);
   EXPECT_STREQ(record.Password, kPassword);
   EXPECT_TRUE(logonHost.Logons().empty());
@@ -344,12 +380,7 @@ TEST_F(LogonSessionTest, LogOffSaysGoodbyeAndEndsTheSession) {
   ASSERT_TRUE(WaitLoggedOn());
   EXPECT_EQ(nqLogOff(), NQ_SUCCESS);
   EXPECT_EQ(Session(), nullptr);
-  ASSERT_TRUE(testing::WaitFor([this] {
-    for (const auto& frame : hostServer.Frames()) {
-      if (frame.code == "3363") return true;
-    }
-    return false;
-  }));
+  EXPECT_TRUE(WaitHostFrame("3363", hostServer));
   EXPECT_EQ(nqLogOff(), NQ_NOT_INITIALISED);
   TLogonStatusRec status{};
   EXPECT_EQ(nqGetLogonStatus(&status), NQ_NOT_INITIALISED);
@@ -364,27 +395,28 @@ TEST_F(LogonSessionTest, LogOffFromTheLogonStatusCallbackEndsTheSession) {
   ASSERT_TRUE(testing::WaitFor([] { return logOffFromCallback.load() != -1; }));
   EXPECT_EQ(logOffFromCallback, NQ_SUCCESS);
   EXPECT_EQ(Session(), nullptr);
-  EXPECT_TRUE(testing::WaitFor([this] {
-    for (const auto& frame : hostServer.Frames()) {
-      if (frame.code == "3363") return true;
-    }
-    return false;
-  }));
+  EXPECT_TRUE(WaitHostFrame("3363", hostServer));
 }
 
-TEST_F(LogonSessionTest, PriceFeedAnswersItsHandshakeAndRecordsTheSessionRequest) {
-  ASSERT_TRUE(links->Connect(TPriceSource::psPriceFeed));
-  ASSERT_TRUE(SendFrame(*session, TPriceSource::psPriceFeed, FrameKind::Handshake,
-                        PriceHandshakeFrame(10, platform::Now(), 1)));
-  session->UserName = kUser;
-  SendPriceSynchronise(*session);
-  ASSERT_TRUE(priceServer.WaitForFrames(2, std::chrono::seconds(5)));
-  EXPECT_EQ(priceServer.Frames()[0].code, "0066");
-  // The session request is recorded by the price feed, with throttled prices and the user.
-  const std::string request = priceServer.Frames()[1].payload;
-  EXPECT_EQ(priceServer.Frames()[1].code, "0201");
+// Once the download completes the price link comes up: its session request is recorded and
+// its handshakes are answered.
+TEST_F(LogonSessionTest, PriceLinkSendsItsSessionRequestAndHandshakes) {
+  ASSERT_TRUE(ConnectWithKey());
+  TLogonRec record = MakeRecord(kPassword);
+  ASSERT_EQ(nqLogOn(&record), NQ_SUCCESS);
+  ASSERT_TRUE(WaitLoggedOn());
+  ASSERT_TRUE(hostServer.SendFrame(std::string("Msg=3620\x01")));
+  ASSERT_TRUE(WaitHostFrame("0201", priceServer));
+  ASSERT_TRUE(WaitHostFrame("0066", priceServer));
+  std::string request;
+  for (const auto& frame : priceServer.Frames()) {
+    if (frame.code == "0201") request = frame.payload;
+  }
   ASSERT_EQ(request.size(), 127u);
   EXPECT_EQ(request.substr(12, 8), "RAZADUR ");
+  EXPECT_EQ(request.substr(20, 6), "TEST  ");
+  EXPECT_EQ(request.substr(26, 6), "1     ");
+  EXPECT_EQ(request[32], 'Y');  // the DOM right of the logon
   EXPECT_EQ(request.substr(42, 10), "trader1   ");
   // The reply 0067 is handled: its number reaches the trace.
   EXPECT_TRUE(testing::WaitFor(
