@@ -121,9 +121,10 @@ TEST_F(ConnectionTest, LogonHeldWhileDownArrivesOnceAfterTheHandshake) {
             TSendResult::Dropped);
 
   ASSERT_TRUE(TickUntil(*session, [&] { return server.Frames().size() >= 2; }));
-  // More handshakes may follow; the logon never comes again.
+  // The reply's key ends the handshake at every tick; the logon never comes again.
   for (int i = 0; i < 3; ++i) SuperviseHostLink(*session);
-  ASSERT_TRUE(server.WaitForFrames(3, 5s));
+  ASSERT_TRUE(server.WaitForFrames(2, 5s));
+  ASSERT_TRUE(WaitFor([&] { return session->GetEncryption() == "KEY"; }));
   const auto codes = Codes(server);
   EXPECT_EQ(codes[0], "3361");
   EXPECT_EQ(codes[1], "3362");

@@ -100,10 +100,9 @@ TEST_F(DispatchTest, WhileEndingOnlyTheHandshakeRepliesAreRead) {
   Host("Msg=3671\x01");
   EXPECT_EQ(ErrorLog(), "") << "ignored, not unhandled";
   Price("0067 reply");
-  Host("Msg=3624\x01");
-  // Their receivers come with the logon; until then reading them is reporting them unhandled.
-  EXPECT_NE(ErrorLog().find("Unhandled Message Code 67"), std::string::npos);
-  EXPECT_NE(ErrorLog().find("Unhandled Host Message Code 3624"), std::string::npos);
+  Host("Msg=3624\x01" "EnT=KEY\x01");
+  EXPECT_EQ(ErrorLog(), "") << "both handled";
+  EXPECT_EQ(session->GetEncryption(), "KEY");
 }
 
 TEST_F(DispatchTest, SequencesAreKeptOnlyForHandledMessages) {
