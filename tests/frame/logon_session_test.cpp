@@ -96,24 +96,26 @@ class LogonSessionTest : public FrameTest {
     EXPECT_GT(files, 0);
   }
 
+  // The links come up on the session timer's ticks, a second or more apart: generous limits.
+  static constexpr std::chrono::seconds kLinkLimit{30};
+
   bool ConnectWithKey() {
     return nqReady() == NQ_SUCCESS &&
-           testing::WaitFor([this] { return session->GetEncryption() != "NONE"; });
+           testing::WaitFor([this] { return session->GetEncryption() != "NONE"; }, kLinkLimit);
   }
   bool WaitLoggedOn() {
-    return testing::WaitFor([this] { return session->LoggedOn.load(); });
+    return testing::WaitFor([this] { return session->LoggedOn.load(); }, kLinkLimit);
   }
   bool WaitLogons(std::size_t count) {
-    return testing::WaitFor([&] { return logonHost.Logons().size() >= count; },
-                            std::chrono::seconds(20));
+    return testing::WaitFor([&] { return logonHost.Logons().size() >= count; }, kLinkLimit);
   }
-  bool WaitHostFrame(const std::string& code, hostsim::SimServer& server) {
+  bool WaitForFrame(const std::string& code, hostsim::SimServer& server) {
     return testing::WaitFor([&] {
       for (const auto& frame : server.Frames()) {
         if (frame.code == code) return true;
       }
       return false;
-    });
+    }, kLinkLimit);
   }
 
   // Takes what the procedures received into `seen`.
@@ -137,7 +139,7 @@ class LogonSessionTest : public FrameTest {
     testing::WaitFor([&] {
       kinds = LogonKinds();
       return std::find(kinds.begin(), kinds.end(), nqLogonStatus) != kinds.end();
-    });
+    }, kLinkLimit);
     return kinds;
   }
   // The heartbeat closed the host connection after its socket thread was stopped: the host
@@ -152,7 +154,7 @@ class LogonSessionTest : public FrameTest {
         }
       }
       return false;
-    });
+    }, kLinkLimit);
   }
 
   hostsim::SimServer hostServer{"host"};
@@ -204,7 +206,7 @@ TEST_F(LogonSessionTest, AcceptedLogonEncryptsSendsAndGrantsTheRights) {
 TEST_F(LogonSessionTest, LogonBeforeAnyKeyIsRefusedWith18) {
   logonHost.SetKeyReply(LogonHost::KeyReply::NoReply);
   ASSERT_EQ(nqReady(), NQ_SUCCESS);
-  ASSERT_TRUE(WaitHostFrame("3361", hostServer));
+  ASSERT_TRUE(WaitForFrame("3361", hostServer));
   TLogonRec record = MakeRecord(kPassword);
   EXPECT_EQ(nqLogOn(&record), NQ_NOT_CONNECTED);
   EXPECT_STREQ(record.Password, kPassword);
@@ -380,7 +382,7 @@ TEST_F(LogonSessionTest, LogOffSaysGoodbyeAndEndsTheSession) {
   ASSERT_TRUE(WaitLoggedOn());
   EXPECT_EQ(nqLogOff(), NQ_SUCCESS);
   EXPECT_EQ(Session(), nullptr);
-  EXPECT_TRUE(WaitHostFrame("3363", hostServer));
+  EXPECT_TRUE(WaitForFrame("3363", hostServer));
   EXPECT_EQ(nqLogOff(), NQ_NOT_INITIALISED);
   TLogonStatusRec status{};
   EXPECT_EQ(nqGetLogonStatus(&status), NQ_NOT_INITIALISED);
@@ -395,7 +397,7 @@ TEST_F(LogonSessionTest, LogOffFromTheLogonStatusCallbackEndsTheSession) {
   ASSERT_TRUE(testing::WaitFor([] { return logOffFromCallback.load() != -1; }));
   EXPECT_EQ(logOffFromCallback, NQ_SUCCESS);
   EXPECT_EQ(Session(), nullptr);
-  EXPECT_TRUE(WaitHostFrame("3363", hostServer));
+  EXPECT_TRUE(WaitForFrame("3363", hostServer));
 }
 
 // Once the download completes the price link comes up: its session request is recorded and
@@ -406,8 +408,8 @@ TEST_F(LogonSessionTest, PriceLinkSendsItsSessionRequestAndHandshakes) {
   ASSERT_EQ(nqLogOn(&record), NQ_SUCCESS);
   ASSERT_TRUE(WaitLoggedOn());
   ASSERT_TRUE(hostServer.SendFrame(std::string("Msg=3620\x01")));
-  ASSERT_TRUE(WaitHostFrame("0201", priceServer));
-  ASSERT_TRUE(WaitHostFrame("0066", priceServer));
+  ASSERT_TRUE(WaitForFrame("0201", priceServer));
+  ASSERT_TRUE(WaitForFrame("0066", priceServer));
   std::string request;
   for (const auto& frame : priceServer.Frames()) {
     if (frame.code == "0201") request = frame.payload;
