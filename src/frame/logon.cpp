@@ -10,13 +10,13 @@
 #include "frame/callback_thread.h"
 #include "frame/debug_switches.h"
 #include "frame/record_text.h"
-#include "frame/repository_reset.h"
 #include "frame/session.h"
 #include "frame/trace.h"
 #include "frame/wipe_text.h"
 #include "link/host_requests.h"
 #include "link/logon_message.h"
 #include "link/message_sender.h"
+#include "model/user_logon_queue.h"
 #include "platform/corvalinx_library.h"
 
 namespace razadur {
@@ -81,9 +81,9 @@ int EncryptPasswords(TClassAPI& session, TLogonRec& record, bool newPassword) {
 }
 
 std::unique_ptr<TSavedLogon> SavedLogonOf(const TClassAPI& session) {
-  if (session.UserLogon == nullptr) return nullptr;
-  return std::make_unique<TSavedLogon>(
-      TSavedLogon{session.UserLogon->UserName, session.UserLogon->LastDate});
+  const TUserLogon* logon = session.UserLogonQ != nullptr ? session.UserLogonQ->GetLogon() : nullptr;
+  if (logon == nullptr) return nullptr;
+  return std::make_unique<TSavedLogon>(TSavedLogon{logon->UserName, logon->LastDate});
 }
 
 // Builds the logon message and hands it to the host connection.
@@ -98,7 +98,7 @@ int SendLogon(TClassAPI& session, const TLogonRec& record) {
     const std::unique_ptr<TSavedLogon> saved = SavedLogonOf(session);
     TMSQTVLogin login;
     const TLogonRequest request{user, password, newPassword, record.FullDownload};
-    login.SetLogonFields(session, request, saved.get(), [&session] { ResetRepository(session); });
+    login.SetLogonFields(session, request, saved.get(), [&session] { session.ResetRepository(); });
     filled = login.FillBuffer(frame);
     if (!filled) {
       session.Downloading = false;
@@ -135,10 +135,7 @@ void SaveLogonAndSayGoodbye(TClassAPI& session) {
   }
   if (DebugOn(kDebugging)) TraceLine("nqLogOff - saving data");
   std::lock_guard lock(session.ModelLock);
-  if (session.UserLogon != nullptr) {
-    session.UserLogon->DBSequence = session.Seq;
-    session.UserLogon->RefSequence = session.GetRSq();
-  }
+  session.SaveLogonRecord();
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 #include "frame/date_text.h"
 #include "frame/debug_switches.h"
 #include "frame/number_text.h"
-#include "frame/repository_reset.h"
 #include "frame/session.h"
 #include "frame/trace.h"
 #include "link/fixed_width.h"
 #include "link/logon_rights.h"
 #include "link/message_sender.h"
+#include "model/user_logon_queue.h"
 #include "platform/files.h"
 
 namespace razadur {
@@ -100,10 +100,10 @@ void TMLoginStatus::ReceiveFields(const TFieldsList& fields) {
       if (!user.empty()) session_.UserName = user;
       session_.DBID = fields.GetFieldValue("DBID", 0);
       if (fields.GetFieldValue("FDDw", 0) == "Y") {
-        ResetRepository(session_);
+        session_.ResetRepository();
         if (DebugOn(kDebugging)) TraceLine("Full Data Download flag Received");
       } else if (fields.GetFieldValue("FODw", 0) == "Y") {
-        ResetTransactions(session_);
+        session_.ResetTransactions();
         if (DebugOn(kDebugging)) TraceLine("Order/Fills Data Download flag Received");
       }
       session_.TradeDate = TextToInt(fields.GetFieldValue("TrD", 0)).value_or(TodayAsNumber());
@@ -141,7 +141,15 @@ void TMLoginStatus::Accepted(const TUserLogon& saved) {
   session_.LoggedOn = true;
   session_.Relogging = false;
   session_.LogonTraderAccount = traderAccount_;
-  session_.UserLogon = std::make_unique<TUserLogon>(saved);
+  if (session_.UserLogonQ == nullptr) session_.UserLogonQ = std::make_unique<TUserLogonQ>();
+  auto logon = std::make_unique<TUserLogon>();
+  logon->Sequence = saved.Sequence;
+  logon->UserName = saved.UserName;
+  logon->LastDate = saved.LastDate;
+  logon->DBSequence = saved.DBSequence;
+  logon->RefSequence = saved.RefSequence;
+  logon->DBIdentifier = saved.DBIdentifier;
+  session_.UserLogonQ->SetLogon(std::move(logon));
   const std::string logonFile = ClientFile("logon.dat");
   if (platform::FileExists(logonFile)) platform::DeleteFile(logonFile);
   session_.LogonSucceeded = true;

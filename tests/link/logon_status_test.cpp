@@ -10,6 +10,7 @@
 #include "link/logon_status.h"
 #include "link/message_sender.h"
 #include "link/tag_value_fields.h"
+#include "model/user_logon_queue.h"
 
 namespace razadur {
 namespace {
@@ -80,11 +81,13 @@ TEST_F(LogonStatusTest, AcceptedHostLogonStoresTheStatusAndTheSavedRecord) {
   EXPECT_EQ(session.DBID, "DB9");
   EXPECT_EQ(session.TradeDate, 20240105);
   EXPECT_EQ(session.ReportFrequency, 120);
-  ASSERT_NE(session.UserLogon, nullptr);
-  EXPECT_EQ(session.UserLogon->UserName, "trader1");
-  EXPECT_EQ(session.UserLogon->LastDate, 20240105);
-  EXPECT_EQ(session.UserLogon->DBSequence, "77");
-  EXPECT_EQ(session.UserLogon->RefSequence, "55");
+  ASSERT_NE(session.UserLogonQ, nullptr);
+  const TUserLogon* saved = session.UserLogonQ->GetLogon();
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->UserName, "trader1");
+  EXPECT_EQ(saved->LastDate, 20240105);
+  EXPECT_EQ(saved->DBSequence, "77");
+  EXPECT_EQ(saved->RefSequence, "55");
   EXPECT_EQ(QueuedKinds(), std::vector<std::int32_t>{nqLogonStatus});
   EXPECT_EQ(stopsOf[0] + stopsOf[1], 0);
 }
