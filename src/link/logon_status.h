@@ -11,7 +11,7 @@
 namespace razadur {
 
 class TClassAPI;
-struct TUserLogon;
+class TUserLogon;
 
 // The status 1 is the accepted logon.
 inline constexpr int kLogonAccepted = 1;
