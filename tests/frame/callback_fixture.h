@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "frame/callback_queue.h"
@@ -49,6 +50,12 @@ class Deliveries {
   std::vector<DeliveredCallback> Entries() {
     std::lock_guard lock(lock_);
     return entries_;
+  }
+  // Takes what was received so far in one step: an entry recorded meanwhile stays for the next
+  // take (a copy followed by a clear would drop it).
+  std::vector<DeliveredCallback> Take() {
+    std::lock_guard lock(lock_);
+    return std::exchange(entries_, {});
   }
   std::size_t Count() {
     std::lock_guard lock(lock_);

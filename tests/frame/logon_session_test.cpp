@@ -120,9 +120,7 @@ class LogonSessionTest : public FrameTest {
 
   // Takes what the procedures received into `seen`.
   void Collect() {
-    auto& deliveries = testing::Deliveries::Instance();
-    for (auto& entry : deliveries.Entries()) seen.push_back(std::move(entry));
-    deliveries.Clear();
+    for (auto& entry : testing::Deliveries::Instance().Take()) seen.push_back(std::move(entry));
   }
   // The logon-status and forced-logout callbacks seen, in order.
   std::vector<std::int32_t> LogonKinds() {
