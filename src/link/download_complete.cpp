@@ -10,38 +10,14 @@
 #include "link/fixed_width.h"
 #include "link/host_requests.h"
 #include "link/session_connections.h"
+#include "model/contract_data_thread.h"
 #include "model/contract_queue.h"
+#include "model/repository.h"
 #include "platform/files.h"
 #include "frame/number_text.h"
 
 namespace razadur {
 namespace {
-
-constexpr auto kWaitSlice = std::chrono::milliseconds(20);
-
-std::mutex hooksLock;
-TDownloadHooks installedHooks;
-
-TDownloadHooks Hooks() {
-  std::lock_guard lock(hooksLock);
-  return installedHooks;
-}
-
-void Run(void (*step)(TClassAPI&), TClassAPI& session) {
-  if (step != nullptr) step(session);
-}
-
-// Waits for the contract data thread to finish reading while it is, up to ten minutes by the
-// session's clock, and never past the end of the session.
-void WaitForContractsRead(TClassAPI& session) {
-  if (!session.ContractsReading) return;
-  platform::Clock& clock = platform::GetClock();
-  const std::uint32_t start = clock.TickMs();
-  while (!session.ContractsRead.Wait(kWaitSlice)) {
-    if (session.Ending || session.EndingEvent.IsSet()) return;
-    if (static_cast<std::uint32_t>(clock.TickMs() - start) >= kContractsReadWait.count()) return;
-  }
-}
 
 // The price feed connects now that the download is done.
 void ArmPriceConnection(const TClassAPI& session) {
@@ -58,21 +34,15 @@ void MarkFirstDownload(TClassAPI& session) {
 }
 
 void QueueDownloadCompleteCallback(TClassAPI& session) {
-  WaitForContractsRead(session);
+  WaitForContractsRead(session, kContractsReadWait);
   TraceLine("Download Complete callback fired.");
   AddCallback(nqDataDLComplete);
 }
 
 }  // namespace
 
-void SetDownloadHooks(const TDownloadHooks& hooks) {
-  std::lock_guard lock(hooksLock);
-  installedHooks = hooks;
-}
-
 void DownloadComplete(TClassAPI& session, const TFieldsList&) {
-  const TDownloadHooks hooks = Hooks();
-  if (hooks.KeepLogonRecord != nullptr) hooks.KeepLogonRecord(session, false);
+  KeepLogonRecord(session, false);
   {
     std::lock_guard lock(session.ModelLock);
     if (session.ContractQ != nullptr) session.ContractQ->SetSorted(true);
@@ -83,16 +53,15 @@ void DownloadComplete(TClassAPI& session, const TFieldsList&) {
   if (!session.ClientReportRequested || session.VLOK) QueueDownloadCompleteCallback(session);
   MarkFirstDownload(session);
   if (session.ClientReportRequested) SendDownloadReportMsg(session);
-  Run(hooks.CheckPreAllocatedOrderIDs, session);
+  session.CheckPreAllocatedOrderIDs();
   TraceLine("Processmessage - Writing contract data...");
-  Run(hooks.StartContractWrite, session);
+  StartContractDataWrite(session);
 }
 
 void ClientReportDownloadComplete(TClassAPI& session, const TFieldsList&) {
   session.ReportDownloadPending = false;
   TraceLine("Client Report Download Complete received...");
-  Run(Hooks().RebuildReportTypes, session);
-  WaitForContractsRead(session);
+  WaitForContractsRead(session, kContractsReadWait);
   AddCallback(nqDataDLComplete);
 }
 
@@ -102,8 +71,7 @@ void OlderDownloadComplete(TClassAPI& session, const std::uint8_t* message, int 
   platform::GetClock().SleepFor(kOlderFormPause, &session.EndingEvent);
   const FixedReader reader(message, length);
   session.LogonSequence = TextToInt(reader.trimmed(4, 10)).value_or(0);
-  const TDownloadHooks hooks = Hooks();
-  if (hooks.KeepLogonRecord != nullptr) hooks.KeepLogonRecord(session, true);
+  KeepLogonRecord(session, true);
   ArmPriceConnection(session);
   session.Downloading = false;
   AddCallback(nqDataDLComplete);

@@ -13,6 +13,7 @@
 #include "model/contract_queue.h"
 #include "model/data_file.h"
 #include "model/index_list.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/replace_file.h"
 
@@ -260,17 +261,18 @@ void StartContractDataWrite(TClassAPI& session) {
 }
 
 bool WaitForContractsRead(TClassAPI& session, std::chrono::milliseconds limit) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + limit;
+  // The limit is measured by the session's clock; the slices of the wait are real time.
+  platform::Clock& clock = platform::GetClock();
+  const std::uint32_t start = clock.TickMs();
+  const auto elapsed = [&] { return std::chrono::milliseconds(static_cast<std::uint32_t>(clock.TickMs() - start)); };
   while (session.ContractsReading) {
-    if (session.Ending || session.EndingEvent.IsSet() || Clock::now() >= deadline) return false;
+    if (session.Ending || session.EndingEvent.IsSet() || elapsed() >= limit) return false;
     if (session.ModelLock.try_lock()) {
       std::lock_guard model(session.ModelLock, std::adopt_lock);
       if (session.ContractDataThread) session.ContractDataThread->MergeStaged();
       if (!session.ContractsReading) break;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    session.EndingEvent.Wait(std::clamp(left, std::chrono::milliseconds(0), std::chrono::milliseconds(kWaitPoll)));
+    session.EndingEvent.Wait(std::clamp(limit - elapsed(), std::chrono::milliseconds(0), std::chrono::milliseconds(kWaitPoll)));
   }
   return true;
 }

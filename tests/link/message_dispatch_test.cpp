@@ -13,6 +13,9 @@
 #include "link/connection.h"
 #include "link/download_complete.h"
 #include "link/tag_value_fields.h"
+#include "model/contract_data_thread.h"
+#include "model/contract_queue.h"
+#include "model/user_logon_queue.h"
 #include "platform/files.h"
 #include "support/manual_clock.h"
 #include "support/test_support.h"
@@ -33,7 +36,6 @@ class DispatchTest : public ::testing::Test {
   }
   void TearDown() override {
     ReplaceSession(nullptr);
-    SetDownloadHooks({});
     ClearCallbacks();
     SetClientPath("");
   }
@@ -127,11 +129,11 @@ TEST_F(DispatchTest, SequencesAreKeptOnlyForHandledMessages) {
 }
 
 TEST_F(DispatchTest, HostDownloadCompleteArmsThePriceFeedAndQueuesTheCallback) {
-  static std::atomic<int> steps{0};
-  steps = 0;
-  TDownloadHooks hooks;
-  hooks.KeepLogonRecord = [](TClassAPI&, bool olderForm) { steps += olderForm ? 100 : 1; };
-  SetDownloadHooks(hooks);
+  session->UserLogonQ = std::make_unique<TUserLogonQ>();
+  session->ContractQ = std::make_unique<TContractQ>();
+  session->UserName = "bob";
+  session->LogonSequence = 17;
+  session->Seq = "12";
   auto price = std::make_shared<TConnection>(TPriceSource::psPriceFeed);
   session->PriceConnection = price;
   session->Downloading = true;
@@ -139,7 +141,13 @@ TEST_F(DispatchTest, HostDownloadCompleteArmsThePriceFeedAndQueuesTheCallback) {
   EXPECT_TRUE(price->Trigger);
   EXPECT_FALSE(session->Downloading);
   EXPECT_TRUE(session->FirstDownloadDone);
-  EXPECT_EQ(steps, 1);
+  const TUserLogon* logon = session->UserLogonQ->GetLogon();
+  ASSERT_NE(logon, nullptr) << "the logon record is kept";
+  EXPECT_EQ(logon->Sequence, 17);
+  EXPECT_EQ(logon->DBSequence, "12");
+  ASSERT_NE(session->ContractDataThread, nullptr) << "the contract file is written";
+  EXPECT_EQ(session->ContractDataThread->GetAction(), TContractDataThread::Action::Write);
+  session->ContractDataThread->Finish();
   EXPECT_EQ(Completions(), 1);
   EXPECT_EQ(ErrorLog(), "");
 }
