@@ -1,6 +1,7 @@
 #include "hostsim/logon_host.h"
 
 #include <array>
+#include <cstdlib>
 
 #include "corvalinx.h"
 #include "hostsim/tag_value_writer.h"
@@ -37,6 +38,12 @@ std::string FieldValue(const std::string& payload, const std::string& tag) {
     start = end + 1;
   }
   return {};
+}
+
+bool AsksFullDownload(const std::string& flags) {
+  char* end = nullptr;
+  const long value = std::strtol(flags.c_str(), &end, 10);
+  return end != flags.c_str() && (value & 2) != 0;
 }
 
 LogonHost::LogonHost(SimServer& host, SimServer* price) : host_(host) {
@@ -91,6 +98,16 @@ int LogonHost::UndecryptableLogons() const {
   return undecryptable_;
 }
 
+int LogonHost::FullDownloads() const {
+  std::lock_guard lock(lock_);
+  return fullDownloads_;
+}
+
+int LogonHost::PartialDownloads() const {
+  std::lock_guard lock(lock_);
+  return partialDownloads_;
+}
+
 void LogonHost::OnHandshake(SimServer& server) {
   std::string reply;
   {
@@ -108,6 +125,7 @@ void LogonHost::OnHandshake(SimServer& server) {
 
 void LogonHost::OnLogon(SimServer& server, const ReceivedFrame& frame) {
   TagValueWriter reply("3626");
+  std::vector<std::string> download;
   {
     std::lock_guard lock(lock_);
     const std::string key = keyInForce_.empty() ? defaultKey_ : keyInForce_;
@@ -134,9 +152,17 @@ void LogonHost::OnLogon(SimServer& server, const ReceivedFrame& frame) {
       TagValueWriter accepted("3625");
       for (const auto& [tag, value] : acceptFields_) accepted.Add(tag, value);
       reply = accepted;
+      if (!download_.empty() && AsksFullDownload(logon.flags)) {
+        download = download_;
+        fullDownloads_ += 1;
+      } else if (!download_.empty()) {
+        download.push_back(TagValueWriter("3620").Text());
+        partialDownloads_ += 1;
+      }
     }
   }
   server.SendFrame(reply.Text());
+  if (!download.empty()) server.SendMerged(download);
 }
 
 void LogonHost::OnOrderIDs(SimServer& server) {

@@ -1,7 +1,9 @@
 // The logon conversation of the simulated trading host and price feed, plugged into two
 // SimServers: the host answers its handshake 3361 with 3624, checks the logon 3362 (it
 // decrypts "Pwd" with the SSL library's ENC_DecryptPassword under the key it handed out) and
-// answers 3625 or 3626, grants order IDs on 3341 with 3622 and sends 3627 on demand; the
+// answers 3625 or 3626 (an accepted logon is followed by the reference download, or by 3620
+// alone when its "Flg" asks for no full download), grants order IDs on 3341 with 3622 and
+// sends 3627 on demand; the
 // price feed answers its handshake 0066 with 0067 (its 0201 is recorded like every frame).
 #pragma once
 
@@ -36,6 +38,14 @@ class LogonHost {
   void ClearRefusal();
   // The order IDs one 3341 is granted, and the "Sts" of the grant.
   void SetGrant(std::vector<std::string> ids, int status);
+
+  // The payloads sent after an accepted logon that asks for a full download ("Flg" bit 2),
+  // ending with 3620; a logon that asks for none gets 3620 alone. Empty (the default): nothing
+  // follows the logon.
+  void SetDownload(std::vector<std::string> payloads) { Locked([&] { download_ = std::move(payloads); }); }
+  // Full downloads sent, and logons answered with 3620 alone.
+  int FullDownloads() const;
+  int PartialDownloads() const;
 
   // Sends 3627 with the text to the newest client.
   bool SendForcedLogout(const std::string& text);
@@ -74,11 +84,16 @@ class LogonHost {
   std::string refusalText_;
   std::vector<std::string> grantIDs_;
   int grantStatus_ = 0;
+  std::vector<std::string> download_;
+  int fullDownloads_ = 0;
+  int partialDownloads_ = 0;
   std::vector<Logon> logons_;
   int undecryptable_ = 0;
 };
 
 // The value of a tag in a tag=value payload; empty when absent.
 std::string FieldValue(const std::string& payload, const std::string& tag);
+// Whether a logon's "Flg" asks for a full download.
+bool AsksFullDownload(const std::string& flags);
 
 }  // namespace hostsim

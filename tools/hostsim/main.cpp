@@ -1,14 +1,17 @@
 // The simulated trading host and price feed as a program: both listen on 127.0.0.1 ephemeral
-// ports, printed on start, and play the logon conversation for one user until standard input
-// closes or the given seconds pass.
+// ports, printed on start, and play the logon conversation for one user, followed by the
+// reference download, until standard input closes or the given seconds pass. A line
+// "changes" on standard input sends the updates and deletes that follow a download, a line
+// "fixed" the fixed-width forms on the price feed.
 //
-//   hostsim [--seconds N] [--user NAME]
+//   hostsim [--seconds N] [--user NAME] [--futures N]
 //
 // The user's password is read from the environment variable HOSTSIM_PASSWORD, so that it
 // never shows in a process list.
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include <string>
 
 #include "hostsim/logon_host.h"
+#include "hostsim/reference_download.h"
 #include "hostsim/sim_server.h"
 
 namespace {
@@ -34,9 +38,11 @@ std::string RandomKey() {
 int main(int argc, char** argv) {
   int seconds = 0;
   std::string user = "demo";
+  hostsim::ReferenceDownloadConfig download;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--user") == 0) user = argv[i + 1];
+    if (std::strcmp(argv[i], "--futures") == 0) download.futuresPerCommodity = std::max(1, std::atoi(argv[i + 1]));
   }
   const char* password = std::getenv("HOSTSIM_PASSWORD");
 
@@ -49,6 +55,7 @@ int main(int argc, char** argv) {
                          {"TA", "DEMO01"},
                          {"Usr", user},
                          {"Flg", "05C000000"}});
+  logon.SetDownload(hostsim::BuildReferenceDownload(download));
   logon.SetGrant({"1001", "1002", "1003", "1004", "1005", "1006", "1007", "1008"}, 0);
   std::printf("host 127.0.0.1 %u\nprice 127.0.0.1 %u\n", host.port(), price.port());
   std::fflush(stdout);
@@ -59,10 +66,20 @@ int main(int argc, char** argv) {
     ::pollfd input{STDIN_FILENO, POLLIN, 0};
     if (::poll(&input, 1, 200) > 0) {
       char scratch[256];
-      if (::read(STDIN_FILENO, scratch, sizeof scratch) <= 0) break;
+      const ::ssize_t length = ::read(STDIN_FILENO, scratch, sizeof scratch);
+      if (length <= 0) break;
+      const std::string command(scratch, static_cast<std::size_t>(length));
+      if (command.starts_with("changes")) host.SendMerged(hostsim::BuildReferenceChanges());
+      if (command.starts_with("fixed")) price.SendMerged(hostsim::BuildFixedReferenceForms(download));
     }
   }
   std::printf("host received %zu frames, price received %zu frames, %zu logons\n",
               host.Frames().size(), price.Frames().size(), logon.Logons().size());
+  for (const auto& seen : logon.Logons()) {
+    std::printf("logon by %s, Flg %s: %s\n", seen.user.c_str(), seen.flags.c_str(),
+                hostsim::AsksFullDownload(seen.flags) ? "full download" : "no full download");
+  }
+  std::printf("%d full downloads sent, %d logons answered with 3620 alone\n", logon.FullDownloads(),
+              logon.PartialDownloads());
   return 0;
 }
