@@ -1,7 +1,9 @@
 /* The demo session against the simulated host and price feed: initialise, register the
-   callbacks, set the addresses, ready, log on, print the callbacks as they arrive, log off.
+   callbacks, set the addresses, ready, log on, wait for the reference download, list what it
+   delivered (exchanges, commodities, contracts, accounts), log off. The data files it saves
+   let the next run start from them.
 
-     demo_session HOST_PORT PRICE_PORT USER
+     demo_session HOST_PORT PRICE_PORT USER [DATA_FOLDER]
 
    The password is read from the environment variable RAZADUR_DEMO_PASSWORD. */
 #define _POSIX_C_SOURCE 200809L
@@ -13,6 +15,7 @@
 #include "razadur.h"
 
 static volatile int loggedOnStatus = -1;
+static volatile int downloadComplete = 0;
 
 static void Pause(int milliseconds) {
   struct timespec wait = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
@@ -40,7 +43,47 @@ static void NQ_CALL OnLogonStatus(void) {
 
 static void NQ_CALL OnForcedLogout(void) { printf("callback: forced logout\n"); }
 
-static void NQ_CALL OnDownloadComplete(void) { printf("callback: download complete\n"); }
+static void NQ_CALL OnDownloadComplete(void) {
+  printf("callback: download complete\n");
+  downloadComplete = 1;
+}
+
+/* What the download delivered, through the exports. */
+static void ListReferenceData(void) {
+  int32_t count = 0;
+  int32_t i;
+  if (nqCountExchanges(&count) == NQ_SUCCESS) printf("exchanges: %d\n", (int)count);
+  for (i = 0; i < count; ++i) {
+    TExchangeRec exchange;
+    if (nqGetExchange(i, &exchange) == NQ_SUCCESS) printf("  exchange %s\n", exchange.Name);
+  }
+  count = 0;
+  if (nqCountCommodities(&count) == NQ_SUCCESS) printf("commodities: %d\n", (int)count);
+  for (i = 0; i < count; ++i) {
+    TCommodityRec commodity;
+    if (nqGetCommodity(i, &commodity) == NQ_SUCCESS) {
+      printf("  commodity %s %s currency %s tick %s\n", commodity.Exchange, commodity.Name, commodity.Currency,
+             commodity.TickSize);
+    }
+  }
+  count = 0;
+  if (nqCountContracts(&count) == NQ_SUCCESS) printf("contracts: %d\n", (int)count);
+  for (i = 0; i < count; ++i) {
+    TContractRec contract;
+    if (nqGetContract(i, &contract) == NQ_SUCCESS) {
+      printf("  contract %s %s %s expiry %s legs %d\n", contract.Exchange, contract.ContractName,
+             contract.ContractDate, contract.ExpiryDate, (int)contract.NumberOfLegs);
+    }
+  }
+  count = 0;
+  if (nqCountTraders(&count) == NQ_SUCCESS) printf("accounts: %d\n", (int)count);
+  for (i = 0; i < count; ++i) {
+    TTraderRec trader;
+    if (nqGetTrader(i, &trader) == NQ_SUCCESS) {
+      printf("  account %s back office %s tradable %c\n", trader.TraderAccount, trader.BackOfficeID, trader.Tradable);
+    }
+  }
+}
 
 static int Step(const char* name, int32_t result) {
   printf("%s: %d (%s)\n", name, (int)result, nqGetErrorMessage(result));
@@ -49,13 +92,15 @@ static int Step(const char* name, int32_t result) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    fprintf(stderr, "usage: demo_session HOST_PORT PRICE_PORT USER\n");
+    fprintf(stderr, "usage: demo_session HOST_PORT PRICE_PORT USER [DATA_FOLDER]\n");
     return 2;
   }
   const char* password = getenv("RAZADUR_DEMO_PASSWORD");
   TLogonRec logon;
   int waited = 0;
-  int ok = Step("nqInitialise", nqInitialise('T', NQ_INTERFACE_VERSION, "DEMO", "1.0", "", 1));
+  int ok;
+  if (argc > 4) nqSetClientPath(argv[4]);
+  ok = Step("nqInitialise", nqInitialise('T', NQ_INTERFACE_VERSION, "DEMO", "1.0", "", 0));
   ok = ok && Step("nqRegisterLinkStateCallback host",
                   nqRegisterLinkStateCallback(nqHostLinkStateChange, (nqCallbackProcedure)OnHostLink));
   ok = ok && Step("nqRegisterLinkStateCallback price",
@@ -70,7 +115,8 @@ int main(int argc, char** argv) {
   memset(&logon, 0, sizeof logon);
   strncpy(logon.UserName, argv[3], sizeof logon.UserName - 1);
   strncpy(logon.Password, password != NULL ? password : "", sizeof logon.Password - 1);
-  logon.FullDownload = 'Y';
+  /* A full download only when the saved files cannot be used. */
+  logon.FullDownload = 'N';
   logon.ClientReport = 'N';
   if (ok) {
     /* The first handshake reply brings the key; until then the logon is refused with 18. */
@@ -84,6 +130,8 @@ int main(int argc, char** argv) {
   memset(&logon, 0, sizeof logon);
   for (waited = 0; ok && waited < 100 && loggedOnStatus < 0; ++waited) Pause(100);
   if (ok) printf("nqDOMEnabled: %d\n", (int)nqDOMEnabled());
+  for (waited = 0; ok && waited < 300 && !downloadComplete; ++waited) Pause(100);
+  if (ok && downloadComplete) ListReferenceData();
   Step("nqLogOff", nqLogOff());
-  return ok && loggedOnStatus == 1 ? 0 : 1;
+  return ok && loggedOnStatus == 1 && downloadComplete ? 0 : 1;
 }
