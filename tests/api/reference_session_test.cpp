@@ -214,7 +214,7 @@ TEST_F(ReferenceSessionTest, DownloadArrivesWholeAndLaterChangesRaiseTheirCallba
   EXPECT_STREQ(rate, "2.25");
   TExtendedContractRec strategy{};
   ASSERT_EQ(nqGetExtendedContractByName("EXCH2", "COM3", "F202701-F202702", &strategy), NQ_SUCCESS);
-  EXPECT_EQ(strategy.NumberOfLegs, 2);
+  EXPECT_EQ(std::int32_t{strategy.NumberOfLegs}, 2);
   EXPECT_EQ(Count(nqDataDLComplete), 1);
 
   ASSERT_TRUE(hostServer.SendMerged(hostsim::BuildReferenceChanges()));
