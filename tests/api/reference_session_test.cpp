@@ -151,10 +151,23 @@ class ReferenceSessionTest : public FrameTest {
     std::strcpy(record.Password, kPassword);
     record.FullDownload = 'N';
     record.ClientReport = 'N';
+    const int writes = ContractFileWrites();
     EXPECT_EQ(nqLogOn(&record), NQ_SUCCESS);
     EXPECT_TRUE(testing::WaitFor([this] { return Count(nqDataDLComplete) > 0; }, kLinkLimit));
+    // A log-off before the contract file is written after the download leaves none.
+    EXPECT_TRUE(testing::WaitFor([&] { return ContractFileWrites() > writes; }, kLinkLimit));
     const auto all = logonHost.Logons();
     return all.size() > logons ? all.back().flags : std::string();
+  }
+
+  // The contract file writes the trace shows ("Writing N contracts...").
+  int ContractFileWrites() const {
+    const std::string text = TraceText();
+    int writes = 0;
+    for (std::size_t at = text.find(" contracts...\n"); at != std::string::npos; at = text.find(" contracts...\n", at + 1)) {
+      writes += 1;
+    }
+    return writes;
   }
 
   void Collect() {
