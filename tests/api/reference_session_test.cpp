@@ -171,9 +171,7 @@ class ReferenceSessionTest : public FrameTest {
   }
 
   void Collect() {
-    auto& deliveries = testing::Deliveries::Instance();
-    for (auto& entry : deliveries.Entries()) seen.push_back(std::move(entry));
-    deliveries.Clear();
+    for (auto& entry : testing::Deliveries::Instance().Take()) seen.push_back(std::move(entry));
   }
   int Count(std::int32_t kind) {
     Collect();
