@@ -130,9 +130,22 @@ void TClassAPI::RecordConnectAttempt(TPriceSource source, DateTime when) {
 
 void TClassAPI::Purge(DateTime before) {
   std::lock_guard lock(ModelLock);
-  (void)before;
   TraceLine("Starting Purge");
+  if (ExchangeQ) {
+    // Last to first, so an exchange that leaves its queue does not move the ones still to come.
+    for (std::int32_t i = ExchangeQ->Count() - 1; i >= 0; --i) {
+      if (i < ExchangeQ->Count()) ExchangeQ->ItemAt(i)->Purge(before);
+    }
+  }
   TraceLine("End of Purge");
+}
+
+int TClassAPI::ClearAllPrices() {
+  if (!LoggedOn) return 0;
+  std::lock_guard lock(ModelLock);
+  if (!ContractQ) return 0;
+  for (std::int32_t i = 0; i < ContractQ->Count(); ++i) ContractQ->ItemAt(i)->ResetPrices(true);
+  return 0;
 }
 
 std::string TClassAPI::NewHeldOrderID() {

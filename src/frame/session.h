@@ -227,6 +227,8 @@ class TClassAPI {
   void RecordConnectAttempt(TPriceSource source, DateTime when);
   // Asks the reference data to purge items deleted before the moment.
   void Purge(DateTime before);
+  // Resets every contract's prices with their callbacks while a user is logged on; always 0.
+  int ClearAllPrices();
   std::string NewHeldOrderID();
   int NextRequestID();
   int NextUserMessageID();

@@ -117,10 +117,8 @@ void TConnection::SocketChangeState(TWSocket& sender, TSocketState oldState, TSo
     if (!Destroying) {
       const std::uint8_t newCode = LinkStateOf(newState);
       QueueLinkState(source_, LinkStateOf(oldState), newCode);
-      const auto clearPrices = InstalledConnectionHooks().ClearAllPrices;
-      if (source_ == TPriceSource::psPriceFeed && newCode != 3 && clearPrices != nullptr &&
-          session != nullptr) {
-        clearPrices(*session);
+      if (source_ == TPriceSource::psPriceFeed && newCode != 3 && session != nullptr) {
+        session->ClearAllPrices();
       }
     }
     Trigger = newState != TSocketState::Connected;

@@ -21,8 +21,6 @@ struct TConnectionHooks {
   // The host link is up again after it was lost (the handshake and any held logon are out):
   // the automatic re-logon.
   void (*HostLinkRestored)(TClassAPI& session) = nullptr;
-  // The price link left the connected state: every contract's prices are cleared.
-  void (*ClearAllPrices)(TClassAPI& session) = nullptr;
 };
 
 void SetConnectionHooks(const TConnectionHooks& hooks);

@@ -175,6 +175,29 @@ TEST_F(ReferenceDataTest, PurgeTouchesOnlyExpiredItemsAndFreesOnlyFullyPurgedCom
   EXPECT_EQ(TakeKinds(), (std::vector<std::int32_t>{nqPurgeCompleted}));
 }
 
+TEST_F(ReferenceDataTest, SessionPurgeAsksEveryExchangeAndClearsPricesOnlyWhenLoggedOn) {
+  TCommodity* expiring = AddCommodity("LME", "CU");
+  TCommodity* active = AddCommodity("ICE", "BRN");
+  AddContract(expiring, "F", "FEB27");
+  TContractItem* lasting = AddContract(active, "F", "MAR27");
+  expiring->Exchange->Expire();
+  TakeKinds();
+
+  S().Purge(platform::Now() + 1);
+  EXPECT_EQ(S().CommodityQ->Find("LME", "CU"), nullptr);
+  EXPECT_EQ(S().CommodityQ->Find("ICE", "BRN"), active);
+  EXPECT_EQ(TakeKinds(), (std::vector<std::int32_t>{nqPurgeCompleted}));
+
+  // Prices are cleared only for a logged-on user.
+  ASSERT_TRUE(lasting->SetPrice(1, "72.5", 3));
+  EXPECT_EQ(S().ClearAllPrices(), 0);
+  EXPECT_EQ(lasting->GetPrice(1).Price, 72.5);
+  S().LoggedOn = true;
+  EXPECT_EQ(S().ClearAllPrices(), 0);
+  EXPECT_EQ(lasting->GetPrice(1).Price, 0);
+  EXPECT_EQ(lasting->GetPrice(1).Volume, 0);
+}
+
 TEST_F(ReferenceDataTest, ReloadRebuildsOwnerLinksAndDropsSubscriptionCounts) {
   TCommodity* commodity = AddCommodity("LME", "CU");
   commodity->MarketSubscriptionCount = 3;
