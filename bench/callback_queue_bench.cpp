@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "frame/callback_builders.h"
-#include "frame/callback_queue.h"
-#include "frame/callback_registry.h"
-#include "frame/callback_thread.h"
-#include "frame/session.h"
+#include "base/callback_builders.h"
+#include "base/callback_queue.h"
+#include "base/callback_registry.h"
+#include "session/callback_thread.h"
+#include "session/session.h"
 
 namespace {
 

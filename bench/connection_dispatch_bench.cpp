@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "frame/session.h"
+#include "session/session.h"
 #include "hostsim/frame_codec.h"
 #include "hostsim/sim_server.h"
 #include "link/connection.h"

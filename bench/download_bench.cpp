@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "frame/client_path.h"
-#include "frame/session.h"
+#include "base/client_path.h"
+#include "session/session.h"
 #include "hostsim/logon_host.h"
 #include "hostsim/reference_download.h"
 #include "hostsim/sim_server.h"

@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "frame/session.h"
+#include "session/session.h"
 #include "model/commodity_queue.h"
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"

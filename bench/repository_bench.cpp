@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "frame/client_path.h"
-#include "frame/session.h"
+#include "base/client_path.h"
+#include "session/session.h"
 #include "model/commodity_queue.h"
 #include "model/contract_data_thread.h"
 #include "model/contract_queue.h"

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "frame/callback_queue.h"
-#include "frame/session.h"
-#include "link/session_receivers.h"
+#include "base/callback_queue.h"
+#include "session/session.h"
+#include "session/session_receivers.h"
 #include "link/tag_value_fields.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,8 +5,8 @@
 
 #include "api/reference_export_support.h"
 #include "api/reference_records.h"
-#include "frame/number_text.h"
-#include "frame/record_text.h"
+#include "base/number_text.h"
+#include "base/record_text.h"
 #include "model/contract_queue.h"
 #include "razadur.h"
 

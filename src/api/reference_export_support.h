@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "frame/caller_text.h"
-#include "frame/debug_switches.h"
-#include "frame/export_guard.h"
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "base/caller_text.h"
+#include "base/debug_switches.h"
+#include "api/export_guard.h"
+#include "session/session.h"
+#include "base/trace.h"
 
 namespace razadur {
 

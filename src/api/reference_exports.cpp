@@ -4,7 +4,7 @@
 
 #include "api/reference_export_support.h"
 #include "api/reference_records.h"
-#include "frame/number_text.h"
+#include "base/number_text.h"
 #include "model/commodity_queue.h"
 #include "model/exchange_queue.h"
 #include "model/order_type_queue.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "frame/number_text.h"
-#include "frame/record_text.h"
+#include "base/number_text.h"
+#include "base/record_text.h"
 #include "model/commodity_queue.h"
 #include "model/contract_item.h"
 #include "model/exchange_queue.h"

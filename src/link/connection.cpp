@@ -2,11 +2,11 @@
 
 #include <exception>
 
-#include "frame/callback_builders.h"
-#include "frame/callback_kinds.h"
-#include "frame/debug_switches.h"
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "base/callback_builders.h"
+#include "base/callback_kinds.h"
+#include "base/debug_switches.h"
+#include "session/session.h"
+#include "base/trace.h"
 #include "link/connection_hooks.h"
 #include "link/host_requests.h"
 #include "link/receive_thread.h"

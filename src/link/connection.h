@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/price_source.h"
+#include "base/price_source.h"
 #include "link/buffer.h"
 #include "link/message_sender.h"
 #include "link/reassembly.h"

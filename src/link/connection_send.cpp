@@ -1,8 +1,8 @@
 // The send paths of TConnection: the held logon, the handshake and ordinary messages.
 #include <exception>
 
-#include "frame/debug_switches.h"
-#include "frame/trace.h"
+#include "base/debug_switches.h"
+#include "base/trace.h"
 #include "link/connection.h"
 #include "link/host_message.h"
 #include "link/logon_message.h"

@@ -2,19 +2,19 @@
 
 #include <mutex>
 
-#include "frame/callback_queue.h"
-#include "frame/client_path.h"
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "base/callback_queue.h"
+#include "base/client_path.h"
+#include "session/session.h"
+#include "base/trace.h"
 #include "link/connection.h"
 #include "link/fixed_width.h"
 #include "link/host_requests.h"
-#include "link/session_connections.h"
+#include "session/session_connections.h"
 #include "model/contract_data_thread.h"
 #include "model/contract_queue.h"
-#include "model/repository.h"
+#include "session/repository.h"
 #include "platform/files.h"
-#include "frame/number_text.h"
+#include "base/number_text.h"
 
 namespace razadur {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "frame/number_text.h"
+#include "base/number_text.h"
 
 namespace razadur {
 

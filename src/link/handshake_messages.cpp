@@ -1,9 +1,9 @@
 #include "link/handshake_messages.h"
 
-#include "frame/date_text.h"
-#include "frame/debug_switches.h"
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "base/date_text.h"
+#include "base/debug_switches.h"
+#include "session/session.h"
+#include "base/trace.h"
 #include "link/fixed_width.h"
 
 namespace razadur {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/price_source.h"
+#include "base/price_source.h"
 #include "link/host_message.h"
 #include "link/norq_message.h"
 #include "platform/clock.h"

@@ -1,6 +1,6 @@
 #include "link/host_message.h"
 
-#include "frame/trace.h"
+#include "base/trace.h"
 
 namespace razadur {
 namespace {

@@ -1,6 +1,6 @@
 #include "link/host_requests.h"
 
-#include "frame/date_text.h"
+#include "base/date_text.h"
 
 namespace razadur {
 

@@ -1,8 +1,8 @@
 #include "link/logon_message.h"
 
-#include "frame/number_text.h"
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "base/number_text.h"
+#include "session/session.h"
+#include "base/trace.h"
 #include "platform/version_info.h"
 
 namespace razadur {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "frame/session.h"
+#include "session/session.h"
 
 namespace razadur {
 namespace {

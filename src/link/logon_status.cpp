@@ -2,13 +2,13 @@
 
 #include <mutex>
 
-#include "frame/callback_queue.h"
-#include "frame/client_path.h"
-#include "frame/date_text.h"
-#include "frame/debug_switches.h"
-#include "frame/number_text.h"
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "base/callback_queue.h"
+#include "base/client_path.h"
+#include "base/date_text.h"
+#include "base/debug_switches.h"
+#include "base/number_text.h"
+#include "session/session.h"
+#include "base/trace.h"
 #include "link/fixed_width.h"
 #include "link/logon_rights.h"
 #include "link/message_sender.h"

@@ -6,15 +6,15 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "frame/date_text.h"
-#include "frame/export_guard.h"
-#include "frame/number_text.h"
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "base/date_text.h"
+#include "api/export_guard.h"
+#include "base/number_text.h"
+#include "session/session.h"
+#include "base/trace.h"
 #include "link/download_complete.h"
 #include "link/fixed_width.h"
 #include "link/reference_data/reference_messages.h"
-#include "link/session_receivers.h"
+#include "session/session_receivers.h"
 #include "link/tag_value_fields.h"
 #include "platform/clock.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/price_source.h"
+#include "base/price_source.h"
 
 namespace razadur {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/price_source.h"
+#include "base/price_source.h"
 
 namespace razadur {
 

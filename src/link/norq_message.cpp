@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "frame/number_text.h"
+#include "base/number_text.h"
 
 namespace razadur {
 

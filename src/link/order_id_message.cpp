@@ -1,8 +1,8 @@
 #include "link/order_id_message.h"
 
-#include "frame/host_numbers.h"
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "base/host_numbers.h"
+#include "session/session.h"
+#include "base/trace.h"
 
 namespace razadur {
 

@@ -1,7 +1,7 @@
 #include "link/price_requests.h"
 
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "session/session.h"
+#include "base/trace.h"
 #include "link/fixed_width.h"
 #include "model/commodity_queue.h"
 #include "model/contract_item.h"

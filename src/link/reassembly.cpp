@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "frame/debug_switches.h"
-#include "frame/held_updates.h"
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "base/debug_switches.h"
+#include "session/held_updates.h"
+#include "session/session.h"
+#include "base/trace.h"
 #include "link/message_processor.h"
 #include "link/norq_message.h"
 

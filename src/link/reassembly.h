@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "frame/price_source.h"
+#include "base/price_source.h"
 
 namespace razadur {
 

@@ -5,10 +5,10 @@
 #include <typeinfo>
 #include <string>
 
-#include "frame/debug_switches.h"
-#include "frame/export_guard.h"
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "base/debug_switches.h"
+#include "api/export_guard.h"
+#include "session/session.h"
+#include "base/trace.h"
 #include "link/wsocket.h"
 #include "platform/clock.h"
 

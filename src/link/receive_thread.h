@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-#include "frame/price_source.h"
+#include "base/price_source.h"
 #include "link/reassembly.h"
 #include "link/receive_queue.h"
 

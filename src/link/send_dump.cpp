@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "frame/trace.h"
+#include "base/trace.h"
 
 namespace razadur {
 namespace {

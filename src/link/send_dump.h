@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/price_source.h"
+#include "base/price_source.h"
 
 namespace razadur {
 

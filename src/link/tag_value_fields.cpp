@@ -3,9 +3,9 @@
 #include <cstring>
 #include <utility>
 
-#include "frame/number_text.h"
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "base/number_text.h"
+#include "session/session.h"
+#include "base/trace.h"
 
 namespace razadur {
 namespace {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "frame/debug_switches.h"
-#include "frame/number_text.h"
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "base/debug_switches.h"
+#include "base/number_text.h"
+#include "session/session.h"
+#include "base/trace.h"
 #include "link/winsock_error.h"
 #include "platform/clock.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "frame/number_text.h"
+#include "base/number_text.h"
 
 namespace razadur {
 namespace {

@@ -1,11 +1,11 @@
 #include "model/commodity_queue.h"
 
-#include "frame/number_text.h"
-#include "frame/session.h"
+#include "base/number_text.h"
+#include "session/session.h"
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"
 #include "model/margin_rating_queue.h"
-#include "frame/callback_builders.h"
+#include "base/callback_builders.h"
 #include "razadur.h"
 
 namespace razadur {

@@ -4,11 +4,11 @@
 #include <exception>
 #include <string>
 
-#include "frame/client_path.h"
-#include "frame/date_text.h"
-#include "frame/debug_switches.h"
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "base/client_path.h"
+#include "base/date_text.h"
+#include "base/debug_switches.h"
+#include "session/session.h"
+#include "base/trace.h"
 #include "model/contract_item.h"
 #include "model/contract_queue.h"
 #include "model/data_file.h"

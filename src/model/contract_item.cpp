@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "frame/callback_builders.h"
-#include "frame/date_text.h"
-#include "frame/host_numbers.h"
-#include "frame/number_text.h"
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "base/callback_builders.h"
+#include "base/date_text.h"
+#include "base/host_numbers.h"
+#include "base/number_text.h"
+#include "session/session.h"
+#include "base/trace.h"
 #include "model/commodity_queue.h"
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/callback_builders.h"
+#include "base/callback_builders.h"
 #include "model/contract_template.h"
 #include "model/price_slot.h"
 #include "model/streamable.h"

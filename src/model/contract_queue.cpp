@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "frame/number_text.h"
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "base/number_text.h"
+#include "session/session.h"
+#include "base/trace.h"
 #include "model/commodity_queue.h"
 #include "model/contract_data_thread.h"
 #include "model/margin_rating_queue.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "frame/number_text.h"
-#include "frame/session.h"
+#include "base/number_text.h"
+#include "session/session.h"
 #include "model/commodity_queue.h"
 #include "model/exchange_queue.h"
 

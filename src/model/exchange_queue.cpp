@@ -1,6 +1,6 @@
 #include "model/exchange_queue.h"
 
-#include "frame/callback_builders.h"
+#include "base/callback_builders.h"
 #include "razadur.h"
 
 namespace razadur {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "frame/debug_switches.h"
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "base/debug_switches.h"
+#include "session/session.h"
+#include "base/trace.h"
 #include "platform/replace_file.h"
 #include "platform/version_info.h"
 

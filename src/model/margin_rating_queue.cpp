@@ -1,7 +1,7 @@
 #include "model/margin_rating_queue.h"
 
-#include "frame/number_text.h"
-#include "frame/session.h"
+#include "base/number_text.h"
+#include "session/session.h"
 #include "model/commodity_queue.h"
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"

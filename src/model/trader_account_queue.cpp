@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "frame/number_text.h"
-#include "frame/session.h"
+#include "base/number_text.h"
+#include "session/session.h"
 #include "model/contract_item.h"
 
 namespace razadur {

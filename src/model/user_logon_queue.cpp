@@ -1,6 +1,6 @@
 #include "model/user_logon_queue.h"
 
-#include "frame/trace.h"
+#include "base/trace.h"
 #include "model/data_file.h"
 #include "platform/files.h"
 

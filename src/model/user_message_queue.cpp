@@ -1,6 +1,6 @@
 #include "model/user_message_queue.h"
 
-#include "frame/number_text.h"
+#include "base/number_text.h"
 
 namespace razadur {
 namespace {

@@ -12,9 +12,9 @@
 #include <tuple>
 #include <vector>
 
-#include "frame/callback_fixture.h"
-#include "frame/frame_fixture.h"
-#include "frame/session.h"
+#include "support/callback_fixture.h"
+#include "support/session_fixture.h"
+#include "session/session.h"
 #include "hostsim/logon_host.h"
 #include "hostsim/reference_download.h"
 #include "hostsim/sim_server.h"

@@ -12,10 +12,10 @@
 #include <tuple>
 #include <vector>
 
-#include "frame/callback_queue.h"
-#include "frame/client_path.h"
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "base/callback_queue.h"
+#include "base/client_path.h"
+#include "session/session.h"
+#include "base/trace.h"
 #include "link/connection.h"
 #include "link/connection_hooks.h"
 #include "link/message_processor.h"

@@ -9,7 +9,7 @@
 #include "connection_fixture.h"
 #include "hostsim/frame_codec.h"
 #include "hostsim/sim_server.h"
-#include "link/session_connections.h"
+#include "session/session_connections.h"
 #include "link/wsocket.h"
 
 namespace razadur {

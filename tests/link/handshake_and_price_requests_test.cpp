@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "frame/client_path.h"
-#include "frame/date_text.h"
-#include "frame/debug_switches.h"
-#include "frame/trace.h"
-#include "frame/session.h"
+#include "base/client_path.h"
+#include "base/date_text.h"
+#include "base/debug_switches.h"
+#include "base/trace.h"
+#include "session/session.h"
 #include "link/buffer.h"
 #include "link/handshake_messages.h"
 #include "link/price_requests.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "frame/date_text.h"
+#include "base/date_text.h"
 #include "link/host_requests.h"
 #include "link/tag_value_fields.h"
 #include "platform/clock.h"

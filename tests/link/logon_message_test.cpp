@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/session.h"
+#include "session/session.h"
 #include "link/logon_message.h"
 #include "link/tag_value_fields.h"
 #include "platform/version_info.h"

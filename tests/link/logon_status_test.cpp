@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/callback_queue.h"
-#include "frame/session.h"
+#include "base/callback_queue.h"
+#include "session/session.h"
 #include "hostsim/tag_value_writer.h"
 #include "link/logon_rights.h"
 #include "link/logon_status.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "frame/callback_queue.h"
-#include "frame/client_path.h"
-#include "frame/session.h"
+#include "base/callback_queue.h"
+#include "base/client_path.h"
+#include "session/session.h"
 #include "link/connection.h"
 #include "link/download_complete.h"
 #include "link/tag_value_fields.h"

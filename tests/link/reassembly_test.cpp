@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/client_path.h"
-#include "frame/session.h"
+#include "base/client_path.h"
+#include "session/session.h"
 #include "hostsim/frame_codec.h"
 #include "link/message_processor.h"
 #include "link/reassembly.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "frame/client_path.h"
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "base/client_path.h"
+#include "session/session.h"
+#include "base/trace.h"
 #include "link/tag_value_fields.h"
 #include "support/test_support.h"
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "frame/callback_queue.h"
+#include "base/callback_queue.h"
 #include "hostsim/reference_download.h"
 #include "link/reference_data/reference_messages.h"
 #include "model/contract_template.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/callback_queue.h"
-#include "frame/debug_switches.h"
+#include "base/callback_queue.h"
+#include "base/debug_switches.h"
 #include "link/reference_data/reference_messages.h"
 #include "link/tag_value_fields.h"
 #include "model/contract_template.h"

@@ -4,7 +4,7 @@
 #include <map>
 #include <thread>
 
-#include "frame/callback_queue.h"
+#include "base/callback_queue.h"
 #include "model_fixture.h"
 
 namespace razadur {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "frame/client_path.h"
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "base/client_path.h"
+#include "session/session.h"
+#include "base/trace.h"
 #include "model/commodity_queue.h"
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"

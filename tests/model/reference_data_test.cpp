@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "frame/callback_queue.h"
-#include "frame/callback_builders.h"
+#include "base/callback_queue.h"
+#include "base/callback_builders.h"
 #include "model_fixture.h"
 #include "razadur.h"
 

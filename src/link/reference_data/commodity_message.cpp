@@ -1,10 +1,10 @@
 #include <mutex>
 
-#include "frame/callback_builders.h"
-#include "frame/host_numbers.h"
-#include "frame/number_text.h"
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "base/callback_builders.h"
+#include "base/host_numbers.h"
+#include "base/number_text.h"
+#include "session/session.h"
+#include "base/trace.h"
 #include "link/reference_data/reference_common.h"
 #include "link/reference_data/reference_messages.h"
 #include "model/commodity_queue.h"

@@ -1,11 +1,11 @@
 #include <mutex>
 
-#include "frame/callback_builders.h"
-#include "frame/debug_switches.h"
-#include "frame/host_numbers.h"
-#include "frame/number_text.h"
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "base/callback_builders.h"
+#include "base/debug_switches.h"
+#include "base/host_numbers.h"
+#include "base/number_text.h"
+#include "session/session.h"
+#include "base/trace.h"
 #include "link/contract_field_source.h"
 #include "link/reference_data/reference_common.h"
 #include "link/reference_data/reference_messages.h"

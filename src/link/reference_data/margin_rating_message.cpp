@@ -1,8 +1,8 @@
 #include <mutex>
 
-#include "frame/host_numbers.h"
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "base/host_numbers.h"
+#include "session/session.h"
+#include "base/trace.h"
 #include "link/reference_data/reference_common.h"
 #include "link/reference_data/reference_messages.h"
 #include "model/commodity_queue.h"

@@ -2,10 +2,10 @@
 
 #include <chrono>
 
-#include "frame/debug_switches.h"
-#include "frame/host_numbers.h"
-#include "frame/session.h"
-#include "frame/trace.h"
+#include "base/debug_switches.h"
+#include "base/host_numbers.h"
+#include "session/session.h"
+#include "base/trace.h"
 #include "model/contract_queue.h"
 #include "model/streamable.h"
 

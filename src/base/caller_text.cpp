@@ -1,0 +1,12 @@
+#include "base/caller_text.h"
+
+#include <cstring>
+
+namespace razadur {
+
+std::string CallerText(const char* text, std::size_t limit) {
+  if (text == nullptr) return {};
+  return std::string(text, limit == std::string::npos ? std::strlen(text) : strnlen(text, limit));
+}
+
+}  // namespace razadur

@@ -1,0 +1,148 @@
+#include "base/number_text.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace razadur {
+
+std::string FloatToText(double value, int significantDigits) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  if (significantDigits < 1) significantDigits = 1;
+  if (significantDigits > 17) significantDigits = 17;
+  if (value == 0.0) return "0";
+
+  std::array<char, 64> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                    std::chars_format::scientific, significantDigits - 1);
+  const std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+  const bool negative = text.front() == '-';
+  const auto ePos = text.find('e');
+  std::string digits;
+  for (char c : text.substr(0, ePos)) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  int exponent = 0;
+  std::from_chars(text.data() + ePos + 1 + (text[ePos + 1] == '+' ? 1 : 0), text.data() + text.size(),
+                  exponent);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+  // Position of the decimal point relative to the first digit (0.d1d2... x 10^point).
+  const int point = exponent + 1;
+  std::string out = negative ? "-" : "";
+  if (point > 15 || point < -3) {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1, std::string::npos);
+    }
+    out += 'E';
+    out += std::to_string(exponent);
+    return out;
+  }
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+    return out;
+  }
+  const auto whole = static_cast<std::size_t>(point);
+  if (digits.size() <= whole) {
+    out += digits;
+    out.append(whole - digits.size(), '0');
+    return out;
+  }
+  out.append(digits, 0, whole);
+  out += '.';
+  out.append(digits, whole, std::string::npos);
+  return out;
+}
+
+std::string FloatToTextFitting(double value, std::size_t width) {
+  for (int digits = 15; digits >= 1; --digits) {
+    std::string text = FloatToText(value, digits);
+    if (text.size() <= width) return text;
+  }
+  return FloatToText(value, 1).substr(0, width);
+}
+
+std::string FormatFixed(double value, int decimals) {
+  if (std::isnan(value) || std::isinf(value)) return FloatToText(value);
+  if (decimals < 0) decimals = 0;
+  if (decimals > 30) decimals = 30;
+  std::array<char, 400> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                    std::chars_format::fixed, decimals);
+  std::string text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+  // "-0.00" reads as zero.
+  if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  return text;
+}
+
+std::string IntToText(std::int64_t value) { return std::to_string(value); }
+
+double RoundHalfEven(double value) {
+  if (!std::isfinite(value)) return value;
+  const double lower = std::floor(value);
+  const double difference = value - lower;
+  if (difference < 0.5) return lower;
+  if (difference > 0.5) return lower + 1;
+  return std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
+}
+
+std::optional<double> TextToFloat(std::string_view text) {
+  text = TrimView(text);
+  if (text.empty()) return std::nullopt;
+  if (text.front() == '+') text.remove_prefix(1);
+  double value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int64_t> TextToInt64(std::string_view text) {
+  text = TrimView(text);
+  if (text.empty()) return std::nullopt;
+  if (text.front() == '+') text.remove_prefix(1);
+  std::int64_t value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int32_t> TextToInt(std::string_view text) {
+  text = TrimView(text);
+  if (text.empty()) return std::nullopt;
+  if (text.front() == '+') text.remove_prefix(1);
+  std::int32_t value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::string_view TrimView(std::string_view text) {
+  // Like the runtime's Trim: every byte up to blank counts as white space.
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  return text;
+}
+
+std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
+
+std::string TrimRight(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::string ToUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+}  // namespace razadur

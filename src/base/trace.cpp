@@ -1,0 +1,339 @@
+#include "base/trace.h"
+
+#include <cstdio>
+#include <mutex>
+#include <typeinfo>
+#include <vector>
+
+#include "base/client_path.h"
+#include "base/date_text.h"
+#include "base/debug_switches.h"
+#include "base/trace_rotation.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/process_state.h"
+#include "platform/version_info.h"
+
+namespace razadur {
+namespace {
+
+struct RingEntry {
+  platform::DateTime time = 0;
+  RingLevel level = RingLevel::Empty;
+  std::string routine;
+  std::string message;
+};
+
+struct TraceState {
+  std::recursive_mutex lock;
+  std::vector<RingEntry> ring;
+  std::size_t writeIndex = 0;
+  std::FILE* file = nullptr;
+  std::string fileName;
+  std::size_t written = 2;
+  std::string stamp;
+  int counter = 0;
+  // The error-log writers are serialised so that two records never interleave.
+  std::mutex errorLogLock;
+};
+
+constinit platform::ProcessState<TraceState> traceState;
+
+TraceState& State() { return traceState.Get(); }
+
+constexpr std::size_t kTraceFileLimit = 50'000'000;
+
+std::string TimeOfDay(platform::DateTime when) { return FormatDateTime("hh:nn:ss.zzz", when); }
+
+// Opens a new file exclusively, so that two processes started in the same second never share
+// one: on a name clash the next counter is taken.
+void OpenNewTraceFile(TraceState& s) {
+  constexpr int kAttempts = 1000;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const std::string name = ClientFile("NorqDLLTrace_" + TraceFileStamp() + ".Log");
+    s.file = platform::CreateFileExclusive(name);
+    if (s.file != nullptr) {
+      s.fileName = name;
+      s.written = 2;
+      return;
+    }
+    if (platform::FileExists(name)) continue;
+    return;
+  }
+}
+
+void WriteRaw(TraceState& s, std::string_view text) {
+  if (s.file == nullptr) return;
+  std::fwrite(text.data(), 1, text.size(), s.file);
+  std::fflush(s.file);
+}
+
+std::string LevelText(RingLevel level) {
+  switch (level) {
+    case RingLevel::Step: return "..   : ";
+    case RingLevel::Start: return "Start: ";
+    case RingLevel::Exit: return "Exit:  ";
+    default: return "";
+  }
+}
+
+void AppendToFile(const std::string& name, std::string_view text, bool truncate) {
+  std::lock_guard lock(State().errorLogLock);
+  std::FILE* file = std::fopen(name.c_str(), truncate ? "w" : "a");
+  if (file == nullptr) return;
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+}
+
+std::string Hex16(std::uintptr_t value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%016llX", static_cast<unsigned long long>(value));
+  return buffer;
+}
+
+}  // namespace
+
+void SetTraceRingSize(std::size_t count) {
+  auto& s = State();
+  std::lock_guard lock(s.lock);
+  s.ring.assign(count, RingEntry{});
+  if (s.writeIndex >= count) s.writeIndex = 0;
+}
+
+void TraceRoutine(RingLevel level, std::string_view routine, std::string_view message) {
+  auto& s = State();
+  std::lock_guard lock(s.lock);
+  if (s.ring.empty()) return;
+  RingEntry& entry = s.ring[s.writeIndex];
+  entry.time = platform::Now();
+  entry.level = level;
+  entry.routine = routine;
+  entry.message = message;
+  s.writeIndex = (s.writeIndex + 1) % s.ring.size();
+}
+
+void TraceLine(std::string_view text) {
+  auto& s = State();
+  std::lock_guard lock(s.lock);
+  if (s.file == nullptr) return;
+  std::string line = TimeOfDay(platform::Now());
+  line += ' ';
+  line += text;
+  CheckTraceFileSize(line.size());
+  s.written += line.size();
+  line += '\n';
+  WriteRaw(s, line);
+}
+
+TraceDumpLock::TraceDumpLock() { State().lock.lock(); }
+TraceDumpLock::~TraceDumpLock() { State().lock.unlock(); }
+
+void TraceWrite(std::string_view text, bool stamped) {
+  auto& s = State();
+  std::lock_guard lock(s.lock);
+  if (s.file == nullptr) return;
+  std::string out = stamped ? TimeOfDay(platform::Now()) + " " : std::string();
+  out += text;
+  CheckTraceFileSize(out.size());
+  s.written += out.size();
+  WriteRaw(s, out);
+}
+
+std::string MaskMessageForTrace(std::string_view text) {
+  // A masked field loses its tag and its value up to its 0x01, whatever bytes it holds.
+  std::string out;
+  std::string run;
+  bool masking = false;
+  for (const char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (masking) {
+      if (byte == 0x01) {
+        out += '?';
+        masking = false;
+      }
+      continue;
+    }
+    if (byte >= 0x20 && byte <= 0x7A) {
+      run += ch;
+      if (run == "Pwd=" || run == "NPw=" || run == "Usr=" || run == "EnT=") {
+        masking = true;
+        run.clear();
+      }
+      continue;
+    }
+    out += run;
+    out += '?';
+    run.clear();
+  }
+  return out;
+}
+
+void TraceSentMessage(std::string_view text) {
+  TraceRoutine(RingLevel::Step, "TConnection.Send", "debugmsg");
+  TraceDumpLock lock;
+  if (State().file == nullptr) return;  // no file: spare the masking
+  TraceWrite("", true);
+  TraceWrite(MaskMessageForTrace(text) + "\r\n", false);
+}
+
+std::string TraceFileStamp() {
+  auto& s = State();
+  std::lock_guard lock(s.lock);
+  if (s.stamp.empty()) s.stamp = FormatDateTime("yymmdd_hhnnss", platform::Now());
+  s.counter += 1;
+  return s.stamp + "_" + std::to_string(s.counter);
+}
+
+void CheckTraceFileSize(std::size_t length) {
+  auto& s = State();
+  std::lock_guard lock(s.lock);
+  if (s.written + length / 2 <= kTraceFileLimit) return;
+  if (s.file != nullptr) std::fclose(s.file);
+  s.file = nullptr;
+  OpenNewTraceFile(s);
+  s.written = 2;
+}
+
+void StartTraceFile() {
+  auto& s = State();
+  std::lock_guard lock(s.lock);
+  CloseTraceFile();
+  RotateTraceFiles(GetClientPath());
+  OpenNewTraceFile(s);
+  const platform::DateTime now = platform::Now();
+  std::string banner = "RAZADUR v2.8.3 started at " +
+                       FormatDateTime(std::string(kShortDateFormat) + " " + std::string(kLongTimeFormat), now) +
+                       ".\n";
+  banner += "InterfaceVersion: v2.8.3SP6\n";
+  banner += std::string("ProductVersion:   ") + platform::kProductVersion + "\n";
+  banner += std::string("PrivateBuild:     ") + platform::kPrivateBuild + "\n";
+  banner += "\n";
+  WriteRaw(s, banner);
+}
+
+void CloseTraceFile() {
+  auto& s = State();
+  std::lock_guard lock(s.lock);
+  if (s.file != nullptr) std::fclose(s.file);
+  s.file = nullptr;
+  s.fileName.clear();
+}
+
+std::string CurrentTraceFileName() {
+  auto& s = State();
+  std::lock_guard lock(s.lock);
+  return s.fileName;
+}
+
+std::string TraceRingDump() {
+  auto& s = State();
+  std::lock_guard lock(s.lock);
+  if (s.ring.size() <= 1) return {};
+  std::string out = "\n## Diagnostic Traceback " +
+                    FormatDateTime("dd/mm/yyyy hh:nn:ss.zzz", platform::Now()) + " ##\n";
+  std::string indent;
+  for (std::size_t n = 0; n < s.ring.size(); ++n) {
+    const RingEntry& entry = s.ring[(s.writeIndex + n) % s.ring.size()];
+    if (entry.level == RingLevel::Empty) continue;
+    if (entry.level == RingLevel::Exit && !indent.empty()) indent.pop_back();
+    out += TimeOfDay(entry.time) + " " + LevelText(entry.level) + indent + entry.routine + " " +
+           entry.message + "\n";
+    if (entry.level == RingLevel::Start) indent += ' ';
+  }
+  out += "\n";
+  return out;
+}
+
+void WriteErrorRecord(const ErrorRecord& record) {
+  try {
+    std::string text = "\n";
+    text += "When        : " +
+            FormatDateTime(std::string(kShortDateFormat) + " " + std::string(kLongTimeFormat), record.time) + "\n";
+    text += "Sender      : " + record.sender + "\n";
+    text += "Module Base : " + Hex16(platform::ModuleBaseAddress()) + "\n";
+    text += "E.msg       : " + record.message + "\n";
+    text += "E.Classname : " + record.className + "\n";
+    text += "Exception Address: " + Hex16(record.address) + " \n";
+    text += "Method Name      : " + record.methodName + "\n";
+    text += TraceRingDump();
+    AppendToFile(ClientFile("NORQDLLerror.log"), text, true);
+  } catch (...) {
+  }
+}
+
+void AppendErrorLog(std::string_view text) {
+  try {
+    AppendToFile(ClientFile("NORQDLLerror.log"), "\n" + std::string(text) + "\n", false);
+  } catch (...) {
+  }
+}
+
+void FlushTraceRingToErrorLog() {
+  try {
+    if (DebugOn(kFlushBugBuster)) {
+      const std::string dump = TraceRingDump();
+      if (!dump.empty()) AppendErrorLog(dump);
+    }
+    auto& s = State();
+    std::lock_guard lock(s.lock);
+    if (s.file != nullptr) std::fflush(s.file);
+  } catch (...) {
+  }
+}
+
+void LogThreadException(std::string_view senderClass, std::string_view message,
+                        std::string_view className) {
+  try {
+    ErrorRecord record;
+    record.sender = senderClass;
+    record.message = message;
+    record.className = className;
+    record.time = platform::Now();
+    WriteErrorRecord(record);
+  } catch (...) {
+  }
+}
+
+void LogThreadException(std::string_view senderClass, const std::exception* error) {
+  if (error == nullptr) return;
+  try {
+    LogThreadException(senderClass, error->what(), platform::DemangledTypeName(typeid(*error).name()));
+  } catch (...) {
+  }
+}
+
+void WriteMsgErrorLog(std::string_view text) {
+  try {
+    std::string entry = "\nWhen: " + FormatDateTime("dd/mm/yyyy hh:nn:ss.zzz", platform::Now()) +
+                        "\n" + std::string(text) + "\n";
+    AppendToFile(ClientFile("MsgError.log"), entry, false);
+  } catch (...) {
+  }
+}
+
+std::size_t TraceWrittenCount() {
+  auto& s = State();
+  std::lock_guard lock(s.lock);
+  return s.written;
+}
+
+void SetTraceWrittenCount(std::size_t count) {
+  auto& s = State();
+  std::lock_guard lock(s.lock);
+  s.written = count;
+}
+
+void ShutdownTrace() {
+  auto& s = State();
+  std::lock_guard lock(s.lock);
+  CloseTraceFile();
+  s.ring.clear();
+  s.writeIndex = 0;
+}
+
+void ReleaseTraceState() {
+  ShutdownTrace();
+  traceState.Release();
+}
+
+}  // namespace razadur

@@ -1,8 +1,0 @@
-// The shared library's unload: the library's exit procedure and unit finalisation.
-#include "frame/library_lifecycle.h"
-
-namespace {
-
-__attribute__((destructor)) void LibraryUnload() { razadur::UnloadLibrary(); }
-
-}  // namespace

@@ -1,0 +1,64 @@
+#include "session/heartbeat.h"
+
+#include <cmath>
+#include <cstdint>
+#include <exception>
+
+#include "base/callback_queue.h"
+#include "session/session.h"
+#include "base/trace.h"
+#include "session/session_connections.h"
+#include "platform/clock.h"
+#include "platform/memory_status.h"
+
+namespace razadur {
+namespace {
+
+constexpr std::int64_t kMemoryWarningGapMs = 60'000;
+constexpr double kMillisecondsPerDay = 86'400'000.0;
+
+// Rounded to the millisecond, so that a gap of exactly 60 s is not lost to the fraction.
+std::int64_t MillisecondsBetween(DateTime from, DateTime to) {
+  return std::llround((to - from) * kMillisecondsPerDay);
+}
+
+}  // namespace
+
+bool HandleCloseRequest(TClassAPI& session) {
+  if (!session.CloseRequested.exchange(false)) return false;
+  CloseRequestedConnections(session);
+  return true;
+}
+
+void CheckMemoryWarning(TClassAPI& session) {
+  const platform::MemoryStatus status = platform::ReadMemoryStatus();
+  // The page file of the figure is the commit space: memory and swap together. A machine
+  // without swap still has a total; with no total at all there is no figure to warn on.
+  const std::uint64_t total = status.totalPhysical + status.totalSwap;
+  if (total == 0) return;
+  const double used =
+      platform::PercentInUse(total, status.availablePhysical + status.availableSwap);
+  if (used < session.MemoryWarningLevel) return;
+  const DateTime now = platform::Now();
+  if (MillisecondsBetween(session.LastMemoryWarning, now) < kMemoryWarningGapMs) return;
+  AddCallback(nqMemoryWarning);
+  session.LastMemoryWarning = now;
+}
+
+void TClassAPI::HeartbeatTimer() {
+  try {
+    if (HandleCloseRequest(*this)) return;
+    SuperviseHostLink(*this);
+    SupervisePriceLink(*this);
+    // The work of a logged-on session goes here, with the subscriptions, price ageing, the
+    // watch lists and the amending list (under ModelLock where it touches the model).
+    CheckMemoryWarning(*this);
+    // The bandwidth report goes here, with the bandwidth monitor.
+  } catch (const std::exception& error) {
+    LogThreadException("TClassAPI", &error);
+  } catch (...) {
+    LogThreadException("TClassAPI", "Unknown exception");
+  }
+}
+
+}  // namespace razadur

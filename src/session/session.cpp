@@ -1,0 +1,191 @@
+#include "session/session.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
+#include "session/callback_thread.h"
+#include "base/client_path.h"
+#include "base/debug_switches.h"
+#include "base/number_text.h"
+#include "base/trace.h"
+#include "base/wipe_text.h"
+#include "session/session_connections.h"
+#include "platform/corvalinx_library.h"
+#include "platform/files.h"
+
+#include "model/commodity_queue.h"
+#include "model/contract_queue.h"
+#include "model/contract_data_thread.h"
+#include "model/contract_template.h"
+#include "model/exchange_queue.h"
+#include "model/margin_rating_queue.h"
+#include "model/order_type_queue.h"
+#include "model/trader_account_queue.h"
+#include "model/user_logon_queue.h"
+#include "model/user_message_queue.h"
+
+namespace razadur {
+namespace {
+
+// Owned here; deleted only by ReplaceSession, so it never depends on static destruction.
+std::atomic<TClassAPI*> sessionPointer{nullptr};
+
+// Character positions at which the stored password is split (1-based, inclusive ends).
+constexpr std::array<std::size_t, 5> kPasswordPartEnds = {37, 98, 110, 194, 255};
+
+std::string ConfiguredDefaultKey() {
+  const char* configured = std::getenv("RAZADUR_DEFAULT_KEY");
+  return configured != nullptr && configured[0] != '\0' ? configured : "KELB";
+}
+
+constexpr std::string_view kDestroy = "TClassAPI.Destroy";
+
+}  // namespace
+
+TClassAPI::TClassAPI() : DefaultEncryptionKey(ConfiguredDefaultKey()) {
+  const DateTime now = platform::Now();
+  BandwidthStart = now;
+  LastMemoryWarning = now;
+  SessionTimer.SetOnTimer([this] { HeartbeatTimer(); });
+  ContractTemplates = std::make_unique<TContractTemplateList>();
+}
+
+TClassAPI::~TClassAPI() {
+  TraceLine("API Class ending...");
+  TraceRoutine(RingLevel::Start, kDestroy, "Started");
+  Ending = true;
+  EndingEvent.Set();
+  if (DebugOn(kDebugging)) TraceLine("API shutdown - killing heartbeat monitor ...");
+  SessionTimer.SetEnabled(false);
+  TraceRoutine(RingLevel::Step, kDestroy, "Timer Stopped");
+  TraceRoutine(RingLevel::Step, kDestroy, "Callback Thread Stopped");
+  FreeConnection(PriceConnection.exchange(nullptr));
+  TraceRoutine(RingLevel::Step, kDestroy, "PriceFeed Connection Closed");
+  FreeConnection(HostConnection.exchange(nullptr));
+  StopCallbackThread();
+  TraceRoutine(RingLevel::Step, kDestroy, "Host Connection Closed");
+  if (DebugOn(kDebugging)) TraceLine("API shutdown - saving data ...");
+  ShutdownRepository();
+  TraceRoutine(RingLevel::Step, kDestroy, "Repository Shut Down");
+  FlushTraceRingToErrorLog();
+  TraceRoutine(RingLevel::Step, kDestroy, "Debug Files Flushed");
+  if (DebugOn(kDebugging)) TraceLine("API shutdown - shutdown complete");
+  {
+    std::lock_guard lock(BandwidthLock);
+    BandwidthFirst.clear();
+    BandwidthSecond.clear();
+  }
+  SSLLibrary.reset();
+  for (auto& part : PasswordParts) WipeText(part);
+  WipeText(EncryptionKey);
+  WipeText(DefaultEncryptionKey);
+}
+
+std::string TClassAPI::GetPassword() const {
+  std::lock_guard lock(textLock_);
+  std::string joined;
+  for (const auto& part : PasswordParts) joined += part;
+  return joined;
+}
+
+void TClassAPI::SetPassword(std::string_view password) {
+  std::lock_guard lock(textLock_);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < PasswordParts.size(); ++i) {
+    WipeText(PasswordParts[i]);
+    const std::size_t end = kPasswordPartEnds[i];
+    if (start < password.size()) PasswordParts[i] = password.substr(start, end - start);
+    start = end;
+  }
+}
+
+std::string TClassAPI::GetRSq() const {
+  std::lock_guard lock(textLock_);
+  return RSq;
+}
+
+void TClassAPI::SetRSq(std::string_view value) {
+  std::lock_guard lock(textLock_);
+  if (value == "0" || value > std::string_view(RSq)) RSq = value;
+}
+
+std::string TClassAPI::GetEncryption() const {
+  std::lock_guard lock(textLock_);
+  return EncryptionKey;
+}
+
+void TClassAPI::SetEncryption(std::string_view key) {
+  {
+    std::lock_guard lock(textLock_);
+    EncryptionKey = key;
+  }
+  if (DebugOn(kTraceAppCalls)) TraceLine("API Encryption Set = ");
+}
+
+void TClassAPI::RecordConnectAttempt(TPriceSource source, DateTime when) {
+  DateTime& first = source == TPriceSource::psHost ? HostFirstAttempt : PriceFirstAttempt;
+  if (first == 0) first = when;
+}
+
+void TClassAPI::Purge(DateTime before) {
+  std::lock_guard lock(ModelLock);
+  TraceLine("Starting Purge");
+  if (ExchangeQ) {
+    // Last to first, so an exchange that leaves its queue does not move the ones still to come.
+    for (std::int32_t i = ExchangeQ->Count() - 1; i >= 0; --i) {
+      if (i < ExchangeQ->Count()) ExchangeQ->ItemAt(i)->Purge(before);
+    }
+  }
+  TraceLine("End of Purge");
+}
+
+int TClassAPI::ClearAllPrices() {
+  if (!LoggedOn) return 0;
+  std::lock_guard lock(ModelLock);
+  if (!ContractQ) return 0;
+  for (std::int32_t i = 0; i < ContractQ->Count(); ++i) ContractQ->ItemAt(i)->ResetPrices(true);
+  return 0;
+}
+
+std::string TClassAPI::NewHeldOrderID() {
+  HeldOrderCounter += 1;
+  return "S" + std::to_string(HeldOrderCounter);
+}
+
+int TClassAPI::NextRequestID() { return RequestCounter++; }
+
+int TClassAPI::NextUserMessageID() { return LocalUserMessageID--; }
+
+void TClassAPI::AdjustUserMessageID() {
+  if (!UserMessageQ) return;
+  for (std::int32_t i = 0; i < UserMessageQ->Count(); ++i) {
+    const std::int64_t id = TextToInt64(TrimView(UserMessageQ->ItemAt(i)->Sequence)).value_or(0);
+    if (LocalUserMessageID >= id) {
+      LocalUserMessageID = static_cast<int>(std::max<std::int64_t>(id - 1, INT32_MIN));
+    }
+  }
+}
+
+TClassAPI* Session() { return sessionPointer.load(std::memory_order_acquire); }
+
+void ReplaceSession(std::unique_ptr<TClassAPI> session) {
+  // The old session's destructor stops its threads while it is still reachable.
+  delete sessionPointer.load(std::memory_order_acquire);
+  sessionPointer.store(session.release(), std::memory_order_release);
+}
+
+std::string BuildOPText(std::string_view a, std::string_view b, std::string_view c,
+                        std::string_view d) {
+  std::string text = "OP,";
+  text.append(a).append(",").append(b).append(",").append(c).append(",").append(d);
+  return text;
+}
+
+std::string BuildCLText(std::string_view a, std::string_view b, std::string_view c) {
+  std::string text = "CL,";
+  text.append(a).append(",").append(b).append(",").append(c);
+  return text;
+}
+
+}  // namespace razadur

@@ -1,0 +1,298 @@
+// The session: one process-wide TClassAPI created by nqInitialise and destroyed by nqLogOff or
+// the next nqInitialise. It owns the settings, the logon state, the connections, the address
+// lists, the queues of the object model, the order-ID pool and the session timer.
+//
+// Lock order (take in this order, release in reverse; never hold one while sleeping in the
+// order throttle, joining a thread, waiting on an event or running a caller's callback):
+//   1. the log-off lock (one nqLogOff at a time)
+//   2. ModelLock: the object model, held by exports, by a receiver applying one message, by
+//      the heartbeat steps that touch the model and by the UUID worker
+//   3. the fill queue's own lock
+//   4. leaf locks, never held while taking another: OrderIDLock, BandwidthLock, the address
+//      lists, the held updates, the subscription request list then its subscription list,
+//      the watch lists, the amending list, the callback queue, the trace lock
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "session/held_updates.h"
+#include "base/price_source.h"
+#include "session/session_timer.h"
+#include "base/shared_slot.h"
+#include "model/address_queue.h"
+#include "model/retired_items.h"
+#include "model/trader_account_queue.h"
+#include "platform/clock.h"
+#include "platform/event.h"
+
+namespace razadur {
+
+using platform::DateTime;
+
+// A host or price-feed connection, plain or SSL.
+class TConnection;
+class TExchangeQ;
+class TCommodityQ;
+class TOrderTypeQ;
+class TContractTemplateList;
+class TTraderAccountQ;
+class TExchangeRateQ;
+class TContractQ;
+class TMarginRatingQ;
+class TUserMessageQ;
+class TUserLogonQ;
+class TContractDataThread;
+
+namespace platform {
+class CorvalinxLibrary;
+}
+
+class TClassAPI {
+ public:
+  TClassAPI();
+  ~TClassAPI();
+  TClassAPI(const TClassAPI&) = delete;
+  TClassAPI& operator=(const TClassAPI&) = delete;
+
+  // The object model lock (see the lock order above).
+  std::recursive_mutex ModelLock;
+
+  // Identity and mode.
+  bool VersionMismatch = true;
+  std::string AppID;
+  std::string AppVersion;
+  std::atomic<bool> Downloading{false};
+  // The client report download was asked for and has not completed.
+  std::atomic<bool> ReportDownloadPending{false};
+  // The first download of the session has completed.
+  std::atomic<bool> FirstDownloadDone{false};
+  std::atomic<bool> Ending{false};
+  bool InternetUser = false;
+  bool TestEnvironment = false;
+  char Environment = ' ';
+  char EncryptionCode = '\0';
+
+  // Links.
+  // The indexes move on the timer thread as the connections rotate through the lists.
+  std::atomic<int> HostAddressIndex{0};
+  TAddressQ HostAddresses;
+  std::atomic<int> PriceAddressIndex{0};
+  TAddressQ PriceAddresses;
+  // Senders take a copy of the pointer for one send; a connection is freed only once no
+  // sender holds it (link/session_connections.h).
+  TSharedSlot<TConnection> HostConnection;
+  TSharedSlot<TConnection> PriceConnection;
+  int PriceReconnect = 10;
+  int HostReconnect = 10;
+  // Set by the caller, read by the connections at link up.
+  std::atomic<int> PriceHandShakeInterval{10};
+  std::atomic<int> HostHandShakeInterval{10};
+  std::atomic<int> PriceHandShakeTimeout{20};
+  std::atomic<int> HostHandShakeTimeout{20};
+  bool HostSSL = false;
+  std::string HostCertName;
+  std::string HostClientAuthName;
+  std::string MDSToken;
+  bool PriceSSL = false;
+  std::string PriceCertName;
+  std::string PriceClientAuthName;
+  bool SuperQTV = true;
+  std::atomic<bool> CloseRequested{false};
+  DateTime HostFirstAttempt = 0;
+  DateTime PriceFirstAttempt = 0;
+  std::string EncryptionKey = "NONE";
+  // The SSL library once loaded for the password encryption.
+  std::unique_ptr<platform::CorvalinxLibrary> SSLLibrary;
+  // Key of the password encryption when the first handshake reply names none: "KELB" unless
+  // the environment variable RAZADUR_DEFAULT_KEY gives another. Never traced.
+  std::string DefaultEncryptionKey;
+
+  // Logon.
+  std::atomic<bool> LoggedOn{false};
+  std::atomic<bool> LogonSucceeded{false};
+  std::atomic<bool> LogonAttempted{false};
+  std::atomic<bool> Relogging{false};
+  int LogonStatus = 0;
+  std::string LogonStatusText = "Logon not yet sent";
+  std::string UserName;
+  std::string LogonTraderAccount;
+  bool TraderAccountFlag = false;
+  // Written by the logon and its messages, read by the receive and timer threads.
+  std::atomic<bool> VLOK{false};
+  std::atomic<bool> ClientReportRequested{false};
+  std::atomic<int> LogonSequence{-1};
+  DateTime LastLogonDate = 0;
+  std::string DBID;
+  std::string Seq = "0";
+  // True while the local data files make a full download unnecessary.
+  std::atomic<bool> RepositoryValid{true};
+  // The logon stamp text of the logon status, kept in "NorqInfo.dat".
+  std::string LogonStamp;
+  std::int32_t TradeDate = 0;
+
+  // Rights granted at logon.
+  bool DOMEnabled = false;
+  bool BramblewixEnabled = false;
+  bool PostTradeAmendEnabled = false;
+  bool ThrottleEnabled = true;
+  std::array<bool, 21> GrantedFlags{};
+  bool EnableClientRole1 = false;
+  bool EnableClientRole2 = false;
+  bool EnableClientRole3 = false;
+  bool EnableClientRole4 = false;
+  bool OMIEnabled = true;
+
+  // Other settings.
+  bool NotifyAllMessages = false;
+  std::uint8_t PriceAgeCounter = 0;
+  int CancelFailureDelay = 5;
+  int SentFailureDelay = 5;
+  int QueuedFailureDelay = 5;
+  std::atomic<int> MemoryWarningLevel{95};
+  DateTime LastMemoryWarning = 0;
+  bool SkipRepositoryLoad = false;
+  int ThrottleMaxOrders = 2;
+  int ThrottleWindow = 1;
+  int ThrottleMinGap = 5;
+
+  // Order IDs and counters.
+  // Guards both order-ID lists and LocalOrderCounter.
+  std::mutex OrderIDLock;
+  TOrderIDQ PreAllocatedOrderIDs;
+  TOrderIDQ QueuedOrderIDs;
+  std::atomic<int> OrderIDRequestState{-1};
+  int HeldOrderCounter = 0;
+  int LocalOrderCounter = 0;
+  int RequestCounter = 0;
+  int LocalUserMessageID = 0;
+  int ReportFrequency = 300;
+  int BandwidthTicks = 0;
+  DateTime BandwidthStart = 0;
+  // Per-second traffic counters of the bandwidth report, guarded by BandwidthLock.
+  std::mutex BandwidthLock;
+  std::vector<std::int32_t> BandwidthFirst{0};
+  std::vector<std::int32_t> BandwidthSecond{0};
+
+  // Ticks once a second on its own thread once nqReady enables it; OnTimer is HeartbeatTimer.
+  TNORQTimer SessionTimer;
+
+  // Contract file events: automatic reset, initially signalled.
+  platform::Event ContractsRead{false, true};
+  platform::Event ContractsSaved{false, true};
+  // Set when the session ends, so every long wait of its threads wakes at once.
+  platform::Event EndingEvent{true, false};
+
+  // Items a delete message took out of their queue; freed after every queue.
+  TRetiredItems RetiredItems;
+  // Object model queues. Declared so that the contract queue is freed first, while the
+  // commodities, templates and accounts it unlinks from still exist.
+  std::unique_ptr<TExchangeQ> ExchangeQ;
+  std::unique_ptr<TCommodityQ> CommodityQ;
+  std::unique_ptr<TOrderTypeQ> OrderTypeQ;
+  std::unique_ptr<TContractTemplateList> ContractTemplates;
+  std::unique_ptr<TTraderAccountQ> TraderAccountQ;
+  std::unique_ptr<TExchangeRateQ> ExchangeRateQ;
+  std::unique_ptr<TMarginRatingQ> MarginRatingQ;
+  std::unique_ptr<TContractQ> ContractQ;
+  std::unique_ptr<TUserMessageQ> UserMessageQ;
+  std::unique_ptr<TUserLogonQ> UserLogonQ;
+  // True while the contract data thread reads, or writes, the contract file.
+  std::atomic<bool> ContractsReading{false};
+  std::atomic<bool> ContractsWriting{false};
+  // The thread reading or writing the contract file; replaced under the model lock, ended
+  // before the contract queue is freed.
+  std::unique_ptr<TContractDataThread> ContractDataThread;
+
+  // Held updates (the locked flag lives with the list, under its lock) and end of session.
+  THeldUpdates HeldUpdates;
+  // A save of this session failed: the previous data files stay and "logon.dat" is not
+  // written, so the next logon asks for a full download.
+  std::atomic<bool> DeleteDataFiles{false};
+
+  // Methods of the session itself.
+  std::string GetPassword() const;
+  void SetPassword(std::string_view password);
+  std::string GetRSq() const;
+  void SetRSq(std::string_view value);
+  std::string GetEncryption() const;
+  // Never traces the key itself.
+  void SetEncryption(std::string_view key);
+  void RequestCloseConnections() { CloseRequested = true; }
+  void RecordConnectAttempt(TPriceSource source, DateTime when);
+  // Asks the reference data to purge items deleted before the moment.
+  void Purge(DateTime before);
+  // Resets every contract's prices with their callbacks while a user is logged on; always 0.
+  int ClearAllPrices();
+  std::string NewHeldOrderID();
+  int NextRequestID();
+  int NextUserMessageID();
+  // LocalUserMessageID below every stored user message's number.
+  void AdjustUserMessageID();
+
+  // The local repository (repository.cpp). Start-up creates the queues and loads the data
+  // files; shutdown ends the contract data thread, saves the files crash-safe when logged on
+  // and frees the queues. A missing or unreadable data file clears RepositoryValid.
+  void StartupRepository();
+  void ShutdownRepository();
+  // Empties the reference-data and transaction queues (stops a contract file read).
+  void ResetRepository();
+  // Queues the order-book reset callback and empties orders, fills and user messages.
+  void ResetTransactions();
+  // Loads "logon.dat" into UserLogonQ and takes the sequences from it; false when there is
+  // no usable record.
+  bool LoadLogonRecord();
+  // At log-off: the logon record takes Seq and RSq and is written to "logon.dat" at shutdown,
+  // after the data files have been saved (never when their save failed).
+  void SaveLogonRecord();
+
+  // The order-ID pool (order_id_pool.cpp).
+  std::string GetNewOrderID();
+  void ClearNewOrderIDs();
+  void AddPreAllocatedOrderID(std::string_view id);
+  void SetOrderIDRequestState(int state);
+  void CheckPreAllocatedOrderIDs();
+
+  // One tick of the session timer (heartbeat.cpp).
+  void HeartbeatTimer();
+
+  // Whether the host or price-feed connection exists.
+  bool HostConnectionCreated() const { return HostConnection.load() != nullptr; }
+  bool PriceConnectionCreated() const { return PriceConnection.load() != nullptr; }
+
+  // The SSL group: each is refused, leaving the stored value, once the connection it names
+  // exists (session_link_settings.cpp).
+  void SetSSL(bool value);
+  void SetPDDSSL(bool value);
+  void SetSuperQTV(bool value);
+  void SetCertName(std::string_view name);
+  void SetPDDCertName(std::string_view name);
+  void SetClientAuthName(std::string_view name);
+  void SetPDDClientAuthName(std::string_view name);
+  void SetMDSToken(std::string_view token);
+
+ private:
+  bool SaveDataFile();
+
+  std::array<std::string, 5> PasswordParts;
+  bool logonSaveRequested_ = false;
+  std::string RSq = "0";
+  mutable std::mutex textLock_;
+};
+
+// The session, or nullptr when none exists.
+TClassAPI* Session();
+// Replaces the session (nqInitialise, nqLogOff); the old one, if any, is destroyed first,
+// while it is still the session its threads see.
+void ReplaceSession(std::unique_ptr<TClassAPI> session);
+
+std::string BuildOPText(std::string_view a, std::string_view b, std::string_view c,
+                        std::string_view d);
+std::string BuildCLText(std::string_view a, std::string_view b, std::string_view c);
+
+}  // namespace razadur

@@ -1,0 +1,190 @@
+#include "session/session_connections.h"
+
+#include <atomic>
+#include <cmath>
+#include <stdexcept>
+#include <thread>
+
+#include "session/session.h"
+#include "base/trace.h"
+#include "link/connection.h"
+#include "link/message_dispatch.h"
+#include "link/message_processor.h"
+#include "link/message_sender.h"
+#include "session/session_receivers.h"
+
+namespace razadur {
+namespace {
+
+constexpr double kMillisecondsPerDay = 86'400'000.0;
+constexpr std::int64_t kFirstAttemptGraceMs = 8'000;
+constexpr auto kSenderPoll = std::chrono::milliseconds(1);
+constexpr auto kSenderWaitLimit = std::chrono::seconds(10);
+
+std::atomic<SSLConnectionFactory> sslFactory{nullptr};
+
+TSharedSlot<TConnection>& Slot(TClassAPI& session, TPriceSource source) {
+  return source == TPriceSource::psHost ? session.HostConnection : session.PriceConnection;
+}
+
+bool SendFrameOnConnection(TClassAPI& session, TPriceSource source, FrameKind kind,
+                           std::string_view frame) {
+  const std::shared_ptr<TConnection> connection = Slot(session, source).load();
+  if (connection == nullptr) return false;
+  const TSendResult result = connection->SendFrame(kind, frame);
+  return result == TSendResult::Sent || result == TSendResult::Held;
+}
+
+void StopConnectionSocketThread(TClassAPI& session, TPriceSource source) {
+  if (const auto connection = Slot(session, source).load()) connection->StopSocketThread();
+}
+
+std::shared_ptr<TConnection> MakeConnection(TClassAPI& session, TPriceSource source) {
+  const bool host = source == TPriceSource::psHost;
+  if (!(host ? session.HostSSL : session.PriceSSL)) return std::make_shared<TConnection>(source);
+  const SSLConnectionFactory factory = sslFactory.load();
+  if (factory == nullptr) throw std::runtime_error("SSL connections are not available");
+  return factory(source, host ? session.HostCertName : session.PriceCertName);
+}
+
+// The side's connection from entry 0 of its list, unless it exists or the list is empty.
+void CreateMissing(TClassAPI& session, TPriceSource source) {
+  auto& slot = Slot(session, source);
+  if (slot.load() != nullptr) return;
+  const bool host = source == TPriceSource::psHost;
+  const auto entry = (host ? session.HostAddresses : session.PriceAddresses).At(0);
+  if (!entry) return;
+  (host ? session.HostAddressIndex : session.PriceAddressIndex) = 0;
+  auto connection = MakeConnection(session, source);
+  connection->SetAddress(entry->Address, entry->Socket);
+  slot.store(std::move(connection));
+}
+
+std::int64_t MillisecondsSince(platform::DateTime from) {
+  return std::llround((platform::Now() - from) * kMillisecondsPerDay);
+}
+
+// Copies the entry the side's index names into the connection.
+void TakeCurrentAddress(TConnection& connection, const TAddressQ& addresses, int index) {
+  if (index < 0) return;
+  if (const auto entry = addresses.At(static_cast<std::size_t>(index))) {
+    connection.SetAddress(entry->Address, entry->Socket);
+  }
+}
+
+void AttachConnectAttempt(TClassAPI& session, TConnection& connection) {
+  if (connection.HasConnectAttemptHandler()) return;
+  connection.SetOnConnectAttempt(
+      [&session](TConnection&, TPriceSource source, platform::DateTime when) {
+        session.RecordConnectAttempt(source, when);
+      });
+}
+
+void ReportLinkDown(TPriceSource source) {
+  QueueLinkState(source, 2, 5);
+  QueueLinkState(source, 5, 4);
+}
+
+}  // namespace
+
+std::shared_ptr<TConnection> ConnectionOf(const TClassAPI& session, TPriceSource source) {
+  return source == TPriceSource::psHost ? session.HostConnection.load()
+                                        : session.PriceConnection.load();
+}
+
+void SetSSLConnectionFactory(SSLConnectionFactory factory) { sslFactory.store(factory); }
+
+void InstallConnectionServices() {
+  SetMessageProcessor(&ProcessMessage);
+  SetFrameSender(&SendFrameOnConnection);
+  SetSocketThreadStopper(&StopConnectionSocketThread);
+  InstallLogonConnectionHooks();
+}
+
+void ReadyConnections(TClassAPI& session) {
+  InstallConnectionServices();
+  CreateMissing(session, TPriceSource::psHost);
+  CreateMissing(session, TPriceSource::psPriceFeed);
+  const auto host = session.HostConnection.load();
+  const auto price = session.PriceConnection.load();
+  if (host == nullptr) throw std::runtime_error("No host address has been set");
+  if (price == nullptr) throw std::runtime_error("No price feed address has been set");
+  host->ReconnectState = TProcessReconnectState::prsCreateInit;
+  price->ReconnectState = TProcessReconnectState::prsCreateInit;
+  session.SessionTimer.SetEnabled(true);
+  host->Trigger = true;
+  price->Trigger = false;
+}
+
+void FreeConnection(std::shared_ptr<TConnection> connection) {
+  if (connection == nullptr) return;
+  // Nobody can take a new copy now; a sender still holding one finishes its send first (a
+  // send ends within the socket's retries). One held past that frees it when it lets go.
+  const auto deadline = std::chrono::steady_clock::now() + kSenderWaitLimit;
+  while (connection.use_count() > 1 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kSenderPoll);
+  }
+  if (connection.use_count() > 1) {
+    TraceLine(std::string(PriceSourceName(connection->Source())) +
+              " connection still in use; freed by its last user");
+  }
+  connection.reset();
+}
+
+void DisconnectConnections(TClassAPI& session) {
+  FreeConnection(session.HostConnection.exchange(nullptr));
+  FreeConnection(session.PriceConnection.exchange(nullptr));
+}
+
+void CloseRequestedConnections(TClassAPI& session) {
+  for (const TPriceSource source : {TPriceSource::psHost, TPriceSource::psPriceFeed}) {
+    auto connection = Slot(session, source).exchange(nullptr);
+    if (connection == nullptr) continue;
+    FreeConnection(std::move(connection));
+    QueueLinkState(source, 3, 4);
+  }
+}
+
+void SuperviseHostLink(TClassAPI& session) {
+  auto connection = session.HostConnection.load();
+  if (connection == nullptr || session.HostAddresses.Count() == 0) return;
+  TakeCurrentAddress(*connection, session.HostAddresses, session.HostAddressIndex);
+  AttachConnectAttempt(session, *connection);
+  connection->TriggerConnection();
+  const bool inSession = session.LoggedOn || session.LogonSucceeded || session.Downloading;
+  if (session.AppID == "NORQPLX" && !inSession) {
+    const bool overdue = session.HostFirstAttempt > 0 &&
+                         MillisecondsSince(session.HostFirstAttempt) >= kFirstAttemptGraceMs;
+    if (!connection->Connected || overdue) {
+      // Only nqReady makes it again.
+      std::shared_ptr<TConnection> expected = connection;
+      if (session.HostConnection.compare_exchange_strong(expected, nullptr)) {
+        FreeConnection(std::move(connection));
+        ReportLinkDown(TPriceSource::psHost);
+      }
+      session.HostFirstAttempt = 0;
+      return;
+    }
+  }
+  if (inSession) session.HostFirstAttempt = 0;
+}
+
+void SupervisePriceLink(TClassAPI& session) {
+  const auto connection = session.PriceConnection.load();
+  if (connection == nullptr || session.PriceAddresses.Count() == 0) return;
+  TakeCurrentAddress(*connection, session.PriceAddresses, session.PriceAddressIndex);
+  connection->TriggerConnection();
+  AttachConnectAttempt(session, *connection);
+  if (session.LoggedOn && session.LogonSucceeded && !session.Downloading && connection->Trigger) {
+    const bool overdue = session.PriceFirstAttempt > 0 &&
+                         MillisecondsSince(session.PriceFirstAttempt) >= kFirstAttemptGraceMs;
+    // Each loss is reported once; the flag clears when the link is up again.
+    if ((!connection->Connected || overdue) && !connection->LinkDownReported.exchange(true)) {
+      ReportLinkDown(TPriceSource::psPriceFeed);
+      session.PriceFirstAttempt = 0;
+    }
+  }
+  if (session.Downloading) session.PriceFirstAttempt = 0;
+}
+
+}  // namespace razadur

@@ -1,0 +1,44 @@
+// The session's two connections as nqReady, nqDisconnect and the heartbeat handle them.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/price_source.h"
+
+namespace razadur {
+
+class TClassAPI;
+class TConnection;
+
+// The connection of a side, held for the caller's use; nullptr when there is none.
+std::shared_ptr<TConnection> ConnectionOf(const TClassAPI& session, TPriceSource source);
+
+// Makes the SSL connection of a side with its certificate name. Installed by the SSL
+// connection; nullptr uninstalls.
+using SSLConnectionFactory = std::shared_ptr<TConnection> (*)(TPriceSource source,
+                                                              const std::string& certName);
+void SetSSLConnectionFactory(SSLConnectionFactory factory);
+
+// nqReady: makes each missing connection from entry 0 of its side's list (SSL when the side's
+// setting says so), then arms the host's cycle and leaves the price feed's to the download.
+// Throws when a side has no connection afterwards, or SSL is asked for and not available.
+void ReadyConnections(TClassAPI& session);
+// nqDisconnect: frees the host connection, then the price feed's, without callbacks.
+void DisconnectConnections(TClassAPI& session);
+// Frees a connection taken from the session once no sender holds it any more, on this thread.
+void FreeConnection(std::shared_ptr<TConnection> connection);
+
+// Heartbeat: a socket thread asked to close both connections; each that existed is freed
+// with its link-state callback from 3 to 4.
+void CloseRequestedConnections(TClassAPI& session);
+// Heartbeat: the host link step (address, connect-attempt event, cycle, the "NORQPLX" rule).
+void SuperviseHostLink(TClassAPI& session);
+// Heartbeat: the price link step (address, cycle, the link-down report).
+void SupervisePriceLink(TClassAPI& session);
+
+// Hands the installed message processor and frame sender to the receive path and the
+// message classes (done by ReadyConnections).
+void InstallConnectionServices();
+
+}  // namespace razadur

@@ -1,0 +1,80 @@
+#include "session/session_receivers.h"
+
+#include "razadur.h"
+#include "base/callback_registry.h"
+#include "session/logon.h"
+#include "session/session.h"
+#include "link/buffer.h"
+#include "link/connection_hooks.h"
+#include "link/handshake_messages.h"
+#include "link/logon_status.h"
+#include "link/message_sender.h"
+#include "link/order_id_message.h"
+#include "link/price_requests.h"
+
+namespace razadur {
+namespace {
+
+std::string FrameBytes(TNorqMessage& message) {
+  TDynamicBuffer buffer;
+  message.FillBuffer(buffer);
+  int count = 0;
+  const std::byte* data = buffer.Peek(count);
+  return data == nullptr ? std::string()
+                         : std::string(reinterpret_cast<const char*>(data),
+                                       static_cast<std::size_t>(count));
+}
+
+const char* Text(const std::uint8_t* message) { return reinterpret_cast<const char*>(message); }
+
+}  // namespace
+
+void ReceiveLogonStatus(TClassAPI& session, const TFieldsList& fields) {
+  TMLoginStatus(session).ReceiveFields(fields);
+}
+
+void ReceiveForcedLogout(TClassAPI& session, const TFieldsList& fields) {
+  TMForcedLogout(session).ReceiveFields(fields);
+}
+
+void ReceivePreAllocatedOrderIDs(TClassAPI& session, const TFieldsList& fields) {
+  TMPreAllocatedOrderIDs(session).ReceiveFields(fields);
+}
+
+void ReceiveOrderIDsWithdrawn(TClassAPI& session, const TFieldsList&) {
+  session.ClearNewOrderIDs();
+}
+
+void ReceiveHostHandshakeReply(TClassAPI& session, const TFieldsList& fields) {
+  TMHostHandshakeReply(session).ReceiveFields(fields);
+}
+
+void ReceivePriceLogonStatus(TClassAPI& session, const std::uint8_t* message, int length) {
+  TMLoginStatus(session).Receive(Text(message), length);
+}
+
+void ReceivePriceHandshakeReply(TClassAPI&, const std::uint8_t* message, int length) {
+  TMHandshake::Receive(Text(message), length);
+}
+
+std::string PriceHandshakeFrame(int intervalSeconds, platform::DateTime sent, int logonSequence) {
+  TMHandshake handshake;
+  handshake.SetFields(intervalSeconds, sent, logonSequence);
+  return FrameBytes(handshake);
+}
+
+void SendPriceSynchronise(TClassAPI& session) {
+  TMPriceSynchronise request;
+  request.SetFields(session, IsCallbackRegistered(nqTickerUpdate));
+  SendFrame(session, TPriceSource::psPriceFeed, FrameKind::Ordinary, FrameBytes(request));
+}
+
+void InstallLogonConnectionHooks() {
+  TConnectionHooks hooks = InstalledConnectionHooks();
+  hooks.PriceHandshakeFrame = &PriceHandshakeFrame;
+  hooks.PriceLinkUp = &SendPriceSynchronise;
+  hooks.HostLinkRestored = &ReLogonAfterReconnect;
+  SetConnectionHooks(hooks);
+}
+
+}  // namespace razadur

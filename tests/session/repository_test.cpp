@@ -1,0 +1,469 @@
+// The local data files: save at shutdown, load at start-up, damaged and half-written files,
+// the contract data thread, the resets, the logon record and the user message queue.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "base/callback_queue.h"
+#include "link/logon_message.h"
+#include "model/contract_data_thread.h"
+#include "model/margin_rating_queue.h"
+#include "session/repository.h"
+#include "model/user_logon_queue.h"
+#include "model/user_message_queue.h"
+#include "model/model_fixture.h"
+#include "platform/files.h"
+#include "platform/replace_file.h"
+#include "razadur.h"
+
+namespace razadur {
+namespace {
+
+void WriteBytes(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class RepositoryTest : public testing::ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    ClearCallbacks();
+    S().StartupRepository();
+  }
+
+  void TearDown() override {
+    platform::SetReplaceFileFault({});
+    ModelTest::TearDown();
+    ClearCallbacks();
+  }
+
+  std::string Info() const { return folder_.file("NorqInfo.dat"); }
+  std::string Cont() const { return folder_.file("NorqCont.dat"); }
+  std::string Logon() const { return folder_.file("logon.dat"); }
+
+  // Ends the session and starts a new one from the files.
+  void Reopen(bool skipLoad = false) {
+    ReplaceSession(nullptr);
+    auto session = std::make_unique<TClassAPI>();
+    session->SkipRepositoryLoad = skipLoad;
+    ReplaceSession(std::move(session));
+    S().StartupRepository();
+    ASSERT_TRUE(testing::WaitFor([this] { return !S().ContractsReading; }));
+  }
+
+  void AddMessage(const std::string& sequence, TAlert alert = TAlert::alNormal,
+                  TAlertStatus status = TAlertStatus::altPending) {
+    auto message = std::make_unique<TUserMessage>();
+    message->Sequence = sequence;
+    message->Content = "text " + sequence;
+    message->IsAlert = alert;
+    message->Status = status;
+    S().UserMessageQ->AddItem(std::move(message));
+  }
+
+  // What a download leaves: one of everything that is stored, `contracts` contract dates of
+  // which the first has a position.
+  void Download(int contracts = 3) {
+    S().ExchangeQ->FindOrAdd("LME")->ISO = "XLME";
+    TCommodity* copper = AddCommodity("LME", "CU");
+    copper->Currency = "USD";
+    auto orderType = std::make_unique<TOrderTypeItem>();
+    orderType->SetExchangeName("LME");
+    orderType->Name = "Limit";
+    orderType->OrderTypeID = 2;
+    S().OrderTypeQ->AddItem(std::move(orderType));
+    S().Downloading = true;
+    S().TraderAccountQ->FindOrAdd("ACC1")->BackOfficeID = "BO1";
+    S().Downloading = false;
+    auto rate = std::make_unique<TExchangeRate>();
+    rate->Currency = "GBP";
+    rate->Rate = 0.79;
+    S().ExchangeRateQ->AddItem(std::move(rate));
+    for (int i = 0; i < contracts; ++i) {
+      TContractItem* contract = AddContract(copper, "F", "D" + std::to_string(100000 + i),
+                                            "2027" + std::to_string(1001 + i % 900));
+      if (i == 0) S().ContractQ->AddPosition(contract);
+    }
+    auto rating = std::make_unique<TMarginRating>();
+    rating->Rating = "A";
+    rating->Commodity = copper;
+    rating->Exchange = copper->Exchange;
+    rating->TraderAccount = S().TraderAccountQ->FindOrAdd("ACC1");
+    rating->MarginReq = 1500;
+    rating->CommodityIndicator = " ";
+    S().MarginRatingQ->AddItem(std::move(rating));
+    AddMessage("7", TAlert::alAlert, TAlertStatus::altCleared);
+    AddMessage("-2");
+    S().LogonStamp = "STAMP1";
+    auto logon = std::make_unique<TUserLogon>();
+    logon->Sequence = 42;
+    logon->UserName = "bob";
+    logon->LastDate = 20240105;
+    logon->DBIdentifier = "DB1";
+    S().UserLogonQ->SetLogon(std::move(logon));
+    S().Seq = "17";
+    S().SetRSq("99");
+    S().LoggedOn = true;
+  }
+
+  // The download-complete step that writes the contract file.
+  void WriteContractFile() {
+    StartContractDataWrite(S());
+    ASSERT_TRUE(testing::WaitFor([this] { return !S().ContractsWriting; }));
+  }
+
+  // Log-off: the record is kept and the session ends.
+  void LogOff() {
+    S().SaveLogonRecord();
+    ReplaceSession(nullptr);
+  }
+
+  void SaveGoodFiles() {
+    Download();
+    WriteContractFile();
+    LogOff();
+    ASSERT_TRUE(platform::FileExists(Info()));
+    ASSERT_TRUE(platform::FileExists(Logon()));
+  }
+
+  // Whether the next logon by the same user asks the host for a full download.
+  bool AsksFullDownload() {
+    const TUserLogon* record = S().UserLogonQ->GetLogon();
+    TSavedLogon saved;
+    if (record != nullptr) saved = {record->UserName, record->LastDate};
+    TMSQTVLogin message;
+    message.SetLogonFields(S(), TLogonRequest{"bob", "pw", "", 'N'}, record != nullptr ? &saved : nullptr, {});
+    return message.FullDownload();
+  }
+};
+
+TEST_F(RepositoryTest, LogOffSavesAndTheNextSessionLoadsTheSameBytes) {
+  Download();
+  WriteContractFile();
+  LogOff();
+  const std::string info = testing::ReadWholeFile(Info());
+  const std::string cont = testing::ReadWholeFile(Cont());
+  EXPECT_EQ(info.rfind(DataFileHeaderText(), 0), 0u);
+
+  Reopen();
+  EXPECT_TRUE(S().RepositoryValid);
+  EXPECT_EQ(S().LogonSequence, 42);
+  EXPECT_EQ(S().Seq, "17");
+  EXPECT_EQ(S().GetRSq(), "99");
+  EXPECT_EQ(S().DBID, "DB1");
+  EXPECT_EQ(S().LogonStamp, "STAMP1");
+  // The position contract is in both files and is kept once.
+  EXPECT_EQ(S().ContractQ->Count(), 3);
+  EXPECT_EQ(S().ContractQ->ByName().Count(), 3);
+  ASSERT_NE(S().ContractQ->FindByName("LME", "CU", "D100002"), nullptr);
+  EXPECT_EQ(S().ContractQ->Positions().size(), 1u);
+  ASSERT_EQ(S().UserMessageQ->Count(), 2);
+  EXPECT_EQ(S().UserMessageQ->ItemAt(1)->Sequence, "7");
+  EXPECT_EQ(S().UserMessageQ->ItemAt(1)->IsAlert, TAlert::alAlert);
+  EXPECT_EQ(S().UserMessageQ->ItemAt(1)->Status, TAlertStatus::altCleared);
+  EXPECT_EQ(S().NextUserMessageID(), -3);
+  ASSERT_EQ(S().MarginRatingQ->Count(), 1);
+  EXPECT_EQ(S().MarginRatingQ->ItemAt(0)->CommodityName(), "CU");
+  EXPECT_FALSE(AsksFullDownload());
+
+  // Saved again, both files are byte for byte the same: nothing is doubled or grows.
+  Reopen();
+  S().LoggedOn = true;
+  WriteContractFile();
+  LogOff();
+  EXPECT_EQ(testing::Hex(testing::ReadWholeFile(Info())), testing::Hex(info));
+  EXPECT_EQ(testing::Hex(testing::ReadWholeFile(Cont())), testing::Hex(cont));
+}
+
+TEST_F(RepositoryTest, ShutdownWhileNotLoggedOnLeavesTheFiles) {
+  SaveGoodFiles();
+  const std::string info = testing::ReadWholeFile(Info());
+  Reopen();
+  S().ExchangeQ->FindOrAdd("CME");
+  ReplaceSession(nullptr);
+  EXPECT_EQ(testing::ReadWholeFile(Info()), info);
+}
+
+// Every damaged form of a data file makes the repository unusable and the next logon ask for
+// a full download, with no half-loaded model left behind.
+TEST_F(RepositoryTest, DamagedOrMissingDataFilesAskForAFullDownload) {
+  SaveGoodFiles();
+  const std::string info = testing::ReadWholeFile(Info());
+  const std::string cont = testing::ReadWholeFile(Cont());
+  const std::string logon = testing::ReadWholeFile(Logon());
+  const std::size_t header = DataFileHeaderText().size();
+  // The end of NorqInfo.dat: the empty report sections of this build, the margin ratings and
+  // the logon stamp.
+  Reopen();
+  TMemoryStream tail;
+  WriteVarInt(tail, 0);  // ReportTypeQ
+  WriteVarInt(tail, 0);  // ReportQ
+  S().MarginRatingQ->SaveToStream(tail, SectionPlace::Later);
+  WriteStreamString(tail, "STAMP1");
+  ASSERT_EQ(info.substr(info.size() - tail.Size()), tail.Bytes());
+
+  struct Case {
+    std::string name;
+    std::function<void()> damage;
+  };
+  std::vector<Case> cases = {
+      {"no NorqInfo.dat", [&] { platform::DeleteFile(Info()); }},
+      {"no NorqCont.dat", [&] { platform::DeleteFile(Cont()); }},
+      {"empty NorqCont.dat", [&] { WriteBytes(Cont(), ""); }},
+      {"NorqInfo.dat of another build", [&] { std::string b = info; b[header - 1] ^= 1; WriteBytes(Info(), b); }},
+      {"NorqCont.dat of another build", [&] { std::string b = cont; b[3] ^= 1; WriteBytes(Cont(), b); }},
+      {"NorqInfo.dat with a huge count", [&] { std::string b = info; b[header + 5] = '\x7f'; WriteBytes(Info(), b); }},
+      {"NorqCont.dat cut after its count", [&] { WriteBytes(Cont(), cont.substr(0, header + 6)); }},
+      {"NorqCont.dat one byte short", [&] { WriteBytes(Cont(), cont.substr(0, cont.size() - 1)); }},
+      {"report section with records", [&] {
+         std::string b = info;
+         b[b.size() - tail.Size() + 1] = '\x01';
+         WriteBytes(Info(), b);
+       }},
+  };
+  // Every cut of NorqInfo.dat.
+  for (std::size_t size = 0; size < info.size(); size += std::max<std::size_t>(1, info.size() / 40)) {
+    cases.push_back({"NorqInfo.dat cut to " + std::to_string(size), [&, size] { WriteBytes(Info(), info.substr(0, size)); }});
+  }
+  cases.push_back({"NorqInfo.dat one byte short", [&] { WriteBytes(Info(), info.substr(0, info.size() - 1)); }});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(Info(), info);
+    WriteBytes(Cont(), cont);
+    WriteBytes(Logon(), logon);
+    c.damage();
+    Reopen();
+    EXPECT_FALSE(S().RepositoryValid);
+    EXPECT_EQ(S().LogonSequence, -1);
+    EXPECT_TRUE(AsksFullDownload());
+  }
+  // The intact files load.
+  WriteBytes(Info(), info);
+  WriteBytes(Cont(), cont);
+  WriteBytes(Logon(), logon);
+  Reopen();
+  EXPECT_TRUE(S().RepositoryValid);
+  EXPECT_FALSE(AsksFullDownload());
+}
+
+TEST_F(RepositoryTest, ForeignFilesAreDeletedOnSight) {
+  SaveGoodFiles();
+  std::string logon = testing::ReadWholeFile(Logon());
+  logon[0] = 'X';
+  WriteBytes(Logon(), logon);
+  std::string info = testing::ReadWholeFile(Info());
+  info[1] = 'X';
+  WriteBytes(Info(), info);
+  Reopen();
+  EXPECT_FALSE(platform::FileExists(Logon()));
+  EXPECT_FALSE(platform::FileExists(Info()));
+  EXPECT_EQ(S().UserLogonQ->GetLogon(), nullptr);
+  EXPECT_NE(TraceText().find("Logon.dat is not VL Compatible"), std::string::npos);
+}
+
+TEST_F(RepositoryTest, AnEmptyQueueSectionResetsTheRepository) {
+  Download();
+  S().OrderTypeQ->Clear();
+  WriteContractFile();
+  LogOff();
+  Reopen();
+  EXPECT_NE(TraceText().find("Reseting the repository..."), std::string::npos);
+  EXPECT_EQ(S().ExchangeQ->Count(), 0);
+  EXPECT_EQ(S().ContractQ->Count(), 0);
+  EXPECT_TRUE(AsksFullDownload());
+}
+
+TEST_F(RepositoryTest, SkippingTheLoadAsksForAFullDownload) {
+  SaveGoodFiles();
+  Reopen(true);
+  EXPECT_EQ(S().ExchangeQ->Count(), 0);
+  EXPECT_TRUE(AsksFullDownload());
+}
+
+// A save stopped half-way (a killed process, a full disk) keeps the previous data files, and
+// "logon.dat" never names a sequence that the data files do not hold.
+TEST_F(RepositoryTest, AHalfWrittenSaveKeepsThePreviousFilesAndAsksForAFullDownload) {
+  for (const char* failing : {"NorqInfo.dat", "NorqCont.dat", "logon.dat"}) {
+    SCOPED_TRACE(failing);
+    SaveGoodFiles();
+    const std::string info = testing::ReadWholeFile(Info());
+    const std::string cont = testing::ReadWholeFile(Cont());
+    Reopen();
+    ASSERT_TRUE(S().RepositoryValid);
+    S().LoggedOn = true;
+    S().ExchangeQ->FindOrAdd("CME");
+    S().UserLogonQ->GetLogon()->Sequence = 43;
+    const std::string target = folder_.file(failing);
+    platform::SetReplaceFileFault([target](const std::string& name, std::size_t size) {
+      return name == target ? size / 2 : size;
+    });
+    WriteContractFile();
+    LogOff();
+    platform::SetReplaceFileFault({});
+    if (std::string(failing) != "logon.dat") {
+      EXPECT_EQ(testing::ReadWholeFile(Info()), info);
+      EXPECT_EQ(testing::ReadWholeFile(Cont()), cont);
+    }
+    EXPECT_FALSE(platform::FileExists(Logon()));
+    Reopen();
+    EXPECT_NE(S().ContractQ, nullptr);
+    EXPECT_TRUE(AsksFullDownload());
+    ReplaceSession(nullptr);
+    for (const char* name : {"NorqInfo.dat", "NorqCont.dat", "logon.dat"}) platform::DeleteFile(folder_.file(name));
+    auto session = std::make_unique<TClassAPI>();
+    ReplaceSession(std::move(session));
+    S().StartupRepository();
+  }
+}
+
+TEST_F(RepositoryTest, AContractWriteStoppedByTheSessionEndDeletesTheContractFile) {
+  SaveGoodFiles();
+  Reopen();
+  S().Ending = true;
+  WriteContractFile();
+  EXPECT_FALSE(platform::FileExists(Cont()));
+  EXPECT_NE(TraceText().find("ContractDataThread.WriteContracts - 3 No contracts saved. Deleting "), std::string::npos);
+}
+
+// A lookup that holds the model lock while the contract file is read merges the read itself
+// instead of waiting for a thread that needs the lock.
+TEST_F(RepositoryTest, ALookupHoldingTheModelLockGetsTheContractsOfTheFile) {
+  Download(2000);
+  WriteContractFile();
+  LogOff();
+  Reopen();
+  S().ContractQ->Clear();
+  {
+    std::lock_guard model(S().ModelLock);
+    StartContractDataRead(S());
+    EXPECT_TRUE(S().ContractsReading);
+    TContractItem* found = S().ContractQ->GetContractItem("LME", "CU", "D101999", std::chrono::seconds(60));
+    EXPECT_NE(found, nullptr);
+    EXPECT_FALSE(S().ContractsReading);
+  }
+  EXPECT_EQ(S().ContractQ->Count(), 2000);
+}
+
+TEST_F(RepositoryTest, ReadsStopCleanlyWhenResetOrEnded) {
+  Download(2000);
+  WriteContractFile();
+  LogOff();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    auto session = std::make_unique<TClassAPI>();
+    ReplaceSession(std::move(session));
+    S().StartupRepository();
+    ASSERT_EQ(S().ContractQ->Count(), 2000);
+    // Read the file again into an empty queue, and stop the read on the way.
+    S().ContractQ->Clear();
+    StartContractDataRead(S());
+    if (round < 2) {
+      std::thread lookup([session = &S()] {
+        std::lock_guard model(session->ModelLock);
+        session->ContractQ->GetContractItem("LME", "CU", "D100500", std::chrono::seconds(60));
+      });
+      if (round == 0) {
+        std::lock_guard model(S().ModelLock);
+        S().ResetRepository();
+      }
+      lookup.join();
+      if (round == 1) S().ResetRepository();
+      EXPECT_FALSE(S().ContractsReading);
+      EXPECT_EQ(S().ContractQ->Count(), 0);
+    }
+    ReplaceSession(nullptr);  // round 2: ends while the read may still run
+  }
+  auto session = std::make_unique<TClassAPI>();
+  ReplaceSession(std::move(session));
+}
+
+TEST_F(RepositoryTest, ResetTransactionsQueuesOneResetAndKeepsReferenceData) {
+  Download();
+  ClearCallbacks();
+  S().HeldOrderCounter = 4;
+  S().ResetTransactions();
+  EXPECT_EQ(QueuedCallbackCount(), 1u);
+  EXPECT_EQ(TakeCallback()->kind, nqOrderBookReset);
+  EXPECT_EQ(S().UserMessageQ->Count(), 0);
+  EXPECT_EQ(S().HeldOrderCounter, 0);
+  EXPECT_TRUE(S().Relogging);
+  EXPECT_EQ(S().ExchangeQ->Count(), 1);
+  EXPECT_EQ(S().ContractQ->Count(), 3);
+}
+
+TEST_F(RepositoryTest, ResetRepositoryEmptiesEveryQueueAndItsLinks) {
+  Download();
+  TTraderAccountItem* account = S().TraderAccountQ->FindOrAdd("ACC1");
+  account->FillContracts.push_back(S().ContractQ->ItemAt(0));
+  S().ResetRepository();
+  for (const TIndexList* list : std::initializer_list<const TIndexList*>{
+           S().ExchangeQ.get(), S().CommodityQ.get(), S().ContractQ.get(), S().ContractTemplates.get(),
+           S().OrderTypeQ.get(), S().TraderAccountQ.get(), S().ExchangeRateQ.get(), S().UserMessageQ.get()}) {
+    EXPECT_EQ(list->Count(), 0) << list->Name();
+  }
+  EXPECT_TRUE(S().ContractQ->Positions().empty());
+  EXPECT_EQ(S().ContractQ->ByName().Count(), 0);
+}
+
+TEST(UserMessageQueue, KeysKeepNumericOrderAndNeverCollide) {
+  struct Case {
+    std::string sequence;
+    std::string key;
+  };
+  const std::vector<Case> cases = {
+      {"5", std::string(19, '0') + "5"},
+      {" 12 ", std::string(18, '0') + "12"},
+      {"-3", std::string(18, '0') + "-3"},
+      {"12345678901", std::string(9, '0') + "12345678901"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TUserMessageQ::MakeKey(c.sequence), c.key) << c.sequence;
+
+  TUserMessageQ queue;
+  for (const char* sequence : {"10", "9", "12345678901", "22345678901", "-1", "-2"}) {
+    auto message = std::make_unique<TUserMessage>();
+    message->Sequence = sequence;
+    EXPECT_TRUE(queue.AddItem(std::move(message)).inserted) << sequence;
+  }
+  auto duplicate = std::make_unique<TUserMessage>();
+  duplicate->Sequence = "9";
+  EXPECT_FALSE(queue.AddItem(std::move(duplicate)).inserted);
+  std::vector<std::string> order;
+  for (std::int32_t i = 0; i < queue.Count(); ++i) order.push_back(queue.ItemAt(i)->Sequence);
+  EXPECT_EQ(order, (std::vector<std::string>{"-1", "-2", "9", "10", "12345678901", "22345678901"}));
+  ASSERT_NE(queue.FindBySequence(" 10 "), nullptr);
+  EXPECT_EQ(queue.FindBySequence("2345678901"), nullptr);
+}
+
+TEST_F(RepositoryTest, DownloadCompleteKeepsTheLogonRecordUntilLogOff) {
+  S().UserName = "bob";
+  S().LogonSequence = 7;
+  S().LastLogonDate = 20240105;
+  S().Seq = "12";
+  S().DBID = "DB2";
+  KeepLogonRecord(S(), false);
+  const TUserLogon* logon = S().UserLogonQ->GetLogon();
+  ASSERT_NE(logon, nullptr);
+  EXPECT_EQ(logon->Sequence, 7);
+  EXPECT_EQ(logon->LastDate, 20240105);
+  EXPECT_EQ(logon->DBSequence, "12");
+  EXPECT_EQ(logon->DBIdentifier, "DB2");
+  EXPECT_FALSE(platform::FileExists(Logon()));
+  KeepLogonRecord(S(), true);
+  EXPECT_EQ(S().UserLogonQ->Count(), 1);
+  EXPECT_GT(S().UserLogonQ->GetLogon()->LastDate, 20240000);
+  EXPECT_TRUE(S().UserLogonQ->GetLogon()->DBSequence.empty());
+}
+
+TEST_F(RepositoryTest, UserMessageIDsCountDownBelowTheStoredOnes) {
+  AddMessage("5");
+  AddMessage("-3");
+  AddMessage("abc");
+  S().AdjustUserMessageID();
+  EXPECT_EQ(S().NextUserMessageID(), -4);
+  EXPECT_EQ(S().NextUserMessageID(), -5);
+}
+
+}  // namespace
+}  // namespace razadur
