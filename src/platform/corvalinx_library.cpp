@@ -11,6 +11,10 @@
 namespace razadur::platform {
 namespace {
 
+// The SONAME file name, given by the build: the name the installed library keeps beside
+// libRAZADUR.so when the development symlink libCorvalinx.so is absent.
+constexpr std::string_view kCorvalinxFileName = RAZADUR_CORVALINX_FILE_NAME;
+
 // The output buffer size the entry point is called with.
 constexpr int kOutputSize = 1000;
 

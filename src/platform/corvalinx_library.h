@@ -1,5 +1,6 @@
-// libCorvalinx.so, loaded at run time by absolute path from the folder of libRAZADUR.so, and
-// its password encryption. The SSL socket entry points are resolved by the SSL socket.
+// libCorvalinx.so, loaded at run time by absolute path from the folder of libRAZADUR.so under
+// its SONAME file name (libCorvalinx.so.<interface version>), and its password encryption.
+// The SSL socket entry points are resolved by the SSL socket.
 #pragma once
 
 #include <string>
@@ -7,7 +8,6 @@
 
 namespace razadur::platform {
 
-inline constexpr std::string_view kCorvalinxFileName = "libCorvalinx.so";
 // The password and new-password fields of the logon record hold 255 characters and a NUL.
 inline constexpr std::size_t kMaxEncryptedPasswordLength = 255;
 
@@ -28,7 +28,7 @@ struct EncryptedPassword {
 
 class CorvalinxLibrary {
  public:
-  // Opens folder + "libCorvalinx.so"; the default folder is that of this library.
+  // Opens folder + the SONAME file name; the default folder is that of this library.
   explicit CorvalinxLibrary(const std::string& folder);
   CorvalinxLibrary();
   ~CorvalinxLibrary();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "corvalinx.h"
@@ -100,6 +101,22 @@ TEST(CorvalinxLoader, MissingLibraryRefusesEncryption) {
   EXPECT_FALSE(missing.DecryptPassword("KELB", "QUJD", clear));
   // Only an absolute path is opened.
   EXPECT_FALSE(CorvalinxLibrary("relative/folder").IsLoaded());
+}
+
+// Installed or copied, the library lies beside libRAZADUR.so under its SONAME file name; the
+// development name alone is not opened, as it may belong to another interface version.
+TEST(CorvalinxLoader, OpensTheCopyUnderItsSonameOnly) {
+  const std::filesystem::path built =
+      std::filesystem::canonical(std::string(RAZADUR_LIBRARY_FOLDER) + RAZADUR_CORVALINX_SONAME);
+  testing::TempFolder copied;
+  std::filesystem::copy_file(built, copied.file(RAZADUR_CORVALINX_SONAME));
+  const CorvalinxLibrary library(copied.clientPath());
+  ASSERT_TRUE(library.HasPasswordEncryption());
+  EXPECT_EQ(library.EncryptPassword("KELB", "pw").result, EncryptResult::Encrypted);
+
+  testing::TempFolder developmentOnly;
+  std::filesystem::copy_file(built, developmentOnly.file("libCorvalinx.so"));
+  EXPECT_FALSE(CorvalinxLibrary(developmentOnly.clientPath()).IsLoaded());
 }
 
 }  // namespace
