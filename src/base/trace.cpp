@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/process_state.h"
 #include "platform/version_info.h"
+#include "razadur.h"
 
 namespace razadur {
 namespace {
@@ -201,10 +202,10 @@ void StartTraceFile() {
   RotateTraceFiles(GetClientPath());
   OpenNewTraceFile(s);
   const platform::DateTime now = platform::Now();
-  std::string banner = "RAZADUR v2.8.3 started at " +
+  std::string banner = "RAZADUR " NQ_INTERFACE_VERSION " started at " +
                        FormatDateTime(std::string(kShortDateFormat) + " " + std::string(kLongTimeFormat), now) +
                        ".\n";
-  banner += "InterfaceVersion: v2.8.3SP6\n";
+  banner += std::string("InterfaceVersion: " NQ_INTERFACE_VERSION "SP") + platform::kServicePack + "\n";
   banner += std::string("ProductVersion:   ") + platform::kProductVersion + "\n";
   banner += std::string("PrivateBuild:     ") + platform::kPrivateBuild + "\n";
   banner += "\n";
