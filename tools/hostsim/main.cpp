@@ -4,7 +4,11 @@
 // "changes" on standard input sends the updates and deletes that follow a download, a line
 // "fixed" the fixed-width forms on the price feed.
 //
-//   hostsim [--seconds N] [--user NAME] [--futures N]
+//   hostsim [--seconds N] [--user NAME] [--futures N] [--tls FOLDER]
+//
+// With --tls both servers speak TLS only, with certificates made for 127.0.0.1 and localhost
+// at start in FOLDER (an existing folder); the CA file that a client must trust is printed
+// on a third line, "ca PATH".
 //
 // The user's password is read from the environment variable HOSTSIM_PASSWORD, so that it
 // never shows in a process list.
@@ -16,9 +20,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
+#include "hostsim/certificates.h"
 #include "hostsim/logon_host.h"
 #include "hostsim/reference_download.h"
 #include "hostsim/sim_server.h"
@@ -39,15 +45,28 @@ int main(int argc, char** argv) {
   int seconds = 0;
   std::string user = "demo";
   hostsim::ReferenceDownloadConfig download;
+  std::string tlsFolder;
   for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--tls") == 0) tlsFolder = argv[i + 1];
     if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--user") == 0) user = argv[i + 1];
     if (std::strcmp(argv[i], "--futures") == 0) download.futuresPerCommodity = std::max(1, std::atoi(argv[i + 1]));
   }
   const char* password = std::getenv("HOSTSIM_PASSWORD");
 
-  hostsim::SimServer host("host");
-  hostsim::SimServer price("price");
+  std::unique_ptr<hostsim::SimServer> hostServer;
+  std::unique_ptr<hostsim::SimServer> priceServer;
+  hostsim::CertificateFiles certificates;
+  if (tlsFolder.empty()) {
+    hostServer = std::make_unique<hostsim::SimServer>("host");
+    priceServer = std::make_unique<hostsim::SimServer>("price");
+  } else {
+    certificates = hostsim::MakeCertificates(tlsFolder);
+    hostServer = std::make_unique<hostsim::SimServer>("host", hostsim::TlsSettings{certificates.serverFile, ""});
+    priceServer = std::make_unique<hostsim::SimServer>("price", hostsim::TlsSettings{certificates.serverFile, ""});
+  }
+  hostsim::SimServer& host = *hostServer;
+  hostsim::SimServer& price = *priceServer;
   hostsim::LogonHost logon(host, &price);
   logon.SetKeyReply(hostsim::LogonHost::KeyReply::WithKey, RandomKey());
   if (password != nullptr && password[0] != '\0') logon.AddUser(user, password);
@@ -58,6 +77,7 @@ int main(int argc, char** argv) {
   logon.SetDownload(hostsim::BuildReferenceDownload(download));
   logon.SetGrant({"1001", "1002", "1003", "1004", "1005", "1006", "1007", "1008"}, 0);
   std::printf("host 127.0.0.1 %u\nprice 127.0.0.1 %u\n", host.port(), price.port());
+  if (!tlsFolder.empty()) std::printf("ca %s\n", certificates.caFile.c_str());
   std::fflush(stdout);
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

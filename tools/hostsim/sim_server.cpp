@@ -1,6 +1,9 @@
 #include "hostsim/sim_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -10,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <future>
 #include <stdexcept>
 
@@ -36,7 +40,64 @@ int ListenOnLoopback(std::uint16_t& port) {
   return fd;
 }
 
+constexpr auto kTlsWait = std::chrono::seconds(5);
+
+// Waits for the descriptor to be ready for `events` until the deadline; true when it is.
+bool WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    ::pollfd watched{fd, events, 0};
+    const int result = ::poll(&watched, 1, static_cast<int>(left.count()));
+    if (result > 0) return true;
+    if (result < 0 && errno != EINTR) return false;
+  }
+}
+
+// Retries an SSL call that wants the socket until it succeeds, fails or the wait runs out.
+template <class Call>
+int RetryTls(SSL* ssl, int fd, Call call) {
+  const auto deadline = std::chrono::steady_clock::now() + kTlsWait;
+  for (;;) {
+    ERR_clear_error();
+    const int result = call();
+    if (result > 0) return result;
+    const int error = SSL_get_error(ssl, result);
+    const short events = error == SSL_ERROR_WANT_READ ? POLLIN : error == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
+    if (events == 0 || !WaitFor(fd, events, deadline)) return result;
+  }
+}
+
+SSL_CTX* MakeServerContext(const TlsSettings& tls) {
+  SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+  if (context == nullptr) throw std::runtime_error("hostsim: no TLS context");
+  SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+  const char* file = tls.certificateFile.c_str();
+  bool ok = SSL_CTX_use_certificate_chain_file(context, file) == 1 &&
+            SSL_CTX_use_PrivateKey_file(context, file, SSL_FILETYPE_PEM) == 1 &&
+            SSL_CTX_check_private_key(context) == 1;
+  if (ok && !tls.clientCaFile.empty()) {
+    ok = SSL_CTX_load_verify_locations(context, tls.clientCaFile.c_str(), nullptr) == 1;
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+  }
+  if (!ok) {
+    SSL_CTX_free(context);
+    throw std::runtime_error("hostsim: cannot use the TLS certificate files");
+  }
+  return context;
+}
+
 }  // namespace
+
+SimServer::SimServer(std::string name, const TlsSettings& tls) : name_(std::move(name)) {
+  // A client that goes away while the server writes to it must not end the simulator.
+  std::signal(SIGPIPE, SIG_IGN);
+  tlsContext_ = MakeServerContext(tls);
+  listenFd_ = ListenOnLoopback(port_);
+  wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  thread_ = std::thread([this] { Run(); });
+}
 
 SimServer::SimServer(std::string name) : name_(std::move(name)) {
   listenFd_ = ListenOnLoopback(port_);
@@ -52,9 +113,36 @@ SimServer::~SimServer() {
   const std::uint64_t one = 1;
   [[maybe_unused]] const auto ignored = ::write(wakeFd_, &one, sizeof one);
   thread_.join();
-  for (Client& client : clients_) ::close(client.fd);
+  for (Client& client : clients_) Release(client, false);
   if (listenFd_ >= 0) ::close(listenFd_);
   ::close(wakeFd_);
+  if (tlsContext_ != nullptr) SSL_CTX_free(tlsContext_);
+}
+
+int SimServer::HandshakeFailures() const {
+  std::lock_guard lock(lock_);
+  return handshakeFailures_;
+}
+
+bool SimServer::StartTls(Client& client) {
+  ::fcntl(client.fd, F_SETFL, ::fcntl(client.fd, F_GETFL) | O_NONBLOCK);
+  client.ssl = SSL_new(tlsContext_);
+  if (client.ssl == nullptr) return false;
+  SSL_set_fd(client.ssl, client.fd);
+  SSL* ssl = client.ssl;
+  return RetryTls(ssl, client.fd, [ssl] { return SSL_accept(ssl); }) == 1;
+}
+
+void SimServer::Release(Client& client, bool clean) {
+  if (client.ssl != nullptr) {
+    if (clean) {
+      ERR_clear_error();
+      SSL_shutdown(client.ssl);
+    }
+    SSL_free(client.ssl);
+    client.ssl = nullptr;
+  }
+  ::close(client.fd);
 }
 
 void SimServer::OnMessage(const std::string& code, Handler handler) {
@@ -116,6 +204,12 @@ SimServer::Client* SimServer::Newest() { return clients_.empty() ? nullptr : &cl
 bool SimServer::WriteAll(const std::string& bytes) {
   Client* client = Newest();
   if (client == nullptr) return false;
+  if (client->ssl != nullptr) {
+    SSL* ssl = client->ssl;
+    const int count = static_cast<int>(bytes.size());
+    return count == 0 ||
+           RetryTls(ssl, client->fd, [&] { return SSL_write(ssl, bytes.data(), count); }) == count;
+  }
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     const ::ssize_t result = ::send(client->fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -167,10 +261,13 @@ void SimServer::Drop(Client& client, bool reset) {
   if (reset) {
     const ::linger abort{1, 0};
     ::setsockopt(client.fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-  } else {
-    ::shutdown(client.fd, SHUT_WR);
   }
-  ::close(client.fd);
+  if (!reset && client.ssl != nullptr) {
+    ERR_clear_error();
+    SSL_shutdown(client.ssl);
+  }
+  if (!reset) ::shutdown(client.fd, SHUT_WR);
+  Release(client, false);
   const int number = client.number;
   decoders_.erase(number);
   clients_.erase(std::remove_if(clients_.begin(), clients_.end(),
@@ -218,8 +315,17 @@ std::uint16_t SimServer::RefusedPort() {
 
 void SimServer::ReadFrom(Client& client) {
   char buffer[16384];
-  const ::ssize_t got = ::recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
-  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+  ::ssize_t got = 0;
+  if (client.ssl != nullptr) {
+    ERR_clear_error();
+    const int result = SSL_read(client.ssl, buffer, sizeof buffer);
+    const int error = SSL_get_error(client.ssl, result);
+    if (result <= 0 && (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE)) return;
+    got = result;
+  } else {
+    got = ::recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+  }
   if (got <= 0) {
     Drop(client, false);
     return;
@@ -275,9 +381,17 @@ void SimServer::Run() {
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         const ::timeval limit{2, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        Client client{fd, 0, nullptr};
+        const bool usable = tlsContext_ == nullptr || StartTls(client);
+        if (!usable) Release(client, false);
         std::lock_guard lock(lock_);
         accepted_ += 1;
-        clients_.push_back({fd, accepted_});
+        if (usable) {
+          client.number = accepted_;
+          clients_.push_back(client);
+        } else {
+          handshakeFailures_ += 1;
+        }
         live_ = static_cast<int>(clients_.size());
         changed_.notify_all();
       }

@@ -19,6 +19,9 @@
 
 #include "hostsim/frame_codec.h"
 
+typedef struct ssl_st SSL;
+typedef struct ssl_ctx_st SSL_CTX;
+
 namespace hostsim {
 
 struct ReceivedFrame {
@@ -28,11 +31,20 @@ struct ReceivedFrame {
   std::string payload;
 };
 
+// TLS for a server: its certificate and key (one PEM file) and, when set, the CA file whose
+// client certificates it demands.
+struct TlsSettings {
+  std::string certificateFile;
+  std::string clientCaFile;
+};
+
 class SimServer {
  public:
   using Handler = std::function<void(SimServer& server, const ReceivedFrame& frame)>;
 
   explicit SimServer(std::string name);
+  // A server that speaks TLS to every client; throws when the files cannot be used.
+  SimServer(std::string name, const TlsSettings& tls);
   ~SimServer();
   SimServer(const SimServer&) = delete;
   SimServer& operator=(const SimServer&) = delete;
@@ -46,6 +58,9 @@ class SimServer {
 
   std::vector<ReceivedFrame> Frames() const;
   int Accepted() const;
+  // Clients whose TLS handshake failed (they count as accepted, then are dropped).
+  int HandshakeFailures() const;
+  bool IsTls() const { return tlsContext_ != nullptr; }
   bool ClientConnected() const;
   bool WaitForFrames(std::size_t count, std::chrono::milliseconds limit) const;
   bool WaitForAccepted(int count, std::chrono::milliseconds limit) const;
@@ -77,7 +92,10 @@ class SimServer {
   struct Client {
     int fd = -1;
     int number = 0;
+    SSL* ssl = nullptr;
   };
+  bool StartTls(Client& client);
+  void Release(Client& client, bool clean);
   void Run();
   void Post(std::function<void()> work);
   bool WriteAll(const std::string& bytes);
@@ -86,6 +104,7 @@ class SimServer {
   Client* Newest();
 
   std::string name_;
+  SSL_CTX* tlsContext_ = nullptr;
   int listenFd_ = -1;
   int wakeFd_ = -1;
   std::uint16_t port_ = 0;
@@ -102,6 +121,7 @@ class SimServer {
   std::vector<Client> clients_;  // server thread only
   std::map<int, FrameDecoder> decoders_;  // per client number, server thread only
   int accepted_ = 0;
+  int handshakeFailures_ = 0;
   int live_ = 0;
 };
 
