@@ -1,0 +1,100 @@
+// TOrderList: the history of one order, newest snapshot first by OrderHistorySeq. It owns
+// its entries. The current entry (entry 0) alone stands for the order in its contract's owner
+// list: ownership moves with every change of the current entry and is never shared.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/order_item.h"
+#include "model/streamable.h"
+
+namespace razadur {
+
+class TOrderQ;
+
+class TOrderList : public TStreamable {
+ public:
+  explicit TOrderList(std::string_view id = {}, OrderContext* context = nullptr);
+  ~TOrderList() override;
+
+  // At most 10 characters.
+  const std::string& ID() const { return id_; }
+  // True until the first insertion that is not hidden.
+  bool Fresh = true;
+  // The last positive linked-order ID seen in the history.
+  std::string LinkedOrder;
+
+  std::int32_t Count() const { return static_cast<std::int32_t>(entries_.size()); }
+  TOrderItem* At(std::int32_t index) const;
+  // Entry 0, or nullptr for an empty history.
+  TOrderItem* CurrentOrder() const { return entries_.empty() ? nullptr : entries_.front().get(); }
+  OrderContext* Context() const { return context_; }
+  TOrderQ* Queue() const { return queue_; }
+
+  // While loading: appended; otherwise in front. Returns the index.
+  std::int32_t Add(std::unique_ptr<TOrderItem> entry);
+  // Before the first entry whose OrderHistorySeq is not greater than the entry's own.
+  std::int32_t AddOrder(std::unique_ptr<TOrderItem> entry);
+  // OFSeqNumber := count + 1; in front while the history is fresh, else below the current
+  // entry.
+  std::int32_t InsertHidden(std::unique_ptr<TOrderItem> entry);
+  // TargetLots of the first entry that is queued, sent, working, part filled or hidden part
+  // filled with lots above 0; 0 when none.
+  std::int32_t LiveTargetLots() const;
+  // The entry with that status nearest the end, or nullptr.
+  TOrderItem* FindOldestWithStatus(TOrderStatus status) const;
+  // The oldest entry with OldStatus is freed; every other one becomes part filled, and the
+  // newest of those comes to the front (becoming filled when NewStatus is filled).
+  void ReplaceStatus(TOrderStatus oldStatus, TOrderStatus newStatus);
+  // The history's and every entry's ID and DisplayID (cut to 10 characters).
+  void Rename(std::string_view newID);
+  // The highest OrderHistorySeq of the entries (0 for none).
+  std::int32_t HighestHistorySeq() const;
+
+  // Stored form of the entries: a nested section (count, then each entry's properties and
+  // extra data). A bad record throws StreamError.
+  void WriteEntries(TMemoryStream& stream) const;
+  void ReadEntries(TMemoryStream& stream);
+
+  // Every entry leaves every list it is on (its contract's owners, the watch lists, the
+  // context's lists); the entries stay.
+  void ReleaseAll();
+
+  std::unique_ptr<TStreamable> Create() const override { return std::make_unique<TOrderList>("", context_); }
+  std::string_view ClassName() const override { return "TOrderList"; }
+
+ private:
+  friend class TOrderQ;
+
+  std::int32_t InsertAt(std::size_t index, std::unique_ptr<TOrderItem> entry);
+  // Ownership of the order moves from the entry that was current to the one that is now.
+  void CurrentChanged(TOrderItem* previous);
+  // The entry leaves its contract's owner list, the watch lists and the context's lists.
+  void Release(TOrderItem& entry);
+  std::unique_ptr<TOrderItem> Extract(std::size_t index);
+
+  std::string id_;
+  OrderContext* context_ = nullptr;
+  TOrderQ* queue_ = nullptr;
+  bool loading_ = false;
+  // Set once every entry has left the other lists; a new entry clears it.
+  bool released_ = false;
+  // Tells histories without an ID apart in the queue's key.
+  std::uint64_t serial_ = 0;
+  std::vector<std::unique_ptr<TOrderItem>> entries_;
+};
+
+// True when any entry is working, rejected or filled; false for no history.
+bool HasExchangeResponse(const TOrderList* history);
+// Index of the first entry of a plain list whose ID equals `id`, else -1.
+std::int32_t IndexOfOrderID(const std::vector<TOrderItem*>& entries, std::string_view id);
+// The entry as trace text: ID, status name, side, lots, filled, price and cross references.
+std::string DumpOrderText(const TOrderItem* entry);
+// DumpOrderText as one trace entry.
+void DumpOrder(const TOrderItem* entry);
+
+}  // namespace razadur

@@ -1,0 +1,97 @@
+// TOrderQ ("Order List"): every order's history, keyed by order ID. Every snapshot enters
+// through Add, which reconciles it with the order's current and previous snapshots (which
+// status it stands for, whether it stays visible, and the account, margin and watch-list
+// effects). The queue also holds the failure watch lists and the contracts with held orders.
+//
+// Callers hold the model lock (Add takes it too). An entry added here is owned by its history;
+// the history registers its current entry with the contract, so callers never do.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/index_list.h"
+#include "model/order_list.h"
+#include "model/order_watch_list.h"
+
+namespace razadur {
+
+class OrderContext;
+
+struct OrderAddResult {
+  // The entry, now owned by its history.
+  TOrderItem* entry = nullptr;
+  TOrderList* history = nullptr;
+  // Kept below the current entry.
+  bool hidden = false;
+  // No watch-list, margin or amending effect followed.
+  bool quiet = false;
+};
+
+class TOrderQ : public TIndexList {
+ public:
+  explicit TOrderQ(OrderContext* context);
+  ~TOrderQ() override;
+
+  OrderContext* Context() const { return context_; }
+  TOrderList* HistoryAt(std::int32_t index) const { return static_cast<TOrderList*>(At(index)); }
+
+  // The reconciliation; the entry is always kept.
+  OrderAddResult Add(std::unique_ptr<TOrderItem> entry);
+  // Below the current entry of its history (in front while the history is fresh).
+  OrderAddResult AddHidden(std::unique_ptr<TOrderItem> entry);
+
+  // The trimmed ID cut to 10 characters; -1 when no history has it.
+  std::int32_t IndexOfOrderID(std::string_view id) const;
+  TOrderItem* GetCurrentOrder(std::string_view id) const;
+  void IncNoOfFills(std::string_view id);
+  TOrderList* FindOrderList(std::string_view id, bool create);
+  TOrderList* NewOrderList(std::string_view id);
+
+  // A local ("N") order still queued that matches the entry in every field the host echoes
+  // takes the entry's host ID. Returns the old local ID on a match, else the entry's ID.
+  std::string MatchPendingOrder(const TOrderItem& entry);
+  // The history takes the new ID. When another history holds that ID already, the entries
+  // join it (by OrderHistorySeq) and the emptied history is freed. Returns the history that
+  // holds the order afterwards.
+  TOrderList* RenameHistory(TOrderList& history, std::string_view newID);
+  // Every entry leaves every list, then the history leaves the queue and is freed.
+  bool DropHistory(TOrderList& history);
+
+  TOrderWatchLists& WatchLists() { return watchLists_; }
+
+  // Contracts with held orders: exchange + commodity + contract date names, no separator.
+  // A key is held once per held order.
+  void AddHeldOrderContract(std::string key);
+  void RemoveHeldOrderContract(std::string_view key);
+  bool HasHeldOrderContract(std::string_view key) const;
+  const std::vector<std::string>& HeldOrderContracts() const { return heldOrderContracts_; }
+
+  std::string GetKey(const TStreamable& item) const override;
+  // A record: the order ID, Fresh as one byte, the entries as a nested section.
+  std::unique_ptr<TStreamable> ReadItem(TMemoryStream& stream) override;
+  // Every history with an ID is stored, held ("S") and unsent ("N") orders included.
+  bool WriteItem(TMemoryStream& stream, const TStreamable& item) override;
+
+ protected:
+  void AfterLoad() override;
+  void ItemLeaving(const TStreamable& item) override;
+
+ private:
+  friend class TOrderList;
+
+  // The entry leaves the watch lists.
+  void EntryLeaving(const TOrderItem& entry);
+  std::unique_ptr<TOrderList> MakeHistory(std::string_view id);
+
+  OrderContext* context_;
+  TOrderWatchLists watchLists_;
+  std::vector<std::string> heldOrderContracts_;
+  // Histories without an ID are told apart by a serial of their own in the key.
+  std::uint64_t nextSerial_ = 0;
+};
+
+}  // namespace razadur
