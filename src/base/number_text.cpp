@@ -1,5 +1,6 @@
 #include "base/number_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -7,41 +8,52 @@
 
 namespace razadur {
 
-std::string FloatToText(double value, int significantDigits) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-  if (significantDigits < 1) significantDigits = 1;
-  if (significantDigits > 17) significantDigits = 17;
-  if (value == 0.0) return "0";
+namespace {
 
+// A finite, non-zero value rounded to a number of significant digits: sign, the digits
+// without trailing zeros and the decimal exponent of the first digit.
+struct DecimalDigits {
+  bool negative = false;
+  std::string digits;
+  int exponent = 0;
+};
+
+DecimalDigits Decompose(double value, int significantDigits) {
   std::array<char, 64> buffer{};
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                     std::chars_format::scientific, significantDigits - 1);
   const std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
-  const bool negative = text.front() == '-';
+  DecimalDigits decimal;
+  decimal.negative = text.front() == '-';
   const auto ePos = text.find('e');
-  std::string digits;
   for (char c : text.substr(0, ePos)) {
-    if (c >= '0' && c <= '9') digits += c;
+    if (c >= '0' && c <= '9') decimal.digits += c;
   }
-  int exponent = 0;
   std::from_chars(text.data() + ePos + 1 + (text[ePos + 1] == '+' ? 1 : 0), text.data() + text.size(),
-                  exponent);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+                  decimal.exponent);
+  while (decimal.digits.size() > 1 && decimal.digits.back() == '0') decimal.digits.pop_back();
+  return decimal;
+}
 
-  // Position of the decimal point relative to the first digit (0.d1d2... x 10^point).
-  const int point = exponent + 1;
-  std::string out = negative ? "-" : "";
-  if (point > 15 || point < -3) {
-    out += digits[0];
-    if (digits.size() > 1) {
-      out += '.';
-      out.append(digits, 1, std::string::npos);
-    }
-    out += 'E';
-    out += std::to_string(exponent);
-    return out;
+// "d.dddE[-]x".
+std::string ScientificText(const DecimalDigits& decimal) {
+  std::string out = decimal.negative ? "-" : "";
+  out += decimal.digits[0];
+  if (decimal.digits.size() > 1) {
+    out += '.';
+    out.append(decimal.digits, 1, std::string::npos);
   }
+  out += 'E';
+  out += std::to_string(decimal.exponent);
+  return out;
+}
+
+std::string GeneralText(const DecimalDigits& decimal) {
+  // Position of the decimal point relative to the first digit (0.d1d2... x 10^point).
+  const int point = decimal.exponent + 1;
+  if (point > 15 || point < -3) return ScientificText(decimal);
+  const std::string& digits = decimal.digits;
+  std::string out = decimal.negative ? "-" : "";
   if (point <= 0) {
     out += "0.";
     out.append(static_cast<std::size_t>(-point), '0');
@@ -60,12 +72,36 @@ std::string FloatToText(double value, int significantDigits) {
   return out;
 }
 
+std::string SpecialText(double value) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  return "0";
+}
+
+}  // namespace
+
+std::string FloatToText(double value, int significantDigits) {
+  if (!std::isfinite(value) || value == 0.0) return SpecialText(value);
+  return GeneralText(Decompose(value, std::clamp(significantDigits, 1, 17)));
+}
+
 std::string FloatToTextFitting(double value, std::size_t width) {
+  if (!std::isfinite(value) || value == 0.0) {
+    std::string text = SpecialText(value);
+    return text.size() <= width ? text : std::string();
+  }
+  // The general form first, then the exponent form, each with fewer digits until it fits:
+  // the plain form of a wide whole part keeps its width whatever the digits.
   for (int digits = 15; digits >= 1; --digits) {
-    std::string text = FloatToText(value, digits);
+    std::string text = GeneralText(Decompose(value, digits));
     if (text.size() <= width) return text;
   }
-  return FloatToText(value, 1).substr(0, width);
+  for (int digits = 15; digits >= 1; --digits) {
+    std::string text = ScientificText(Decompose(value, digits));
+    if (text.size() <= width) return text;
+  }
+  // Too narrow for a digit, its sign and its exponent: nothing rather than a wrong number.
+  return {};
 }
 
 std::string FormatFixed(double value, int decimals) {

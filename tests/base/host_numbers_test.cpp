@@ -109,7 +109,43 @@ TEST(NumberText, GeneralFloatTextIsShortestUpTo15Digits) {
       {-1.52587890625e-5, "-1.52587890625E-5"},
   };
   for (const auto& c : cases) EXPECT_EQ(FloatToText(c.value), c.text) << c.value;
-  EXPECT_EQ(FloatToTextFitting(-1.23456789e-20, 8), "-1.2E-20");
+}
+
+TEST(NumberText, FittingTextLosesDigitsNeverItsMagnitudeExponentOrSign) {
+  struct Case {
+    double value;
+    std::size_t width;
+    const char* text;
+  };
+  const Case cases[] = {
+      {12345678901, 11, "12345678901"},
+      {12345678901, 10, "1.23457E10"},
+      {-1234567890.5, 10, "-1.23457E9"},
+      {-1234567890.5, 11, "-1234567890"},
+      {12345678901, 6, "1.2E10"},
+      {12345678901, 5, "1E10"},
+      {12345678901, 4, "1E10"},
+      {12345678901, 3, ""},
+      {-1234567890.5, 4, "-1E9"},
+      {-1234567890.5, 3, ""},
+      {-1.23456789e-20, 8, "-1.2E-20"},
+      {-1.23456789e-20, 6, "-1E-20"},
+      {-1.23456789e-20, 5, ""},
+      {0.000123456, 8, "0.000123"},
+      {0.000123456, 5, "1E-4"},
+      {99999.99, 5, "1E5"},
+      {123.456, 5, "123.5"},
+      {1e20, 10, "1E20"},
+      {-5, 2, "-5"},
+      {-5, 1, ""},
+      {0, 1, "0"},
+      {0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string text = FloatToTextFitting(c.value, c.width);
+    EXPECT_EQ(text, c.text) << c.value << " in " << c.width;
+    EXPECT_LE(text.size(), c.width);
+  }
 }
 
 }  // namespace
