@@ -89,7 +89,9 @@ NQ_EXPORT int32_t NQ_CALL nqExchangeExists(const char* name) {
 }
 
 NQ_EXPORT int32_t NQ_CALL nqGetExchangeRate(const char* currency, char* rate) {
-  return GuardedExport("nqGetExchangeRate", [&] {
+  return GuardedExportZeroing("nqGetExchangeRate", rate, kRateTextWidth, [&] {
+    // Every answer but 0 leaves an empty, zero-filled rate text.
+    if (rate != nullptr) SafeZeroMemory(rate, kRateTextWidth);
     return WithLoggedOnSession([&](TClassAPI& session) {
       if (CountOf(session.ExchangeRateQ) == 0) return NQ_NO_DATA;
       const std::string text = CallerText(currency, kNameWidth);

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "model/model_fixture.h"
@@ -80,8 +82,34 @@ TEST_F(ReferenceExportsTest, BadIndexesAndUnknownNamesGiveTheirCodesAndZeroedRec
   // No order types at all: 10 before any index test.
   orderType = Filled<TOrderTypeRec>();
   EXPECT_EQ(nqGetOrderType(0, &orderType), NQ_NO_DATA);
-  char rate[21] = "";
-  EXPECT_EQ(nqGetExchangeRate("USD", rate), NQ_NO_DATA);
+}
+
+TEST_F(ReferenceExportsTest, ExchangeRateTextIsZeroFilledForEveryAnswerButSuccess) {
+  auto rate = std::make_unique<TExchangeRate>();
+  rate->Currency = "USD";
+  rate->Rate = 1.25;
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    const char* currency;
+    int expected;
+  };
+  const Case cases[] = {
+      {"no rates", [] {}, "USD", NQ_NO_DATA},
+      {"unknown currency", [&] { S().ExchangeRateQ->AddItem(std::move(rate)); }, "EUR", NQ_UNKNOWN_CURRENCY},
+      {"not logged on", [this] { S().LoggedOn = false; }, "USD", NQ_NOT_LOGGED_ON},
+  };
+  for (const Case& c : cases) {
+    c.arrange();
+    std::array<char, 21> text;
+    text.fill('\x5A');
+    EXPECT_EQ(nqGetExchangeRate(c.currency, text.data()), c.expected) << c.what;
+    EXPECT_TRUE(AllZero(text)) << c.what;
+  }
+  S().LoggedOn = true;
+  std::array<char, 21> text{};
+  ASSERT_EQ(nqGetExchangeRate("USD", text.data()), NQ_SUCCESS);
+  EXPECT_STREQ(text.data(), "1.25");
 }
 
 TEST_F(ReferenceExportsTest, TrimmedAndUntrimmedLookups) {
