@@ -70,8 +70,11 @@ void OlderDownloadComplete(TClassAPI& session, const std::uint8_t* message, int 
   if (platform::FileExists(infoFile)) platform::DeleteFile(infoFile);
   platform::GetClock().SleepFor(kOlderFormPause, &session.EndingEvent);
   const FixedReader reader(message, length);
-  session.LogonSequence = TextToInt(reader.trimmed(4, 10)).value_or(0);
-  KeepLogonRecord(session, true);
+  {
+    std::lock_guard lock(session.ModelLock);
+    session.LogonSequence = TextToInt(reader.trimmed(4, 10)).value_or(0);
+    KeepLogonRecord(session, true);
+  }
   ArmPriceConnection(session);
   session.Downloading = false;
   AddCallback(nqDataDLComplete);

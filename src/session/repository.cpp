@@ -124,6 +124,7 @@ bool TClassAPI::LoadLogonRecord() {
 }
 
 void KeepLogonRecord(TClassAPI& session, bool olderForm) {
+  std::lock_guard lock(session.ModelLock);
   if (!session.UserLogonQ) return;
   auto logon = std::make_unique<TUserLogon>();
   logon->UserName = session.UserName;

@@ -230,5 +230,45 @@ TEST_F(DispatchTest, OlderDownloadCompletePausesASecondUnlessTheSessionEnds) {
   EXPECT_EQ(session->LogonSequence, 0) << "not a number";
 }
 
+TEST_F(DispatchTest, DownloadCompleteKeepsTheLogonRecordOnlyUnderTheModelLock) {
+  testing::ManualClock clock;
+  struct Case {
+    const char* what;
+    TPriceSource source;
+    std::string message;
+    std::int32_t sequence;
+  };
+  const Case cases[] = {
+      {"host 3620", TPriceSource::psHost, "Msg=3620\x01", 7},
+      {"price feed 0040", TPriceSource::psPriceFeed, "0040  12345   ", 12345},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    session->UserLogonQ = std::make_unique<TUserLogonQ>();
+    session->UserName = "bob";
+    session->LogonSequence = 7;
+    std::unique_lock model(session->ModelLock);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      Process(c.message, c.source);
+      done = true;
+    });
+    if (c.source == TPriceSource::psPriceFeed) {
+      ASSERT_TRUE(WaitFor([&] { return clock.Sleepers() == 1; }));
+      clock.Advance(1s);
+    }
+    EXPECT_FALSE(WaitFor([&] { return done.load(); }, 100ms)) << "waits for the model lock";
+    EXPECT_EQ(session->UserLogonQ->GetLogon(), nullptr);
+    EXPECT_EQ(session->LogonSequence, 7);
+    model.unlock();
+    ASSERT_TRUE(WaitFor([&] { return done.load(); }));
+    worker.join();
+    std::lock_guard lock(session->ModelLock);
+    ASSERT_NE(session->UserLogonQ->GetLogon(), nullptr);
+    EXPECT_EQ(session->UserLogonQ->GetLogon()->Sequence, c.sequence);
+    EXPECT_EQ(Completions(), 1);
+  }
+}
+
 }  // namespace
 }  // namespace razadur
