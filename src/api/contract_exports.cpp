@@ -1,5 +1,4 @@
 // Exports over contract dates and their at-best and subscriber-depth lists.
-#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -14,8 +13,6 @@ using namespace razadur;
 
 namespace {
 
-constexpr std::chrono::milliseconds kContractFileWait{120000};
-
 struct CallerContractNames {
   std::string exchange;
   std::string commodity;
@@ -26,17 +23,22 @@ CallerContractNames ReadNames(const char* exchange, const char* commodity, const
   return {CallerText(exchange, kNameWidth), CallerText(commodity, kNameWidth), CallerText(date, kContractDateWidth)};
 }
 
-// Runs the body under the model lock with the named contract (nullptr when unknown), after
-// waiting, without the lock, while the contract file is being read.
+// Runs the body under the model lock with the named contract (nullptr when unknown), once
+// the session checks pass. The look-up answers at once for a contract that is present; only a
+// missing one waits while the contract file is being read.
 template <class Body>
 int WithNamedContract(const CallerContractNames& names, Body&& body) {
   if (const int status = CheckAPIStatus(); status != NQ_SUCCESS) return status;
   TClassAPI& session = *Session();
-  if (session.ContractQ && session.ContractsReading) session.ContractQ->AwaitContractsRead(kContractFileWait);
   std::lock_guard lock(session.ModelLock);
   TContractItem* contract =
-      session.ContractQ ? session.ContractQ->FindByName(names.exchange, names.commodity, names.date) : nullptr;
+      session.ContractQ ? session.ContractQ->GetContractItem(names.exchange, names.commodity, names.date) : nullptr;
   return body(session, contract);
+}
+
+// Zeroes the first `size` bytes of a record the caller passed, before the session checks.
+void ZeroIfGiven(void* record, std::size_t size) {
+  if (record != nullptr) SafeZeroMemory(record, size);
 }
 
 template <class Record>
@@ -54,10 +56,9 @@ int GetContractAt(TClassAPI& session, std::int32_t index, Record& record) {
 template <class Record>
 int GetContractByIndexExport(std::string_view routine, int32_t index, Record* contract) {
   return GuardedExportZeroing(routine, contract, sizeof(Record), [&] {
-    Record& record = OutArgument(contract);
-    SafeZeroMemory(&record, sizeof(record));
+    ZeroIfGiven(contract, sizeof(Record));
     return WithLoggedOnSession(
-        [&](TClassAPI& session) { return GetContractAt(session, index, record); });
+        [&](TClassAPI& session) { return GetContractAt(session, index, OutArgument(contract)); });
   });
 }
 
@@ -65,9 +66,9 @@ template <class Record>
 int GetContractByNameExport(std::string_view routine, const char* exchange, const char* commodity, const char* date,
                             Record* contract) {
   return GuardedExportZeroing(routine, contract, sizeof(Record), [&] {
-    Record& record = OutArgument(contract);
-    SafeZeroMemory(&record, sizeof(record));
+    ZeroIfGiven(contract, sizeof(Record));
     return WithNamedContract(ReadNames(exchange, commodity, date), [&](TClassAPI&, TContractItem* found) {
+      Record& record = OutArgument(contract);
       if (found == nullptr) return NQ_INVALID_INDEX;
       FillContractRec(*found, record);
       return NQ_SUCCESS;
@@ -90,9 +91,9 @@ bool MatchesExternalID(const TContractItem& contract, const TContractRec& search
 // Count exports over one of a contract's lists.
 template <class ListOf>
 int CountListExport(const char* exchange, const char* commodity, const char* date, int32_t* count, ListOf listOf) {
-  std::int32_t& out = OutArgument(count);
-  out = 0;
+  if (count != nullptr) *count = 0;
   return WithNamedContract(ReadNames(exchange, commodity, date), [&](TClassAPI&, TContractItem* contract) {
+    std::int32_t& out = OutArgument(count);
     if (contract == nullptr) return NQ_INVALID_INDEX;
     out = static_cast<std::int32_t>(listOf(*contract).size());
     return NQ_SUCCESS;
@@ -103,9 +104,9 @@ int CountListExport(const char* exchange, const char* commodity, const char* dat
 template <class Record, class ListOf, class Fill>
 int GetListEntryExport(const char* exchange, const char* commodity, const char* date, int32_t index, Record* entry,
                        ListOf listOf, Fill fill) {
-  Record& record = OutArgument(entry);
-  SafeZeroMemory(&record, 4);
+  ZeroIfGiven(entry, 4);
   return WithNamedContract(ReadNames(exchange, commodity, date), [&](TClassAPI&, TContractItem* contract) {
+    Record& record = OutArgument(entry);
     if (contract == nullptr) return NQ_INVALID_INDEX;
     const auto& list = listOf(*contract);
     if (list.empty()) return NQ_NO_DATA;
@@ -153,9 +154,9 @@ NQ_EXPORT int32_t NQ_CALL nqGetExtendedContractByName(const char* exchange, cons
 
 NQ_EXPORT int32_t NQ_CALL nqGetContractByExternalID(const TContractRec* search, TContractRec* contract) {
   return GuardedExportZeroing("nqGetContractByExternalID", contract, sizeof(TContractRec), [&] {
-    const TContractRec& wanted = OutArgument(search);
-    TContractRec& record = OutArgument(contract);
     return WithLoggedOnSession([&](TClassAPI& session) {
+      const TContractRec& wanted = OutArgument(search);
+      TContractRec& record = OutArgument(contract);
       for (std::int32_t i = 0; i < CountOf(session.ContractQ); ++i) {
         if (MatchesExternalID(*session.ContractQ->ItemAt(i), wanted)) {
           return GetContractAt(session, i, record);
@@ -199,8 +200,8 @@ NQ_EXPORT int32_t NQ_CALL nqGetContractAtBestPrices(const char* exchange, const 
                                                     const char* contractDate,
                                                     TAtBestPricesRec* prices) {
   return GuardedExportZeroing("nqGetContractAtBestPrices", prices, sizeof(TAtBestPricesRec), [&] {
-    TAtBestPricesRec& record = OutArgument(prices);
     return WithNamedContract(ReadNames(exchange, commodity, contractDate), [&](TClassAPI&, TContractItem* contract) {
+      TAtBestPricesRec& record = OutArgument(prices);
       if (contract == nullptr) return NQ_INVALID_INDEX;
       FillAtBestPricesRec(*contract, record);
       return NQ_SUCCESS;

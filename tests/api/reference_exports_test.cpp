@@ -2,11 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "link/reference_data/reference_messages.h"
+#include "link/tag_value_fields.h"
 #include "model/model_fixture.h"
 #include "razadur.h"
 
@@ -204,6 +210,109 @@ TEST_F(ReferenceExportsTest, SessionAndLogonChecksComeFirst) {
   EXPECT_EQ(nqCountExchanges(nullptr), NQ_UNEXPECTED_ERROR);
   ASSERT_EQ(nqCountContracts(&count), NQ_SUCCESS);
   EXPECT_EQ(count, 2);
+}
+
+TEST_F(ReferenceExportsTest, ContractExportsCheckTheSessionBeforeTheirPointers) {
+  struct Case {
+    const char* what;
+    int (*call)();
+  };
+  const Case cases[] = {
+      {"nqGetContract", [] { return (int)nqGetContract(0, nullptr); }},
+      {"nqGetExtendedContract", [] { return (int)nqGetExtendedContract(0, nullptr); }},
+      {"nqGetContractByName", [] { return (int)nqGetContractByName("LME", "CU", "MAR27", nullptr); }},
+      {"nqGetExtendedContractByName", [] { return (int)nqGetExtendedContractByName("LME", "CU", "MAR27", nullptr); }},
+      {"nqGetContractByExternalID", [] { return (int)nqGetContractByExternalID(nullptr, nullptr); }},
+      {"nqCountContractAtBest", [] { return (int)nqCountContractAtBest("LME", "CU", "MAR27", nullptr); }},
+      {"nqGetContractAtBest", [] { return (int)nqGetContractAtBest("LME", "CU", "MAR27", 0, nullptr); }},
+      {"nqGetContractAtBestPrices", [] { return (int)nqGetContractAtBestPrices("LME", "CU", "MAR27", nullptr); }},
+      {"nqCountContractSubscriberDepth",
+       [] { return (int)nqCountContractSubscriberDepth("LME", "CU", "MAR27", nullptr); }},
+      {"nqGetContractSubscriberDepth",
+       [] { return (int)nqGetContractSubscriberDepth("LME", "CU", "MAR27", 0, nullptr); }},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.call(), NQ_UNEXPECTED_ERROR) << c.what << " logged on";
+  S().LoggedOn = false;
+  for (const Case& c : cases) EXPECT_EQ(c.call(), NQ_NOT_LOGGED_ON) << c.what << " not logged on";
+  ReplaceSession(nullptr);
+  for (const Case& c : cases) EXPECT_EQ(c.call(), NQ_NOT_INITIALISED) << c.what << " without a session";
+}
+
+TEST_F(ReferenceExportsTest, NamedContractLookupsAnswerAtOnceWhileTheContractFileIsRead) {
+  static TContractRec contract;
+  static TExtendedContractRec extended;
+  static TAtBestRec atBest;
+  static TAtBestPricesRec prices;
+  static TSubscriberDepthRec depth;
+  static int32_t count;
+  struct Case {
+    const char* what;
+    std::function<int()> call;
+    int expected;
+  };
+  const auto fields = [](const std::string& text) {
+    TFieldsList list;
+    list.SetFields(text);
+    return list;
+  };
+  const std::vector<Case> cases = {
+      {"nqGetContractByName", [] { return (int)nqGetContractByName("LME", "CU", "MAR27", &contract); }, 0},
+      {"nqGetExtendedContractByName",
+       [] { return (int)nqGetExtendedContractByName("LME", "CU", "MAR27", &extended); }, 0},
+      {"nqContractExists", [] { return (int)nqContractExists("LME", "CU", "MAR27"); }, 0},
+      {"nqCountContractAtBest", [] { return (int)nqCountContractAtBest("LME", "CU", "MAR27", &count); }, 0},
+      {"nqGetContractAtBest", [] { return (int)nqGetContractAtBest("LME", "CU", "MAR27", 0, &atBest); }, 10},
+      {"nqGetContractAtBestPrices", [] { return (int)nqGetContractAtBestPrices("LME", "CU", "MAR27", &prices); }, 0},
+      {"nqCountContractSubscriberDepth",
+       [] { return (int)nqCountContractSubscriberDepth("LME", "CU", "MAR27", &count); }, 0},
+      {"nqGetContractSubscriberDepth",
+       [] { return (int)nqGetContractSubscriberDepth("LME", "CU", "MAR27", 0, &depth); }, 10},
+      {"contract-date update",
+       [&] {
+         TMContractDate().ReceiveFields(fields("Msg=3659\x01" "Ex=LME\x01" "C=CU\x01" "CD=MAR27\x01" "X1=F\x01"
+                                               "XD=20270601\x01"));
+         return 0;
+       },
+       0},
+      {"margin rating",
+       [&, this] {
+         TMMarginRating().ReceiveFields(fields("Msg=3673\x01" "Rat=R1\x01" "Ex=LME\x01" "C=CU\x01" "CD=MAR27\x01"
+                                               "Mar=10\x01"));
+         TMarginRating* rating = S().MarginRatingQ->FindRating("R1", "", "LME", "CU", "MAR27", " ");
+         return rating != nullptr && rating->Contract != nullptr ? 0 : -1;
+       },
+       0},
+  };
+  // A read that does not end: only a missing contract waits for it.
+  S().ContractsReading = true;
+  std::vector<int> results;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    for (const Case& c : cases) results.push_back(c.call());
+    done = true;
+  });
+  const bool answered = WaitFor([&] { return done.load(); }, std::chrono::seconds(30));
+  S().EndingEvent.Set();  // releases a look-up still waiting for the read
+  worker.join();
+  S().EndingEvent.Reset();
+  EXPECT_TRUE(answered) << "a present contract is found without waiting for the read";
+  ASSERT_EQ(results.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(results[i], cases[i].expected) << cases[i].what;
+
+  // A missing one waits, with the trace line, until the read is over.
+  done = false;
+  int missing = -1;
+  std::thread waiter([&] {
+    missing = nqContractExists("LME", "CU", "NONE");
+    done = true;
+  });
+  EXPECT_TRUE(WaitFor([&] { return TraceText().find("TContractQ.GetContractItem returned nil or still reading...") !=
+                                   std::string::npos; }));
+  EXPECT_FALSE(done.load());
+  S().ContractsReading = false;
+  EXPECT_TRUE(WaitFor([&] { return done.load(); }));
+  waiter.join();
+  EXPECT_EQ(missing, NQ_GENERIC_ERROR);
 }
 
 }  // namespace

@@ -119,9 +119,8 @@ void TMContractDate::Receive(const std::uint8_t* buffer, int length) {
   const std::string commodityName = reader.trimmed(14, 10);
   const std::string date = reader.trimmed(24, 50);
   if (exchange.empty() || commodityName.empty() || date.empty()) return;
-  AwaitContractFile(*session);
   std::lock_guard lock(session->ModelLock);
-  TContractItem* contract = session->ContractQ->FindByName(exchange, commodityName, date);
+  TContractItem* contract = session->ContractQ->GetContractItem(exchange, commodityName, date);
   const std::string legText = reader.text(74, 4);
   if (DebugOn(kDebugging)) {
     std::string ids;
@@ -173,9 +172,8 @@ void TMContractDate::ProcessFields(const TFieldsList& fields) {
     TraceDebugging("ContractDate message without its names, ignored");
     return;
   }
-  AwaitContractFile(*session);
   std::lock_guard lock(session->ModelLock);
-  TContractItem* stored = session->ContractQ->FindByName(exchange, commodityName, date);
+  TContractItem* stored = session->ContractQ->GetContractItem(exchange, commodityName, date);
   if (code == 3660) {
     // The contract stays in the queue; only the caller hears of the delete.
     if (stored != nullptr && !IsDownloading(*session)) {

@@ -41,7 +41,7 @@ std::unique_ptr<TMarginRating> NewLinkedRating(TClassAPI& session, const RatingN
       rating->Commodity = session.CommodityQ->Find(names.exchange, names.commodity);
       if (rating->Commodity == nullptr) return nullptr;
       if (!names.contract.empty()) {
-        rating->Contract = session.ContractQ->FindByName(names.exchange, names.commodity, names.contract);
+        rating->Contract = session.ContractQ->GetContractItem(names.exchange, names.commodity, names.contract);
         if (rating->Contract == nullptr) return nullptr;
       }
     }
@@ -71,7 +71,6 @@ void TMMarginRating::Receive(const std::uint8_t* buffer, int length) {
   }
   const RatingNames names{reader.trimmed(4, 20),  reader.trimmed(24, 20), reader.trimmed(44, 10),
                           reader.trimmed(54, 10), reader.trimmed(64, 50), ""};
-  AwaitContractFile(*session);
   std::lock_guard lock(session->ModelLock);
   TMarginRating* rating = session->MarginRatingQ->FindRating(names.rating, names.account, names.exchange,
                                                              names.commodity, names.contract, names.indicator);
@@ -102,7 +101,6 @@ void TMMarginRating::ReceiveFields(const TFieldsList& fields) {
   TraceDebugging(RatingTrace(names) + " MarginReq=" + marginReq + " MarginPC=" + marginPC +
                  " ComInd=" + names.indicator);
   if (code == 3675 || (code != 3673 && code != 3674)) return;
-  AwaitContractFile(*session);
   std::lock_guard lock(session->ModelLock);
   TMarginRating* rating = session->MarginRatingQ->FindRating(names.rating, names.account, names.exchange,
                                                              names.commodity, names.contract, names.indicator);

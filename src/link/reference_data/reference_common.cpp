@@ -46,10 +46,4 @@ void TraceDebugging(std::string_view text) {
   if (DebugOn(kDebugging)) TraceLine(text);
 }
 
-void AwaitContractFile(TClassAPI& session) {
-  if (session.ContractQ && session.ContractsReading) {
-    session.ContractQ->AwaitContractsRead(std::chrono::milliseconds(120000));
-  }
-}
-
 }  // namespace razadur

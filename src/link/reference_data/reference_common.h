@@ -40,8 +40,4 @@ bool FieldIsYes(const TFieldsList& fields, std::string_view tag);
 // A trace line written only while the Debugging switch is on.
 void TraceDebugging(std::string_view text);
 
-// Waits, without the model lock, while the contract file is being read: at most 120 s, and
-// no longer than the session lives.
-void AwaitContractFile(TClassAPI& session);
-
 }  // namespace razadur
