@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "api/export_guard.h"
+#include "base/unexpected_error.h"
 
 namespace razadur {
 namespace {

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "base/date_text.h"
-#include "api/export_guard.h"
+#include "base/unexpected_error.h"
 #include "base/number_text.h"
 #include "session/session.h"
 #include "base/trace.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/debug_switches.h"
-#include "api/export_guard.h"
+#include "base/unexpected_error.h"
 #include "session/session.h"
 #include "base/trace.h"
 #include "link/wsocket.h"

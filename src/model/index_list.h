@@ -69,6 +69,17 @@ class TIndexList {
   void SetThreadSafe(bool on);
   void Lock();
   void Unlock();
+  // Holds the list's own lock, when it has one, for a scope.
+  class ScopedLock {
+   public:
+    explicit ScopedLock(TIndexList& list) : list_(list) { list_.Lock(); }
+    ~ScopedLock() { list_.Unlock(); }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+   private:
+    TIndexList& list_;
+  };
 
   virtual std::string GetKey(const TStreamable& item) const;
   virtual std::unique_ptr<TStreamable> ReadItem(TMemoryStream& stream);

@@ -204,9 +204,10 @@ void TMContractDate::ProcessFields(const TFieldsList& fields) {
   created->ContractTemplate = contractTemplate;
   created->SetDeltas(FieldsListContractSource(fields), contractTemplate);
   TContractItem* added = created.get();
-  session->ContractQ->Lock();
-  const AddResult result = session->ContractQ->Add(std::move(created));
-  session->ContractQ->Unlock();
+  const AddResult result = [&] {
+    TIndexList::ScopedLock listLock(*session->ContractQ);
+    return session->ContractQ->Add(std::move(created));
+  }();
   if (!result.inserted) {
     TraceLine("ContractDate refused by the queue: " + NamesText(exchange, commodityName, date));
     return;

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Fails when a source file reaches a layer above its own, or when the global Session() is
+# called below the session. The layers, lowest first:
+#   platform < base < model < link < session < api
+# A layer includes only itself and the layers below it. tools/, tests/, bench/, fuzz/ and
+# examples/ may use any layer and are not checked.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+layers=(platform base model link session api)
+declare -A rank
+for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
+
+# Files still reaching up while the model and link move to their interfaces; each leaves this
+# list as it moves. A file not listed here fails on its first finding.
+pending=(
+  src/link/connection.cpp
+  src/link/download_complete.cpp
+  src/link/handshake_messages.cpp
+  src/link/logon_message.cpp
+  src/link/logon_rights.cpp
+  src/link/logon_status.cpp
+  src/link/message_dispatch.cpp
+  src/link/order_id_message.cpp
+  src/link/price_requests.cpp
+  src/link/reassembly.cpp
+  src/link/receive_thread.cpp
+  src/link/reference_data/commodity_message.cpp
+  src/link/reference_data/contract_date_message.cpp
+  src/link/reference_data/exchange_message.cpp
+  src/link/reference_data/exchange_rate_message.cpp
+  src/link/reference_data/margin_rating_message.cpp
+  src/link/reference_data/order_type_message.cpp
+  src/link/reference_data/reference_common.cpp
+  src/link/reference_data/trader_account_message.cpp
+  src/link/tag_value_fields.cpp
+  src/link/wsocket.cpp
+  src/model/commodity_queue.cpp
+  src/model/contract_data_thread.cpp
+  src/model/contract_item.cpp
+  src/model/contract_queue.cpp
+  src/model/contract_template.cpp
+  src/model/index_list.cpp
+  src/model/margin_rating_queue.cpp
+  src/model/order_type_queue.cpp
+  src/model/trader_account_queue.cpp
+)
+declare -A isPending
+for f in "${pending[@]}"; do isPending[$f]=1; done
+
+failures=0
+waiting=0
+report() {
+  local file="${1%%:*}"
+  if [[ -n "${isPending[$file]+set}" ]]; then
+    waiting=$((waiting + 1))
+    return
+  fi
+  echo "$1"
+  failures=$((failures + 1))
+}
+
+while IFS= read -r file; do
+  own="${file#src/}"
+  own="${own%%/*}"
+  [[ -n "${rank[$own]+set}" ]] || { report "$file: not in a layer folder (src/{${layers[*]}})"; continue; }
+  while IFS=: read -r line target; do
+    reached="${target%%/*}"
+    [[ -n "${rank[$reached]+set}" ]] || continue
+    if ((rank[$reached] > rank[$own])); then
+      report "$file:$line: $own includes $target of the higher layer $reached"
+    fi
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" |
+             sed -E 's/^([0-9]+):[^"]*"([^"]*)".*/\1:\2/' || true)
+done < <(find src -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.h.in' \) | sort)
+
+# The global session is looked up only by the session and the exports; every layer below
+# is handed what it needs.
+while IFS= read -r hit; do
+  report "$hit: Session() called below the session (take the session or an interface as a parameter)"
+done < <(find src -type f \( -name '*.h' -o -name '*.cpp' \) -not -path 'src/session/*' -not -path 'src/api/*' |
+           sort | xargs grep -nE '(^|[^A-Za-z0-9_])Session\(\)' /dev/null |
+           grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' | cut -d: -f1,2 || true)
+
+if ((failures > 0)); then
+  echo "check-layers: $failures finding(s)"
+  exit 1
+fi
+((waiting == 0)) || echo "check-layers: $waiting finding(s) in ${#pending[@]} pending file(s)"
+echo "check-layers: every include reaches down, no Session() below the session"
