@@ -309,7 +309,13 @@ void TContractItem::StampSlot(TPriceSlot& slot) const {
 }
 
 bool TContractItem::SetPrice(std::size_t slot, std::string_view priceText, std::int32_t volume) {
+  const std::string_view text = TrimView(priceText);
+  return SetPriceValue(slot, text.empty() ? 0 : HostStrToFloat(text, 0), text.empty(), volume);
+}
+
+bool TContractItem::SetPriceValue(std::size_t slot, double price, bool blank, std::int32_t volume) {
   if (slot >= kPriceSlotCount) return false;
+  if (blank) price = 0;
   TPriceSlot* target = nullptr;
   if (prices_) {
     target = &(*prices_)[slot];
@@ -324,9 +330,6 @@ bool TContractItem::SetPrice(std::size_t slot, std::string_view priceText, std::
   if (slot == kLastTradeSlot) {
     std::copy_backward(prices_->begin() + 5, prices_->begin() + 24, prices_->begin() + 25);
   }
-  const std::string_view text = TrimView(priceText);
-  const bool blank = text.empty();
-  const double price = blank ? 0 : HostStrToFloat(text, 0);
   const double held = target->Price;
   const std::uint8_t ageCounter = Session() != nullptr ? Session()->PriceAgeCounter : 0;
   std::uint8_t direction = target->HourAndDirection;
@@ -352,6 +355,14 @@ bool TContractItem::SetPrice(std::size_t slot, std::string_view priceText, std::
   return true;
 }
 
+void TContractItem::BlankPriceSlots(std::size_t first, std::size_t last) {
+  if (!prices_) return;
+  for (std::size_t slot = first; slot <= last && slot < kPriceSlotCount; ++slot) {
+    (*prices_)[slot] = BlankPriceSlot();
+    changeMask_.fetch_or(PriceSlotMaskBit(slot));
+  }
+}
+
 TPriceSlot TContractItem::GetPrice(std::size_t slot) const {
   if (slot >= kPriceSlotCount) return BlankPriceSlot();
   if (prices_) return (*prices_)[slot];
@@ -375,9 +386,8 @@ TPriceSlot TContractItem::GetPrice(std::size_t slot) const {
 
 void TContractItem::ResetPrices(bool notify) {
   if (!prices_) return;
-  for (std::size_t slot = 0; slot <= 4; ++slot) (*prices_)[slot] = BlankPriceSlot();
-  for (std::size_t slot = 30; slot <= 69; ++slot) (*prices_)[slot] = BlankPriceSlot();
-  changeMask_.fetch_or(kResetPricesMask);
+  BlankPriceSlots(0, 4);
+  BlankPriceSlots(30, 69);
   if (notify && PriceSubscriptionCount >= 1) {
     const std::string exchange = ExchangeStr();
     const std::string commodity = CommodityStr();
@@ -429,9 +439,9 @@ void TContractItem::SetGenericPrice(std::size_t slot, std::int32_t volume, doubl
   target.Zero = price == 0 && volume == 0 ? 1 : 0;
 }
 
-TPriceSlot TContractItem::GetGenericPrice(std::size_t slot) {
-  if (slot >= kGenericSlotCount) return BlankPriceSlot();
-  if (!genericPrices_) genericPrices_ = std::make_unique<std::array<TPriceSlot, kGenericSlotCount>>();
+TPriceSlot TContractItem::GetGenericPrice(std::size_t slot) const {
+  // Read on the caller's thread: it never allocates, the message thread does.
+  if (slot >= kGenericSlotCount || !genericPrices_) return TPriceSlot{};
   return (*genericPrices_)[slot];
 }
 

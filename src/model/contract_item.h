@@ -77,13 +77,19 @@ class TContractItem : public TUUIDStreamable {
 
   // Price cache.
   bool SetPrice(std::size_t slot, std::string_view priceText, std::int32_t volume);
+  // The same with the price read already; `blank` when the text was empty.
+  bool SetPriceValue(std::size_t slot, double price, bool blank, std::int32_t volume);
+  // Slots first to last (inclusive) hold no price; their mask bits are set. Nothing while
+  // there is no price array.
+  void BlankPriceSlots(std::size_t first, std::size_t last);
   TPriceSlot GetPrice(std::size_t slot) const;
   void ResetPrices(bool notify);
   bool AgePrices();
   void FreePrices();
   bool HasPriceArray() const { return prices_ != nullptr; }
   void SetGenericPrice(std::size_t slot, std::int32_t volume, double price);
-  TPriceSlot GetGenericPrice(std::size_t slot);
+  // An all-zero slot while no generic price has arrived.
+  TPriceSlot GetGenericPrice(std::size_t slot) const;
   std::uint32_t ChangeMask() const { return changeMask_.load(); }
   // Reads and clears the mask in one step, so no bit set meanwhile is lost.
   std::uint32_t TakeChangeMask() { return changeMask_.exchange(0); }
