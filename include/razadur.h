@@ -348,7 +348,8 @@ typedef enum nqCallbackKind {
   nqStrategyCreateFailure = 24, /* nqStrategyCallbackRecord */
   nqAmendFailureCallback = 25,  /* nqOrderFailureCallbackRecord */
   nqGenericPriceUpdate = 26,    /* nqGenericPriceCallbackRecord */
-  nqBlankPrices = 27,           /* nqContractCallbackRecord */
+  nqBlankPricesCallback = 27,   /* nqContractCallbackRecord; the kind named "nqBlankPrices",
+                                   a name the blanking export nqBlankPrices also carries */
   nqOrderSentFailure = 28,      /* nqOrderFailureCallbackRecord */
   nqOrderQueuedFailure = 29,    /* nqOrderFailureCallbackRecord */
   nqOrderBookReset = 30,        /* no argument */
@@ -405,7 +406,7 @@ typedef struct nqFillCallbackRecord {
 NQ_STATIC_ASSERT(sizeof(nqFillCallbackRecord) == 82, "nqFillCallbackRecord is 82 bytes");
 
 /* nqPriceUpdate, nqContractAdded, nqContractDeleted, nqAtBestUpdate, nqSubscriberDepthUpdate,
-   nqDOMUpdate, nqBlankPrices, nqContractUpdate: the contract by its three names (trimmed,
+   nqDOMUpdate, nqBlankPricesCallback, nqContractUpdate: the contract by its three names (trimmed,
    except for nqDOMUpdate). A blanking of a whole commodity or exchange leaves the later names
    empty. */
 typedef struct nqContractCallbackRecord {
@@ -838,6 +839,92 @@ NQ_EXPORT int32_t NQ_CALL nqGetContractSubscriberDepth(const char* exchange, con
 /* ---------------------------------------------------------------------------------------- */
 /* Prices and subscriptions                                                                  */
 /* ---------------------------------------------------------------------------------------- */
+
+/* Subscriptions are counted: the first subscription of an item sends the request to the price
+   feed, the last unsubscription the request to end it, the calls between only count. Requests
+   wait while the price link is down and go with the next second's heartbeat once it is up;
+   when the price link comes back every subscribed item is asked for again. nqDisconnect drops
+   one count of every subscription. A contract whose subscriptions have all ended keeps only
+   its settlement price. Exchange, commodity and contract date texts are read up to 10, 10 and
+   50 characters. */
+
+/* Price subscription of a contract: NQ_NOT_INITIALISED, NQ_NOT_LOGGED_ON, NQ_NO_DATA when no
+   contracts are known, NQ_UNKNOWN_CONTRACT, NQ_CONTRACT_ACCESS_DENIED. A contract whose
+   positions force its prices cannot be unsubscribed (NQ_SUCCESS, nothing changes). */
+NQ_EXPORT int32_t NQ_CALL nqSubscribePrice(const char* exchange, const char* contractName,
+                                           const char* contractDate);
+NQ_EXPORT int32_t NQ_CALL nqUnsubscribePrice(const char* exchange, const char* contractName,
+                                             const char* contractDate);
+/* Market depth of a contract, or of every contract of a commodity when contractDate is empty
+   (a contract under a subscribed commodity sends no request of its own): NQ_NOT_INITIALISED,
+   NQ_NOT_LOGGED_ON, NQ_MARKET_DATA_SERVER_DOWN while the price link is down,
+   NQ_UNKNOWN_EXCHANGE, NQ_UNKNOWN_COMMODITY, NQ_UNKNOWN_CONTRACT, NQ_CONTRACT_ACCESS_DENIED. */
+NQ_EXPORT int32_t NQ_CALL nqSubscribeToMarket(const char* exchange, const char* commodity,
+                                              const char* contractDate);
+NQ_EXPORT int32_t NQ_CALL nqUnsubscribeToMarket(const char* exchange, const char* commodity,
+                                                const char* contractDate);
+/* The broadcast texts of an exchange (no logon needed): NQ_NOT_INITIALISED,
+   NQ_UNKNOWN_EXCHANGE. Broadcasts keep no count. */
+NQ_EXPORT int32_t NQ_CALL nqSubscribeBroadcast(const char* exchange);
+NQ_EXPORT int32_t NQ_CALL nqUnsubscribeBroadcast(const char* exchange);
+/* Not available: always NQ_UNKNOWN_CALLBACK (3). */
+NQ_EXPORT int32_t NQ_CALL nqPriceSnapshot(int32_t a, int32_t b, int32_t c, int32_t d);
+
+#pragma pack(push, 1)
+
+/* One price slot. Price is empty when the slot holds no price. Direction: 0 unchanged, 1 up,
+   2 down (kept for the number of heartbeat ticks that nqSetPriceAgeCounter sets). The time is
+   the local time of the slot's last change. */
+typedef struct TPriceDetailRec {
+  char Price[21];
+  int32_t Volume;
+  uint8_t AgeCounter;
+  uint8_t Direction;
+  uint8_t Hour;
+  uint8_t Minute;
+  uint8_t Second;
+} TPriceDetailRec;
+NQ_STATIC_ASSERT(sizeof(TPriceDetailRec) == 30, "TPriceDetailRec is 30 bytes");
+
+/* A contract's 80 price slots: 0 bid, 1 offer, 2 to 4 further prices and volumes, 5 last
+   trade and 6 to 24 the trades before it (newest first), 25 total traded volume, 26 to 28
+   further prices, 29 settlement, 30 to 49 bid depth levels 1 to 20, 50 to 69 offer depth
+   levels 1 to 20, 70 and 71 settlement types 21 and 22, 72 and 73 the reference price (74)
+   plus and minus the execution difference, 75 to 77 settlement types 7, 25 and 24, 78 and 79
+   generic prices of type 28. ChangeMask tells which groups changed since the last read:
+   0x0001 slot 0, 0x0002 slot 1, 0x0004 slot 2, 0x0008 slot 3, 0x0010 slot 4, 0x0020 slots
+   5-24, 0x0040 slot 25, 0x0080 slot 26, 0x0100 slot 27, 0x0200 slot 28, 0x0400 slot 29,
+   0x0800 bid depth, 0x1000 offer depth, 0x2000 slots 70-74, 0x4000 slots 75-77, 0x8000
+   slots 78-79. MarketStatus is -1 until the feed reports one. */
+typedef struct TPriceRec {
+  TPriceDetailRec Prices[80];
+  int32_t MarketStatus;
+  uint32_t ChangeMask;
+  int32_t PriceStatus;
+} TPriceRec;
+NQ_STATIC_ASSERT(sizeof(TPriceRec) == 2412, "TPriceRec is 2412 bytes");
+
+#pragma pack(pop)
+
+/* Blanks the prices of every contract (slots 0 to 4 and the depth), with price and depth
+   callbacks for subscribed contracts. Always NQ_SUCCESS; does nothing without a session or a
+   logon. */
+NQ_EXPORT int32_t NQ_CALL nqBlankPrices(void);
+/* The prices of the contract at an index of the contract list, or of a named contract.
+   Reading them clears the change mask and lets the next nqPriceUpdate callback of the
+   contract be queued (one waits at a time). NQ_NOT_INITIALISED, NQ_NOT_LOGGED_ON, NQ_NO_DATA
+   when no contracts are known; NQ_INVALID_INDEX or NQ_UNKNOWN_CONTRACT with the record
+   zeroed. */
+NQ_EXPORT int32_t NQ_CALL nqGetPrice(int32_t index, TPriceRec* price);
+NQ_EXPORT int32_t NQ_CALL nqGetPriceForContract(const char* exchange, const char* commodity,
+                                                const char* contractDate, TPriceRec* price);
+/* A generic price of a contract: type 26 with sides 1 to 4, type 27 with sides 1 to 4. Any
+   other type or side answers NQ_SUCCESS with Price "0.000" and zeros. A generic price not yet
+   received reads as price 0. NQ_NOT_INITIALISED, NQ_NOT_LOGGED_ON, NQ_NO_DATA,
+   NQ_UNKNOWN_CONTRACT with the record zeroed. */
+NQ_EXPORT int32_t NQ_CALL nqGetGenericPrice(const char* exchange, const char* commodity,
+                                            const char* contractDate, int32_t type, int32_t side,
+                                            TPriceDetailRec* price);
 
 /* ---------------------------------------------------------------------------------------- */
 /* Orders                                                                                    */

@@ -65,7 +65,7 @@ NQ_REGISTRATION_EXPORT(nqRegisterOrderCallback, "nqRegisterOrderCallback", nqOrd
 NQ_REGISTRATION_EXPORT(nqRegisterFillCallback, "nqRegisterFillCallback", nqFill)
 NQ_REGISTRATION_EXPORT(nqRegisterPriceCallback, "nqRegisterPriceCallback", nqPriceUpdate)
 NQ_REGISTRATION_EXPORT(nqRegisterBlankPriceCallback, "nqRegisterBlankPriceCallback",
-                       nqBlankPrices)
+                       nqBlankPricesCallback)
 NQ_REGISTRATION_EXPORT(nqRegisterGenericPriceCallback, "nqRegisterGenericPriceCallback",
                        nqGenericPriceUpdate)
 NQ_REGISTRATION_EXPORT(nqRegisterDOMCallback, "nqRegisterDOMCallback", nqDOMUpdate)

@@ -13,29 +13,6 @@ using namespace razadur;
 
 namespace {
 
-struct CallerContractNames {
-  std::string exchange;
-  std::string commodity;
-  std::string date;
-};
-
-CallerContractNames ReadNames(const char* exchange, const char* commodity, const char* date) {
-  return {CallerText(exchange, kNameWidth), CallerText(commodity, kNameWidth), CallerText(date, kContractDateWidth)};
-}
-
-// Runs the body under the model lock with the named contract (nullptr when unknown), once
-// the session checks pass. The look-up answers at once for a contract that is present; only a
-// missing one waits while the contract file is being read.
-template <class Body>
-int WithNamedContract(const CallerContractNames& names, Body&& body) {
-  if (const int status = CheckAPIStatus(); status != NQ_SUCCESS) return status;
-  TClassAPI& session = *Session();
-  std::lock_guard lock(session.ModelLock);
-  TContractItem* contract =
-      session.ContractQ ? session.ContractQ->GetContractItem(names.exchange, names.commodity, names.date) : nullptr;
-  return body(session, contract);
-}
-
 // Zeroes the first `size` bytes of a record the caller passed, before the session checks.
 void ZeroIfGiven(void* record, std::size_t size) {
   if (record != nullptr) SafeZeroMemory(record, size);

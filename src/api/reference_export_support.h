@@ -8,11 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "api/export_guard.h"
 #include "base/caller_text.h"
 #include "base/debug_switches.h"
-#include "api/export_guard.h"
-#include "session/session.h"
 #include "base/trace.h"
+#include "model/contract_queue.h"
+#include "session/session.h"
 
 namespace razadur {
 
@@ -38,6 +39,29 @@ int WithLoggedOnSession(Body&& body) {
   TClassAPI& session = *Session();
   std::lock_guard lock(session.ModelLock);
   return body(session);
+}
+
+struct CallerContractNames {
+  std::string exchange;
+  std::string commodity;
+  std::string date;
+};
+
+inline CallerContractNames ReadNames(const char* exchange, const char* commodity, const char* date) {
+  return {CallerText(exchange, kNameWidth), CallerText(commodity, kNameWidth), CallerText(date, kContractDateWidth)};
+}
+
+// Runs the body under the model lock with the named contract (nullptr when unknown), once
+// the session checks pass. The look-up answers at once for a contract that is present; only a
+// missing one waits while the contract file is being read.
+template <class Body>
+int WithNamedContract(const CallerContractNames& names, Body&& body) {
+  if (const int status = CheckAPIStatus(); status != NQ_SUCCESS) return status;
+  TClassAPI& session = *Session();
+  std::lock_guard lock(session.ModelLock);
+  TContractItem* contract =
+      session.ContractQ ? session.ContractQ->GetContractItem(names.exchange, names.commodity, names.date) : nullptr;
+  return body(session, contract);
 }
 
 // The item count of a queue that may not exist yet.

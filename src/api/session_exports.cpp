@@ -1,5 +1,6 @@
 // Exports of the session's life cycle: initialise, ready, disconnect, purge, build version.
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "base/callback_registry.h"
@@ -95,6 +96,11 @@ NQ_EXPORT int32_t NQ_CALL nqDisconnect(void) {
   const int result = GuardedExport("nqDisconnect", [&] {
     TClassAPI* session = Session();
     if (session == nullptr) return NQ_NOT_INITIALISED;
+    {
+      std::lock_guard lock(session->ModelLock);
+      session->Subscriptions.UnsubscribeToAll();
+      session->Subscriptions.MarketUnsubscribeToAll();
+    }
     session->SessionTimer.SetEnabled(false);
     DisconnectConnections(*session);
     session->HostAddresses.Clear();

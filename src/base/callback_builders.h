@@ -42,7 +42,7 @@ void QueueOrderCallback(std::int32_t kind, std::string_view orderID, std::string
 // nqFill, ahead of all non-order records.
 void QueueFillCallback(std::string_view orderID, std::string_view fillID);
 // A contract record: nqPriceUpdate, nqContractAdded, nqContractDeleted, nqAtBestUpdate,
-// nqSubscriberDepthUpdate, nqDOMUpdate (names as they stand), nqBlankPrices, nqContractUpdate.
+// nqSubscriberDepthUpdate, nqDOMUpdate (names as they stand), nqBlankPricesCallback, nqContractUpdate.
 void QueueContractCallback(std::int32_t kind, const ContractNames& names);
 // nqPriceUpdate unless one is already pending for the contract.
 void QueuePriceCallback(PriceCallbackPending& pending, const ContractNames& names);

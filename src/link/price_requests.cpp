@@ -80,4 +80,19 @@ void TMPriceSubscription::FillBuffer(TDynamicBuffer& buffer) {
   TraceRoutine(RingLevel::Exit, "TMPriceSubscription.FillBuffer", "");
 }
 
+TMBroadcastSubscription::TMBroadcastSubscription(int code, std::string_view exchange) {
+  MsgLength = kBodySize;
+  body_.fill(' ');
+  MsgCode = FormatMsgCode(code);
+  PutField(body_, 4, 10, exchange);
+}
+
+void TMBroadcastSubscription::FillBuffer(TDynamicBuffer& buffer) {
+  TraceRoutine(RingLevel::Start, "TMBroadcastSubscription.FillBuffer", "");
+  TNorqMessage::FillBuffer(buffer);
+  PutField(body_, 0, 4, MsgCode);
+  buffer.Write(body_.data(), kBodySize);
+  TraceRoutine(RingLevel::Exit, "TMBroadcastSubscription.FillBuffer", "");
+}
+
 }  // namespace razadur

@@ -1,5 +1,6 @@
 // Fixed-width requests to the price feed: the session request 0201 sent on every price
-// connection, and the price (0202, 0203) and market (0210, 0211) subscription requests.
+// connection, the price (0202, 0203) and market (0210, 0211) subscription requests and the
+// broadcast subscription requests (0206, 0207).
 #pragma once
 
 #include <array>
@@ -40,6 +41,19 @@ class TMPriceSubscription : public TNorqMessage {
   static TMPriceSubscription CreateForContract(int code, const TContractItem& contract);
   // Exchange and commodity only: a market request for the whole commodity.
   static TMPriceSubscription CreateForCommodity(int code, const TCommodity& commodity);
+  void FillBuffer(TDynamicBuffer& buffer) override;
+  std::string_view Body() const { return {body_.data(), body_.size()}; }
+
+ private:
+  std::array<char, kBodySize> body_;
+};
+
+class TMBroadcastSubscription : public TNorqMessage {
+ public:
+  static constexpr int kBodySize = 14;
+
+  // `code` is 206 or 207.
+  TMBroadcastSubscription(int code, std::string_view exchange);
   void FillBuffer(TDynamicBuffer& buffer) override;
   std::string_view Body() const { return {body_.data(), body_.size()}; }
 

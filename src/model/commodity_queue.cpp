@@ -5,6 +5,7 @@
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"
 #include "model/margin_rating_queue.h"
+#include "model/subscriptions.h"
 #include "base/callback_builders.h"
 #include "razadur.h"
 
@@ -117,6 +118,7 @@ TCommodity* TCommodityQ::Find(std::string_view exchange, std::string_view commod
 void TCommodityQ::ItemLeaving(const TStreamable& item) {
   const auto& commodity = static_cast<const TCommodity&>(item);
   if (commodity.Exchange != nullptr) commodity.Exchange->RemoveOwner(&commodity);
+  if (subscriptions_ != nullptr) subscriptions_->Forget(&commodity);
   TClassAPI* session = Session();
   if (session != nullptr && session->MarginRatingQ) session->MarginRatingQ->RemoveLinkedTo(&commodity);
   if (session == nullptr || !session->ContractTemplates) return;

@@ -12,6 +12,7 @@
 namespace razadur {
 
 class TExchange;
+class TSubscriptions;
 
 class TCommodity : public TUUIDStreamable {
  public:
@@ -52,12 +53,17 @@ class TCommodityQ : public TTypedIndexList<TCommodity> {
   static std::string MakeKey(std::string_view exchange, std::string_view commodity);
   std::string GetKey(const TStreamable& item) const override;
   TCommodity* Find(std::string_view exchange, std::string_view commodity) const;
+  // The subscriptions a leaving commodity is taken off.
+  void SetSubscriptions(TSubscriptions* subscriptions) { subscriptions_ = subscriptions; }
 
  protected:
   // Owner links are not stored: every loaded commodity is put back under its exchange.
   void AfterLoad() override;
   // A commodity that leaves drops its exchange's link and its templates' references.
   void ItemLeaving(const TStreamable& item) override;
+
+ private:
+  TSubscriptions* subscriptions_ = nullptr;
 };
 
 }  // namespace razadur

@@ -8,6 +8,7 @@
 #include "model/commodity_queue.h"
 #include "model/contract_data_thread.h"
 #include "model/margin_rating_queue.h"
+#include "model/subscriptions.h"
 #include "model/trader_account_queue.h"
 
 namespace razadur {
@@ -69,6 +70,7 @@ void TContractQ::Unlink(const TContractItem& item) {
   else if (byName_.Count() > 0) byName_.Remove(&item);
   std::erase_if(positions_, [&item](const auto& entry) { return entry.second == &item; });
   if (TCommodity* commodity = item.Commodity()) commodity->RemoveOwner(&item);
+  if (subscriptions_ != nullptr) subscriptions_->Forget(&item);
   if (TClassAPI* session = Session(); session != nullptr && session->TraderAccountQ) {
     session->TraderAccountQ->ForgetContract(&item);
   }

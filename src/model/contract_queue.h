@@ -16,6 +16,7 @@
 namespace razadur {
 
 class TCommodity;
+class TSubscriptions;
 
 class TContractQ : public TTypedIndexList<TContractItem> {
  public:
@@ -52,6 +53,8 @@ class TContractQ : public TTypedIndexList<TContractItem> {
   void AddPosition(TContractItem* contract);
   const std::map<std::string, TContractItem*>& Positions() const { return positions_; }
   const TIndexList& ByName() const { return byName_; }
+  // The subscriptions a leaving contract is taken off.
+  void SetSubscriptions(TSubscriptions* subscriptions) { subscriptions_ = subscriptions; }
 
  protected:
   void AfterLoad() override;
@@ -63,6 +66,7 @@ class TContractQ : public TTypedIndexList<TContractItem> {
 
   TIndexList byName_;
   std::map<std::string, TContractItem*> positions_;
+  TSubscriptions* subscriptions_ = nullptr;
 };
 
 }  // namespace razadur

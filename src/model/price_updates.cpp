@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "frame/callback_builders.h"
-#include "frame/host_numbers.h"
-#include "frame/number_text.h"
+#include "base/callback_builders.h"
+#include "base/host_numbers.h"
+#include "base/number_text.h"
 
 namespace razadur {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "frame/trace.h"
+#include "base/trace.h"
 #include "model/commodity_queue.h"
 #include "model/contract_item.h"
 

@@ -101,7 +101,7 @@ std::string IssuingCallbackDetail(const TCallbackRec& record) {
     case nqSubscriberDepthUpdate:
     case nqDOMUpdate:
     case nqGenericPriceUpdate:
-    case nqBlankPrices:
+    case nqBlankPricesCallback:
     case nqContractUpdate:
       return payload.contract();
     case nqStatusChange:

@@ -3,10 +3,15 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <memory>
+#include <mutex>
 
+#include "base/callback_builders.h"
 #include "base/callback_queue.h"
-#include "session/session.h"
 #include "base/trace.h"
+#include "link/subscription_requests.h"
+#include "model/contract_item.h"
+#include "session/session.h"
 #include "session/session_connections.h"
 #include "platform/clock.h"
 #include "platform/memory_status.h"
@@ -30,6 +35,22 @@ bool HandleCloseRequest(TClassAPI& session) {
   return true;
 }
 
+void SendPendingSubscriptions(TClassAPI& session) {
+  if (const std::shared_ptr<TConnection> price = ConnectionOf(session, TPriceSource::psPriceFeed)) {
+    SendSubscriptionRequests(session.Subscriptions, *price);
+  }
+}
+
+void AgeSubscribedPrices(TClassAPI& session) {
+  std::lock_guard lock(session.ModelLock);
+  session.Subscriptions.ForEachPriceSubscription([](TContractItem& contract) {
+    if (!contract.AgePrices()) return;
+    const std::string exchange = contract.ExchangeStr();
+    const std::string commodity = contract.CommodityStr();
+    QueuePriceCallback(contract.PriceUpdatePending, ContractNames{exchange, commodity, contract.ContractDateName});
+  });
+}
+
 void CheckMemoryWarning(TClassAPI& session) {
   const platform::MemoryStatus status = platform::ReadMemoryStatus();
   // The page file of the figure is the commit space: memory and swap together. A machine
@@ -50,8 +71,11 @@ void TClassAPI::HeartbeatTimer() {
     if (HandleCloseRequest(*this)) return;
     SuperviseHostLink(*this);
     SupervisePriceLink(*this);
-    // The work of a logged-on session goes here, with the subscriptions, price ageing, the
-    // watch lists and the amending list (under ModelLock where it touches the model).
+    if (LoggedOn && !Downloading) {
+      SendPendingSubscriptions(*this);
+      AgeSubscribedPrices(*this);
+      // The order watch lists and the amending list go here.
+    }
     CheckMemoryWarning(*this);
     // The bandwidth report goes here, with the bandwidth monitor.
   } catch (const std::exception& error) {

@@ -14,6 +14,11 @@ class TClassAPI;
 // Step 1: true when a close request was taken, which ends the tick. The request is cleared
 // once acted on, so that a later nqReady can connect again.
 bool HandleCloseRequest(TClassAPI& session);
+// Step 4: the subscription requests go on the price link while it is up; then the prices of
+// the contracts with a price subscription age one tick, with a price callback for each whose
+// direction indicator expired.
+void SendPendingSubscriptions(TClassAPI& session);
+void AgeSubscribedPrices(TClassAPI& session);
 // Step 5: nqMemoryWarning when the memory in use reaches MemoryWarningLevel percent, at most
 // once in 60 seconds.
 void CheckMemoryWarning(TClassAPI& session);

@@ -162,6 +162,8 @@ void TClassAPI::StartupRepository() {
     if (!MarginRatingQ) MarginRatingQ = std::make_unique<TMarginRatingQ>();
     if (!ContractTemplates) ContractTemplates = std::make_unique<TContractTemplateList>();
     if (!ContractQ) ContractQ = std::make_unique<TContractQ>();
+    CommodityQ->SetSubscriptions(&Subscriptions);
+    ContractQ->SetSubscriptions(&Subscriptions);
   } catch (const std::exception&) {
     TraceRoutine(RingLevel::Empty, kStartup, "Exception: Cannot initialise local Database");
     throw std::runtime_error("Cannot initialise local Database");
@@ -307,6 +309,7 @@ void TClassAPI::ResetRepository() {
     ContractDataThread->RequestStop();
     ContractDataThread->Finish();
   }
+  Subscriptions.Clear();
   if (ContractQ) ContractQ->Clear();
   if (ContractTemplates) ContractTemplates->Clear();
   if (CommodityQ) CommodityQ->Clear();

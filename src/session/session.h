@@ -27,6 +27,7 @@
 #include "base/shared_slot.h"
 #include "model/address_queue.h"
 #include "model/retired_items.h"
+#include "model/subscriptions.h"
 #include "model/trader_account_queue.h"
 #include "platform/clock.h"
 #include "platform/event.h"
@@ -190,6 +191,9 @@ class TClassAPI {
 
   // Items a delete message took out of their queue; freed after every queue.
   TRetiredItems RetiredItems;
+  // Price, market and broadcast subscriptions; the queues take their leaving items off it, so
+  // it outlives them.
+  TSubscriptions Subscriptions;
   // Object model queues. Declared so that the contract queue is freed first, while the
   // commodities, templates and accounts it unlinks from still exist.
   std::unique_ptr<TExchangeQ> ExchangeQ;

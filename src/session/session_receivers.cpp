@@ -1,5 +1,7 @@
 #include "session/session_receivers.h"
 
+#include <mutex>
+
 #include "razadur.h"
 #include "base/callback_registry.h"
 #include "session/logon.h"
@@ -53,8 +55,9 @@ void ReceivePriceLogonStatus(TClassAPI& session, const std::uint8_t* message, in
   TMLoginStatus(session).Receive(Text(message), length);
 }
 
-void ReceivePriceHandshakeReply(TClassAPI&, const std::uint8_t* message, int length) {
+void ReceivePriceHandshakeReply(TClassAPI& session, const std::uint8_t* message, int length) {
   TMHandshake::Receive(Text(message), length);
+  session.Subscriptions.EnableSending();
 }
 
 std::string PriceHandshakeFrame(int intervalSeconds, platform::DateTime sent, int logonSequence) {
@@ -69,10 +72,17 @@ void SendPriceSynchronise(TClassAPI& session) {
   SendFrame(session, TPriceSource::psPriceFeed, FrameKind::Ordinary, FrameBytes(request));
 }
 
+void PriceLinkUp(TClassAPI& session) {
+  SendPriceSynchronise(session);
+  std::lock_guard lock(session.ModelLock);
+  session.Subscriptions.Resubscribe();
+  session.Subscriptions.MarketResubscribe();
+}
+
 void InstallLogonConnectionHooks() {
   TConnectionHooks hooks = InstalledConnectionHooks();
   hooks.PriceHandshakeFrame = &PriceHandshakeFrame;
-  hooks.PriceLinkUp = &SendPriceSynchronise;
+  hooks.PriceLinkUp = &PriceLinkUp;
   hooks.HostLinkRestored = &ReLogonAfterReconnect;
   SetConnectionHooks(hooks);
 }

@@ -27,6 +27,9 @@ void ReceivePriceHandshakeReply(TClassAPI& session, const std::uint8_t* message,
 std::string PriceHandshakeFrame(int intervalSeconds, platform::DateTime sent, int logonSequence);
 // The session request 0201, sent each time the price link comes up.
 void SendPriceSynchronise(TClassAPI& session);
+// The price link is up: the session request, then every price and market subscription asked
+// for again.
+void PriceLinkUp(TClassAPI& session);
 
 // Installs, in the connection hooks, the price handshake frame, the session request on price
 // link-up and the automatic re-logon when the host link is restored; other hooks stay.
