@@ -91,8 +91,10 @@ std::shared_ptr<TWSocket> TConnection::CurrentSocket() const {
   return socket_;
 }
 
+std::shared_ptr<TLinkSocket> TConnection::SendingSocket() const { return CurrentSocket(); }
+
 TSocketState TConnection::SocketState() const {
-  const auto socket = CurrentSocket();
+  const auto socket = SendingSocket();
   return socket ? socket->State() : TSocketState::Closed;
 }
 
@@ -106,6 +108,18 @@ void TConnection::ClearReceiveQueue() { ReceiveQueue.Clear(); }
 // --- Socket handlers -------------------------------------------------------------------------
 
 void TConnection::SocketChangeState(TWSocket& sender, TSocketState oldState, TSocketState newState) {
+  ReportStateChange(oldState, newState);
+  const std::string name = Name();
+  if (newState == TSocketState::Opened) {
+    sender.SetOpenedEvent();
+    TraceLine(name + " ClosedToOpened Event Set");
+  } else if (newState == TSocketState::Connecting) {
+    sender.SetConnectingEvent();
+    TraceLine(name + " OpenedToConnecting Event Set");
+  }
+}
+
+void TConnection::ReportStateChange(TSocketState oldState, TSocketState newState) {
   const std::string name = Name();
   TraceRoutine(RingLevel::Start, "TConnection.SocketChangeState",
                name + " from " + SocketStateName(oldState) + " to " + SocketStateName(newState));
@@ -130,16 +144,11 @@ void TConnection::SocketChangeState(TWSocket& sender, TSocketState oldState, TSo
     linkUp_ = false;
   }
   TraceRoutine(RingLevel::Exit, "TConnection.SocketChangeState", name);
-  if (newState == TSocketState::Opened) {
-    sender.SetOpenedEvent();
-    TraceLine(name + " ClosedToOpened Event Set");
-  } else if (newState == TSocketState::Connecting) {
-    sender.SetConnectingEvent();
-    TraceLine(name + " OpenedToConnecting Event Set");
-  }
 }
 
-void TConnection::SocketSessionClosed(TWSocket&, std::uint16_t) {
+void TConnection::SocketSessionClosed(TWSocket&, std::uint16_t) { ReportSessionClosed(); }
+
+void TConnection::ReportSessionClosed() {
   Closed = true;
   TraceRoutine(RingLevel::Start, "TConnection.SocketSessionClosed", Name());
   Trigger = !Address().empty() && Connected && !SessionEnding(Session());
@@ -151,6 +160,10 @@ void TConnection::SocketSessionClosed(TWSocket&, std::uint16_t) {
 }
 
 void TConnection::SocketSessionConnected(TWSocket&, std::uint16_t error) {
+  ReportSessionConnected(error);
+}
+
+void TConnection::ReportSessionConnected(std::uint16_t error) {
   TraceRoutine(RingLevel::Start, "TConnection.SocketSessionConnected", Name());
   TClassAPI* session = Session();
   const bool accepted =
@@ -197,13 +210,17 @@ void TConnection::ProcessSessionConnected() {
     return;
   }
   DoHandshake();
+  OpenForLogon();
+  if (Closed && hooks.HostLinkRestored != nullptr) hooks.HostLinkRestored(*session);
+}
+
+void TConnection::OpenForLogon() {
   // From here a logon goes out at once; one held until now goes first.
   {
     std::lock_guard lock(LogonLock);
     linkUp_ = true;
   }
-  if (const auto socket = CurrentSocket()) SendPendingLogon(*socket);
-  if (Closed && hooks.HostLinkRestored != nullptr) hooks.HostLinkRestored(*session);
+  if (const auto socket = SendingSocket()) SendPendingLogon(*socket);
 }
 
 // --- Socket life -----------------------------------------------------------------------------
@@ -333,11 +350,16 @@ void TConnection::TriggerConnection() {
     if (session != nullptr) SuperviseHandshakes(*session);
     return;
   }
+  RunReconnectCycle(true);
+}
+
+void TConnection::RunReconnectCycle(bool traceAndClearQueue) {
+  TClassAPI* session = Session();
   if (++TriggerCounter <= TriggerInterval) return;
-  TraceLine("TConnection.TriggerConnection - Timer counter > timer interval...");
+  if (traceAndClearQueue) TraceLine("TConnection.TriggerConnection - Timer counter > timer interval...");
   Trigger = false;
   TriggerCounter = 0;
-  ClearReceiveQueue();
+  if (traceAndClearQueue) ClearReceiveQueue();
   // Each step moves the state on, so one expiry may run several of them.
   if (ReconnectState == TProcessReconnectState::prsDestroy) DestroyStep(session);
   if (!SessionEnding(session) && ReconnectState == TProcessReconnectState::prsCreateInit) {
@@ -377,9 +399,11 @@ void TConnection::CreateStep() {
     TraceLine(Name() + " CreateInitSocket - Error: " + error.what());
   }
   ReconnectState = TProcessReconnectState::prsReconnect;
-  TriggerInterval = RetryWait();
+  TriggerInterval = NextAttemptWait();
   Trigger = true;
 }
+
+int TConnection::NextAttemptWait() const { return RetryWait(); }
 
 void TConnection::ReconnectStep() {
   DebugTrace(Name() + " ProcessTriggerReconnect");

@@ -32,6 +32,7 @@ class TClassAPI;
 class TNorqMessage;
 class TProcessBuffer;
 class TSendHostMessage;
+class TLinkSocket;
 class TWSocket;
 enum class TSocketState : std::uint8_t;
 
@@ -122,15 +123,32 @@ class TConnection {
   void SocketSessionClosed(TWSocket& sender, std::uint16_t error);
   void SocketSessionConnected(TWSocket& sender, std::uint16_t error);
   void SocketDataAvailable(TWSocket& sender, std::uint16_t error);
+  // The handlers' work, for any kind of socket: link-state report and cycle arming, the
+  // close, and the connect.
+  void ReportStateChange(TSocketState oldState, TSocketState newState);
+  void ReportSessionClosed();
+  void ReportSessionConnected(std::uint16_t error);
   std::string Name() const { return PriceSourceName(source_); }
+
+  // The socket the send paths write to; the plain socket unless a variant has its own.
+  virtual std::shared_ptr<TLinkSocket> SendingSocket() const;
+  // The wait in ticks that the create step sets before the connect.
+  virtual int NextAttemptWait() const;
+  // One expiry of the reconnect cycle: destroy, create and reconnect as the state says. The
+  // plain link traces the expiry and empties its receive queue first.
+  void RunReconnectCycle(bool traceAndClearQueue);
+  // The host's handshake has gone out: a held logon goes next, and later ones at once.
+  void OpenForLogon();
+  void DoHandshake();
+  TFIFOBufferList& ReceiveChunks() { return ReceiveQueue; }
+  TReceiveBuffers& Reassembly() { return Buffers; }
 
  private:
   std::shared_ptr<TWSocket> CurrentSocket() const;
-  TSendResult SendLogon(TWSocket* socket, std::string_view frame);
+  TSendResult SendLogon(TLinkSocket* socket, std::string_view frame);
   // Sends what PendingLogon holds when the link is up and no other send of it is under way;
   // removes it only once it went out whole.
-  TSendResult SendPendingLogon(TWSocket& socket);
-  void DoHandshake();
+  TSendResult SendPendingLogon(TLinkSocket& socket);
   void DestroyStep(TClassAPI* session);
   void CreateStep();
   void ReconnectStep();

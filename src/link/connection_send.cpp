@@ -29,7 +29,7 @@ std::string FrameCode(std::string_view frame) {
   return std::string(payload.substr(0, 4));
 }
 
-TSendResult Deliver(TWSocket& socket, std::string_view bytes) {
+TSendResult Deliver(TLinkSocket& socket, std::string_view bytes) {
   const int sent = socket.Send(bytes.data(), static_cast<int>(bytes.size()));
   if (sent == static_cast<int>(bytes.size())) return TSendResult::Sent;
   return sent < 0 ? TSendResult::NotConnected : TSendResult::Failed;
@@ -59,7 +59,7 @@ TSendResult TConnection::SendFrame(FrameKind kind, std::string_view frame) {
   TraceRoutine(RingLevel::Start, kSendRoutine, Name());
   TSendResult result = TSendResult::Dropped;
   try {
-    const std::shared_ptr<TWSocket> socket = Destroying ? nullptr : CurrentSocket();
+    const std::shared_ptr<TLinkSocket> socket = Destroying ? nullptr : SendingSocket();
     // A logon is held even before the first socket exists, so it is never lost.
     if (kind == FrameKind::Logon && !Destroying) {
       result = SendLogon(socket.get(), frame);
@@ -91,7 +91,7 @@ TSendResult TConnection::SendFrame(FrameKind kind, std::string_view frame) {
   return result;
 }
 
-TSendResult TConnection::SendLogon(TWSocket* socket, std::string_view frame) {
+TSendResult TConnection::SendLogon(TLinkSocket* socket, std::string_view frame) {
   TraceRoutine(RingLevel::Step, kSendRoutine, "SendLogonMessage");
   try {
     {
@@ -105,7 +105,7 @@ TSendResult TConnection::SendLogon(TWSocket* socket, std::string_view frame) {
   }
 }
 
-TSendResult TConnection::SendPendingLogon(TWSocket& socket) {
+TSendResult TConnection::SendPendingLogon(TLinkSocket& socket) {
   std::string pending;
   {
     std::lock_guard lock(LogonLock);

@@ -15,23 +15,13 @@
 #include <string_view>
 #include <thread>
 
+#include "link/link_socket.h"
 #include "platform/event.h"
 #include "platform/socket.h"
 
 namespace razadur {
 
-enum class TSocketState : std::uint8_t {
-  InvalidState = 0,
-  Opened = 1,
-  Bound = 2,
-  Connecting = 3,
-  Connected = 4,
-  Accepting = 5,
-  Listening = 6,
-  Closed = 7,
-};
-
-class TWSocket {
+class TWSocket : public TLinkSocket {
  public:
   // Sockets always pass error 0; the parameter keeps the handlers' shape.
   using EventHandler = std::function<void(TWSocket& sender, std::uint16_t error)>;
@@ -45,7 +35,7 @@ class TWSocket {
   static constexpr auto kOrderingWait = std::chrono::milliseconds(10000);
 
   TWSocket();
-  ~TWSocket();
+  ~TWSocket() override;
   TWSocket(const TWSocket&) = delete;
   TWSocket& operator=(const TWSocket&) = delete;
 
@@ -66,7 +56,7 @@ class TWSocket {
   void Connect();
   // Bytes sent; -1 when not connected; 0 after a failure. A send cut short (the peer stopped
   // reading through all the retries) closes the socket, as the peer is then misframed.
-  int Send(const void* buffer, int count);
+  int Send(const void* buffer, int count) override;
   // One receive into the buffer: the byte count, 0 at the peer's close, -1 on failure.
   int Receive(void* buffer, int size);
   void Close();
@@ -80,7 +70,7 @@ class TWSocket {
   void SetOpenedEvent() { openedEvent_.Set(); }
   void SetConnectingEvent() { connectingEvent_.Set(); }
 
-  TSocketState State() const { return state_.load(); }
+  TSocketState State() const override { return state_.load(); }
   const std::string& Name() const { return name_; }
   int LastError() const { return lastError_.load(); }
   long long BytesReceived() const { return bytesReceived_.load(); }
@@ -135,6 +125,5 @@ class TWSocket {
   platform::Event connectingEvent_{true, false};
 };
 
-const char* SocketStateName(TSocketState state);
 
 }  // namespace razadur

@@ -59,10 +59,9 @@ int EncryptPasswords(TClassAPI& session, TLogonRec& record, bool newPassword) {
   }
   std::string key = session.GetEncryption();
   if (key == "NONE") return NQ_NOT_CONNECTED;
-  if (session.SSLLibrary == nullptr) {
-    session.SSLLibrary = std::make_unique<platform::CorvalinxLibrary>();
-  }
-  const platform::CorvalinxLibrary& library = *session.SSLLibrary;
+  // The session's one handle, shared with its SSL sockets.
+  const std::shared_ptr<platform::CorvalinxLibrary> shared = session.SharedSSLLibrary();
+  const platform::CorvalinxLibrary& library = *shared;
   int result = library.HasPasswordEncryption() ? NQ_SUCCESS : NQ_VERSION_MISMATCH;
   // Both fields are encrypted before either is written back, so a refusal leaves the
   // record as the caller passed it.
@@ -184,9 +183,11 @@ int LogOn(TClassAPI& session, TLogonRec& record, LogonCaller caller) {
   return result;
 }
 
-void ReLogonAfterReconnect(TClassAPI& session) {
+void ReLogonAfterReconnect(TClassAPI& session) { ReLogonAfterReconnect(session, TReLogonRule{}); }
+
+void ReLogonAfterReconnect(TClassAPI& session, TReLogonRule rule) {
   if (!(session.LogonSucceeded || session.LogonAttempted)) return;
-  if (session.Environment == 'G' || session.Environment == 'g') return;
+  if (!rule.anyEnvironment && (session.Environment == 'G' || session.Environment == 'g')) return;
   if (DebugOn(kDebugging)) TraceLine("Link lost, reconnecting ...");
   TLogonRec record{};
   std::string password = session.GetPassword();
@@ -199,7 +200,7 @@ void ReLogonAfterReconnect(TClassAPI& session) {
   if (!session.Downloading) record.FullDownload = 'N';
   session.ClearNewOrderIDs();
   session.SetOrderIDRequestState(-1);
-  session.Relogging = true;
+  if (rule.markRelogging) session.Relogging = true;
   if (DebugOn(kTraceAppCalls)) TraceLine("Reconnection: nqLogOn being called internally...");
   LogOn(session, record, LogonCaller::Reconnect);
   std::memset(&record, 0, sizeof record);

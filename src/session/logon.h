@@ -23,9 +23,16 @@ enum class LogonCaller {
 // nqLogOn's work on an existing session; a result code.
 int LogOn(TClassAPI& session, TLogonRec& record, LogonCaller caller);
 
+// How the re-logon after a lost host link goes: the plain link skips it in the environments
+// 'G' and 'g' and marks the session as relogging; the SSL link does neither.
+struct TReLogonRule {
+  bool anyEnvironment = false;
+  bool markRelogging = true;
+};
+
 // Called by the host connection when its link is up again after it was lost: a session that
-// had sent or succeeded with a logon logs on again with the stored password, unless its
-// environment is 'G' or 'g'.
+// had sent or succeeded with a logon logs on again with the stored password.
+void ReLogonAfterReconnect(TClassAPI& session, TReLogonRule rule);
 void ReLogonAfterReconnect(TClassAPI& session);
 
 // nqLogOff's work: under the log-off lock, sends the log-off message when logged on and

@@ -82,6 +82,12 @@ TClassAPI::~TClassAPI() {
   WipeText(DefaultEncryptionKey);
 }
 
+std::shared_ptr<platform::CorvalinxLibrary> TClassAPI::SharedSSLLibrary() {
+  std::lock_guard lock(libraryLock_);
+  if (SSLLibrary == nullptr) SSLLibrary = std::make_shared<platform::CorvalinxLibrary>();
+  return SSLLibrary;
+}
+
 std::string TClassAPI::GetPassword() const {
   std::lock_guard lock(textLock_);
   std::string joined;

@@ -108,8 +108,9 @@ class TClassAPI {
   DateTime HostFirstAttempt = 0;
   DateTime PriceFirstAttempt = 0;
   std::string EncryptionKey = "NONE";
-  // The SSL library once loaded for the password encryption.
-  std::unique_ptr<platform::CorvalinxLibrary> SSLLibrary;
+  // The SSL library once loaded, for the password encryption and the SSL sockets alike; taken
+  // through SharedSSLLibrary, which loads it at the first use.
+  std::shared_ptr<platform::CorvalinxLibrary> SSLLibrary;
   // Key of the password encryption when the first handshake reply names none: "KELB" unless
   // the environment variable RAZADUR_DEFAULT_KEY gives another. Never traced.
   std::string DefaultEncryptionKey;
@@ -228,6 +229,8 @@ class TClassAPI {
   // Never traces the key itself.
   void SetEncryption(std::string_view key);
   void RequestCloseConnections() { CloseRequested = true; }
+  // SSLLibrary, loaded from the folder of this library when not yet set; never null.
+  std::shared_ptr<platform::CorvalinxLibrary> SharedSSLLibrary();
   void RecordConnectAttempt(TPriceSource source, DateTime when);
   // Asks the reference data to purge items deleted before the moment.
   void Purge(DateTime before);
@@ -287,6 +290,7 @@ class TClassAPI {
   bool logonSaveRequested_ = false;
   std::string RSq = "0";
   mutable std::mutex textLock_;
+  std::mutex libraryLock_;
 };
 
 // The session, or nullptr when none exists.

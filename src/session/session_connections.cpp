@@ -12,6 +12,7 @@
 #include "link/message_processor.h"
 #include "link/message_sender.h"
 #include "session/session_receivers.h"
+#include "session/ssl_link_session.h"
 
 namespace razadur {
 namespace {
@@ -20,8 +21,6 @@ constexpr double kMillisecondsPerDay = 86'400'000.0;
 constexpr std::int64_t kFirstAttemptGraceMs = 8'000;
 constexpr auto kSenderPoll = std::chrono::milliseconds(1);
 constexpr auto kSenderWaitLimit = std::chrono::seconds(10);
-
-std::atomic<SSLConnectionFactory> sslFactory{nullptr};
 
 TSharedSlot<TConnection>& Slot(TClassAPI& session, TPriceSource source) {
   return source == TPriceSource::psHost ? session.HostConnection : session.PriceConnection;
@@ -42,9 +41,7 @@ void StopConnectionSocketThread(TClassAPI& session, TPriceSource source) {
 std::shared_ptr<TConnection> MakeConnection(TClassAPI& session, TPriceSource source) {
   const bool host = source == TPriceSource::psHost;
   if (!(host ? session.HostSSL : session.PriceSSL)) return std::make_shared<TConnection>(source);
-  const SSLConnectionFactory factory = sslFactory.load();
-  if (factory == nullptr) throw std::runtime_error("SSL connections are not available");
-  return factory(source, host ? session.HostCertName : session.PriceCertName);
+  return MakeSSLConnection(session, source);
 }
 
 // The side's connection from entry 0 of its list, unless it exists or the list is empty.
@@ -91,8 +88,6 @@ std::shared_ptr<TConnection> ConnectionOf(const TClassAPI& session, TPriceSource
   return source == TPriceSource::psHost ? session.HostConnection.load()
                                         : session.PriceConnection.load();
 }
-
-void SetSSLConnectionFactory(SSLConnectionFactory factory) { sslFactory.store(factory); }
 
 void InstallConnectionServices() {
   SetMessageProcessor(&ProcessMessage);

@@ -14,15 +14,9 @@ class TConnection;
 // The connection of a side, held for the caller's use; nullptr when there is none.
 std::shared_ptr<TConnection> ConnectionOf(const TClassAPI& session, TPriceSource source);
 
-// Makes the SSL connection of a side with its certificate name. Installed by the SSL
-// connection; nullptr uninstalls.
-using SSLConnectionFactory = std::shared_ptr<TConnection> (*)(TPriceSource source,
-                                                              const std::string& certName);
-void SetSSLConnectionFactory(SSLConnectionFactory factory);
-
 // nqReady: makes each missing connection from entry 0 of its side's list (SSL when the side's
 // setting says so), then arms the host's cycle and leaves the price feed's to the download.
-// Throws when a side has no connection afterwards, or SSL is asked for and not available.
+// Throws when a side has no connection afterwards.
 void ReadyConnections(TClassAPI& session);
 // nqDisconnect: frees the host connection, then the price feed's, without callbacks.
 void DisconnectConnections(TClassAPI& session);

@@ -9,6 +9,7 @@
 #include "connection_fixture.h"
 #include "hostsim/frame_codec.h"
 #include "hostsim/sim_server.h"
+#include "link/ssl_connection.h"
 #include "session/session_connections.h"
 #include "link/wsocket.h"
 
@@ -320,13 +321,18 @@ TEST_F(ConnectionTest, ReadyMakesBothConnectionsFromTheNewestAddressAndDisconnec
   session->SessionTimer.SetEnabled(false);
 
   session->PriceSSL = true;
+  session->PriceCertName = "/certificates/ca.pem";
   price.reset();
   DisconnectConnections(*session);
   EXPECT_FALSE(session->HostConnectionCreated());
   EXPECT_FALSE(session->PriceConnectionCreated());
   EXPECT_TRUE(TakeLinkStates().empty()) << "a disconnect tells the caller nothing";
-  EXPECT_THROW(ReadyConnections(*session), std::runtime_error)
-      << "SSL asked for and no SSL connection available";
+  ReadyConnections(*session);
+  session->SessionTimer.SetEnabled(false);
+  EXPECT_EQ(dynamic_cast<TSSLConnection*>(session->HostConnection.load().get()), nullptr);
+  const auto* ssl = dynamic_cast<TSSLConnection*>(session->PriceConnection.load().get());
+  ASSERT_NE(ssl, nullptr) << "the side with SSL set gets an SSL connection";
+  EXPECT_EQ(ssl->CertificateName(), "/certificates/ca.pem");
 }
 
 }  // namespace
