@@ -3,9 +3,10 @@
    delivered (exchanges, commodities, contracts, accounts), log off. The data files it saves
    let the next run start from them.
 
-     demo_session HOST_PORT PRICE_PORT USER [DATA_FOLDER]
+     demo_session [--tls CA_FILE] HOST_PORT PRICE_PORT USER [DATA_FOLDER]
 
-   The password is read from the environment variable RAZADUR_DEMO_PASSWORD. */
+   With --tls both links run over TLS, trusting the CA certificates of CA_FILE (PEM). The
+   password is read from the environment variable RAZADUR_DEMO_PASSWORD. */
 #define _POSIX_C_SOURCE 200809L
 #include <stdio.h>
 #include <stdlib.h>
@@ -91,8 +92,14 @@ static int Step(const char* name, int32_t result) {
 }
 
 int main(int argc, char** argv) {
+  const char* caFile = NULL;
+  if (argc > 2 && strcmp(argv[1], "--tls") == 0) {
+    caFile = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 4) {
-    fprintf(stderr, "usage: demo_session HOST_PORT PRICE_PORT USER [DATA_FOLDER]\n");
+    fprintf(stderr, "usage: demo_session [--tls CA_FILE] HOST_PORT PRICE_PORT USER [DATA_FOLDER]\n");
     return 2;
   }
   const char* password = getenv("RAZADUR_DEMO_PASSWORD");
@@ -111,6 +118,12 @@ int main(int argc, char** argv) {
                   nqRegisterCallback(nqDataDLComplete, OnDownloadComplete));
   ok = ok && Step("nqSetHostAddress", nqSetHostAddress("127.0.0.1", argv[1]));
   ok = ok && Step("nqSetPriceAddress", nqSetPriceAddress("127.0.0.1", argv[2]));
+  if (caFile != NULL) {
+    ok = ok && Step("nqSetSSL", nqSetSSL('Y'));
+    ok = ok && Step("nqSetPDDSSL", nqSetPDDSSL('Y'));
+    ok = ok && Step("nqSetSSLCertificateName", nqSetSSLCertificateName(caFile));
+    ok = ok && Step("nqSetPDDSSLCertificateName", nqSetPDDSSLCertificateName(caFile));
+  }
   ok = ok && Step("nqReady", nqReady());
   memset(&logon, 0, sizeof logon);
   strncpy(logon.UserName, argv[3], sizeof logon.UserName - 1);
