@@ -35,15 +35,6 @@ pending=(
   src/link/reference_data/trader_account_message.cpp
   src/link/tag_value_fields.cpp
   src/link/wsocket.cpp
-  src/model/commodity_queue.cpp
-  src/model/contract_data_thread.cpp
-  src/model/contract_item.cpp
-  src/model/contract_queue.cpp
-  src/model/contract_template.cpp
-  src/model/index_list.cpp
-  src/model/margin_rating_queue.cpp
-  src/model/order_type_queue.cpp
-  src/model/trader_account_queue.cpp
 )
 declare -A isPending
 for f in "${pending[@]}"; do isPending[$f]=1; done

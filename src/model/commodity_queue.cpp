@@ -1,11 +1,11 @@
 #include "model/commodity_queue.h"
 
 #include "base/number_text.h"
-#include "session/session.h"
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"
 #include "model/margin_rating_queue.h"
 #include "model/subscriptions.h"
+#include "model/model_context.h"
 #include "base/callback_builders.h"
 #include "razadur.h"
 
@@ -14,8 +14,8 @@ namespace razadur {
 std::string TCommodity::ExchangeName() const { return Exchange != nullptr ? Exchange->Name : std::string(); }
 
 void TCommodity::SetExchangeName(std::string_view name) {
-  TClassAPI* session = Session();
-  Exchange = session != nullptr && session->ExchangeQ ? session->ExchangeQ->FindOrAdd(name) : nullptr;
+  TModelContext* model = CurrentModel();
+  Exchange = model != nullptr && model->ExchangeQ ? model->ExchangeQ->FindOrAdd(name) : nullptr;
 }
 
 const PropertyTable& TCommodity::Properties() const {
@@ -82,14 +82,14 @@ bool TCommodity::Purge(DateTime limit) {
   if (!IsPurgeable(limit)) return false;
   // A contract date that was not purged still hangs here and still needs its commodity.
   if (OwnerCount() != 0) return false;
-  TClassAPI* session = Session();
-  if (session == nullptr) return false;
+  TModelContext* model = CurrentModel();
+  if (model == nullptr) return false;
   // One destroy path: the commodity's contracts and templates go first, then the commodity.
-  if (session->ContractQ) session->ContractQ->RemoveCommodity(this);
-  if (session->ContractTemplates) session->ContractTemplates->RemoveCommodity(this);
+  if (model->ContractQ) model->ContractQ->RemoveCommodity(this);
+  if (model->ContractTemplates) model->ContractTemplates->RemoveCommodity(this);
   if (Exchange != nullptr) Exchange->RemoveOwner(this);
   RemoveResult removed;
-  if (session->CommodityQ) removed = session->CommodityQ->Remove(this);
+  if (model->CommodityQ) removed = model->CommodityQ->Remove(this);
   // `removed.item` frees this commodity as it goes out of scope; nothing may follow.
   return true;
 }
@@ -119,11 +119,11 @@ void TCommodityQ::ItemLeaving(const TStreamable& item) {
   const auto& commodity = static_cast<const TCommodity&>(item);
   if (commodity.Exchange != nullptr) commodity.Exchange->RemoveOwner(&commodity);
   if (subscriptions_ != nullptr) subscriptions_->Forget(&commodity);
-  TClassAPI* session = Session();
-  if (session != nullptr && session->MarginRatingQ) session->MarginRatingQ->RemoveLinkedTo(&commodity);
-  if (session == nullptr || !session->ContractTemplates) return;
-  for (std::int32_t i = 0; i < session->ContractTemplates->Count(); ++i) {
-    TContractTemplate* contractTemplate = session->ContractTemplates->ItemAt(i);
+  TModelContext* model = CurrentModel();
+  if (model != nullptr && model->MarginRatingQ) model->MarginRatingQ->RemoveLinkedTo(&commodity);
+  if (model == nullptr || !model->ContractTemplates) return;
+  for (std::int32_t i = 0; i < model->ContractTemplates->Count(); ++i) {
+    TContractTemplate* contractTemplate = model->ContractTemplates->ItemAt(i);
     if (contractTemplate->commodity == &commodity) contractTemplate->commodity = nullptr;
   }
 }

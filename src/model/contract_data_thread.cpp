@@ -7,7 +7,7 @@
 #include "base/client_path.h"
 #include "base/date_text.h"
 #include "base/debug_switches.h"
-#include "session/session.h"
+#include "model/model_context.h"
 #include "base/trace.h"
 #include "model/contract_item.h"
 #include "model/contract_queue.h"
@@ -28,19 +28,19 @@ std::string NowText() {
   return FormatDateTime(std::string(kShortDateFormat) + " " + std::string(kLongTimeFormat), platform::Now());
 }
 
-std::string CountText(const TClassAPI& session) {
-  return std::to_string(session.ContractQ ? session.ContractQ->Count() : 0);
+std::string CountText(const TModelContext& model) {
+  return std::to_string(model.ContractQ ? model.ContractQ->Count() : 0);
 }
 
 }  // namespace
 
-TContractDataThread::TContractDataThread(TClassAPI& session, Action action) : session_(session), action_(action) {}
+TContractDataThread::TContractDataThread(TModelContext& model, Action action) : model_(model), action_(action) {}
 
 TContractDataThread::~TContractDataThread() { Finish(); }
 
 void TContractDataThread::Start() {
   if (thread_.joinable()) return;
-  startCount_ = session_.ContractQ ? session_.ContractQ->Count() : 0;
+  startCount_ = model_.ContractQ ? model_.ContractQ->Count() : 0;
   thread_ = std::thread([this] { Execute(); });
 }
 
@@ -52,9 +52,9 @@ void TContractDataThread::RequestStop() {
 void TContractDataThread::Finish() {
   if (!thread_.joinable()) return;
   while (!finished_) {
-    if (action_ == Action::Read && session_.ModelLock.try_lock()) {
+    if (action_ == Action::Read && model_.ModelLock.try_lock()) {
       MergeStaged();
-      session_.ModelLock.unlock();
+      model_.ModelLock.unlock();
     }
     if (!finished_) std::this_thread::sleep_for(kLockPoll);
   }
@@ -91,12 +91,12 @@ void TContractDataThread::Execute() {
       }
     }
     if (endedHere) {
-      session_.ContractsReading = false;
-      session_.ContractsRead.Set();
+      model_.ContractsReading = false;
+      model_.ContractsRead.Set();
     }
-  } else if (action_ == Action::Write && session_.ContractsWriting) {
-    session_.ContractsWriting = false;
-    session_.ContractsSaved.Set();
+  } else if (action_ == Action::Write && model_.ContractsWriting) {
+    model_.ContractsWriting = false;
+    model_.ContractsSaved.Set();
   }
   finished_ = true;
 }
@@ -108,7 +108,7 @@ bool TContractDataThread::TakeModelLock() {
       std::lock_guard lock(stagedLock_);
       if (readEnded_) return false;
     }
-    if (session_.ModelLock.try_lock()) return true;
+    if (model_.ModelLock.try_lock()) return true;
     wake_.Wait(kLockPoll);
   }
 }
@@ -139,7 +139,7 @@ void TContractDataThread::ReadContracts() {
     staged_ = std::move(staged);
   }
   if (TakeModelLock()) {
-    std::lock_guard model(session_.ModelLock, std::adopt_lock);
+    std::lock_guard held(model_.ModelLock, std::adopt_lock);
     MergeStaged();
   } else {
     // Stopped: what was read is dropped without the model lock.
@@ -168,24 +168,23 @@ void TContractDataThread::MergeStaged() {
 }
 
 void TContractDataThread::EndRead(Staged staged, bool apply) {
-  if (apply && session_.ContractQ) {
+  if (apply && model_.ContractQ) {
     if (staged.good) {
-      const std::int32_t added = session_.ContractQ->MergeLoaded(std::move(staged.contracts));
+      const std::int32_t added = model_.ContractQ->MergeLoaded(std::move(staged.contracts));
       TraceLine("Merged " + std::to_string(added) + " contracts from " + kContractFile);
     }
     // Without the contract file's contracts the local data cannot be used.
-    if (!staged.good || session_.ContractQ->Count() == 0) {
+    if (!staged.good || model_.ContractQ->Count() == 0) {
       TraceLine(std::string(kContractFile) + " gave no contracts. The repository is invalid.");
-      session_.RepositoryValid = false;
-      session_.LogonSequence = -1;
+      model_.ContractFileUnusable();
     }
   }
   staged.contracts.clear();
   // A stopped read holds no model lock, so it reads no count.
-  TraceLine("Reading Contracts Ended - Current Count = " + (apply ? CountText(session_) : std::string("(stopped)")) +
+  TraceLine("Reading Contracts Ended - Current Count = " + (apply ? CountText(model_) : std::string("(stopped)")) +
             ", end time : " + NowText());
-  session_.ContractsReading = false;
-  session_.ContractsRead.Set();
+  model_.ContractsReading = false;
+  model_.ContractsRead.Set();
 }
 
 void TContractDataThread::WriteContracts() {
@@ -199,16 +198,16 @@ void TContractDataThread::WriteContracts() {
   std::int32_t written = 0;
   bool failed = false;
   bool superseded = false;
-  if (!session_.Ending) {
+  if (!model_.Ending) {
     if (!TakeModelLock()) {
       superseded = true;
     } else {
-      std::lock_guard model(session_.ModelLock, std::adopt_lock);
-      if (!session_.Ending && session_.ContractQ) {
-        TraceLine("Contract(s) to write: " + CountText(session_));
+      std::lock_guard held(model_.ModelLock, std::adopt_lock);
+      if (!model_.Ending && model_.ContractQ) {
+        TraceLine("Contract(s) to write: " + CountText(model_));
         body.Write(DataFileHeaderText());
-        failed = !session_.ContractQ->SaveToStream(body, SectionPlace::First);
-        if (!failed) written = session_.ContractQ->Count();
+        failed = !model_.ContractQ->SaveToStream(body, SectionPlace::First);
+        if (!failed) written = model_.ContractQ->Count();
       }
     }
   }
@@ -216,63 +215,63 @@ void TContractDataThread::WriteContracts() {
     TraceLine("ContractDataThread.WriteContracts - superseded by a newer write");
   } else if (failed) {
     TraceLine("ContractDataThread.WriteContracts - 1 Error saving contracts. Error: a contract could not be written");
-    session_.DeleteDataFiles = true;
+    model_.DeleteDataFiles = true;
   } else if (written > 0) {
     TraceLine("Writing " + std::to_string(written) + " contracts...");
     if (!platform::ReplaceFileContents(fileName, body.Bytes())) {
       TraceLine("ContractDataThread.WriteContracts - 2 Error saving contracts. Error: " + fileName +
                 " could not be written");
-      session_.DeleteDataFiles = true;
+      model_.DeleteDataFiles = true;
     }
   } else {
     TraceLine("Writing 0 contracts...");
     TraceLine("ContractDataThread.WriteContracts - 3 No contracts saved. Deleting " + fileName);
     platform::DeleteFile(fileName);
   }
-  session_.ContractsWriting = false;
-  session_.ContractsSaved.Set();
+  model_.ContractsWriting = false;
+  model_.ContractsSaved.Set();
   if (DebugOn(kDebugging)) TraceLine("end of writing contracts to dat file");
 }
 
-void StartContractDataRead(TClassAPI& session) {
-  std::lock_guard model(session.ModelLock);
-  std::unique_ptr<TContractDataThread> previous = std::move(session.ContractDataThread);
+void StartContractDataRead(TModelContext& model) {
+  std::lock_guard held(model.ModelLock);
+  std::unique_ptr<TContractDataThread> previous = std::move(model.ContractDataThread);
   if (previous) {
     previous->RequestStop();
     previous->Finish();
   }
-  session.ContractsRead.Reset();
-  session.ContractsReading = true;
-  session.ContractDataThread = std::make_unique<TContractDataThread>(session, TContractDataThread::Action::Read);
-  session.ContractDataThread->Start();
+  model.ContractsRead.Reset();
+  model.ContractsReading = true;
+  model.ContractDataThread = std::make_unique<TContractDataThread>(model, TContractDataThread::Action::Read);
+  model.ContractDataThread->Start();
 }
 
-void StartContractDataWrite(TClassAPI& session) {
-  std::lock_guard model(session.ModelLock);
-  std::unique_ptr<TContractDataThread> previous = std::move(session.ContractDataThread);
+void StartContractDataWrite(TModelContext& model) {
+  std::lock_guard held(model.ModelLock);
+  std::unique_ptr<TContractDataThread> previous = std::move(model.ContractDataThread);
   if (previous) {
     if (previous->GetAction() == TContractDataThread::Action::Write) previous->RequestStop();
     previous->Finish();
   }
-  session.ContractsSaved.Reset();
-  session.ContractsWriting = true;
-  session.ContractDataThread = std::make_unique<TContractDataThread>(session, TContractDataThread::Action::Write);
-  session.ContractDataThread->Start();
+  model.ContractsSaved.Reset();
+  model.ContractsWriting = true;
+  model.ContractDataThread = std::make_unique<TContractDataThread>(model, TContractDataThread::Action::Write);
+  model.ContractDataThread->Start();
 }
 
-bool WaitForContractsRead(TClassAPI& session, std::chrono::milliseconds limit) {
+bool WaitForContractsRead(TModelContext& model, std::chrono::milliseconds limit) {
   // The limit is measured by the session's clock; the slices of the wait are real time.
   platform::Clock& clock = platform::GetClock();
   const std::uint32_t start = clock.TickMs();
   const auto elapsed = [&] { return std::chrono::milliseconds(static_cast<std::uint32_t>(clock.TickMs() - start)); };
-  while (session.ContractsReading) {
-    if (session.Ending || session.EndingEvent.IsSet() || elapsed() >= limit) return false;
-    if (session.ModelLock.try_lock()) {
-      std::lock_guard model(session.ModelLock, std::adopt_lock);
-      if (session.ContractDataThread) session.ContractDataThread->MergeStaged();
-      if (!session.ContractsReading) break;
+  while (model.ContractsReading) {
+    if (model.Ending || model.EndingEvent.IsSet() || elapsed() >= limit) return false;
+    if (model.ModelLock.try_lock()) {
+      std::lock_guard held(model.ModelLock, std::adopt_lock);
+      if (model.ContractDataThread) model.ContractDataThread->MergeStaged();
+      if (!model.ContractsReading) break;
     }
-    session.EndingEvent.Wait(std::clamp(limit - elapsed(), std::chrono::milliseconds(0), std::chrono::milliseconds(kWaitPoll)));
+    model.EndingEvent.Wait(std::clamp(limit - elapsed(), std::chrono::milliseconds(0), std::chrono::milliseconds(kWaitPoll)));
   }
   return true;
 }

@@ -22,13 +22,13 @@
 
 namespace razadur {
 
-class TClassAPI;
+class TModelContext;
 
 class TContractDataThread {
  public:
   enum class Action : std::uint8_t { Unset = 0, Read = 1, Write = 2 };
 
-  TContractDataThread(TClassAPI& session, Action action);
+  TContractDataThread(TModelContext& model, Action action);
   // Finishes the thread (see Finish).
   ~TContractDataThread();
   TContractDataThread(const TContractDataThread&) = delete;
@@ -64,7 +64,7 @@ class TContractDataThread {
   // merged meanwhile (false).
   bool TakeModelLock();
 
-  TClassAPI& session_;
+  TModelContext& model_;
   const Action action_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
@@ -78,14 +78,14 @@ class TContractDataThread {
 
 // Starts reading "NorqCont.dat": ContractsReading is set before the thread starts. Single
 // threaded start-up only.
-void StartContractDataRead(TClassAPI& session);
+void StartContractDataRead(TModelContext& model);
 // Finishes the previous thread (stopping a write of it that has not begun) and starts
 // writing "NorqCont.dat": ContractsWriting is set before the thread starts. The caller holds
 // the model lock or is the only thread using the model.
-void StartContractDataWrite(TClassAPI& session);
+void StartContractDataWrite(TModelContext& model);
 // While the contract file is being read, waits up to `limit`, waking when the session ends;
 // a waiter that can take the model lock merges the read itself. True when no read is in
 // progress any more.
-bool WaitForContractsRead(TClassAPI& session, std::chrono::milliseconds limit);
+bool WaitForContractsRead(TModelContext& model, std::chrono::milliseconds limit);
 
 }  // namespace razadur

@@ -7,11 +7,11 @@
 #include "base/date_text.h"
 #include "base/host_numbers.h"
 #include "base/number_text.h"
-#include "session/session.h"
 #include "base/trace.h"
 #include "model/commodity_queue.h"
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"
+#include "model/model_context.h"
 #include "model/trader_account_queue.h"
 #include "razadur.h"
 
@@ -20,7 +20,6 @@ namespace {
 
 // The right to trade strategy contracts that are otherwise refused (bit 0x80000 of the first
 // functionality mask).
-constexpr std::size_t kStrategyAccessFlag = 15;
 
 // Strategy types refused on exchanges with ticket type 'E' without that right.
 constexpr std::array<std::string_view, 22> kRestrictedStrategyTypes = {
@@ -100,9 +99,9 @@ void TContractItem::ReadExtra(TMemoryStream& stream) {
   std::string key;
   ReadStreamString(stream, key);
   ContractTemplate = nullptr;
-  TClassAPI* session = Session();
-  if (!key.empty() && session != nullptr && session->ContractTemplates) {
-    ContractTemplate = session->ContractTemplates->ItemByKey(key);
+  TModelContext* model = CurrentModel();
+  if (!key.empty() && model != nullptr && model->ContractTemplates) {
+    ContractTemplate = model->ContractTemplates->ItemByKey(key);
   }
   deltaList_.ReadFromStream(stream);
 }
@@ -217,8 +216,8 @@ bool TContractItem::IsOption() const {
 }
 
 bool TContractItem::IsTradable() const {
-  TClassAPI* session = Session();
-  if (session != nullptr && session->GrantedFlags[kStrategyAccessFlag]) return true;
+  TModelContext* model = CurrentModel();
+  if (model != nullptr && model->StrategyAccessGranted()) return true;
   const TExchange* exchange = Exchange();
   if (exchange == nullptr || exchange->TicketType != 'E') return true;
   const std::string type = GetLeg(1, 1);
@@ -239,9 +238,9 @@ TContractItem* TContractItem::FindLegContract(std::int32_t leg) {
   const std::string field1 = GetLeg(leg, 1);
   const std::string trimmed1 = Trim(field1);
   const char type = trimmed1.size() > 1 ? field1.size() > 1 ? field1[1] : '\0' : field1.empty() ? '\0' : field1[0];
-  TClassAPI* session = Session();
-  if (session == nullptr || !session->ContractQ) return this;
-  const TContractQ& contracts = *session->ContractQ;
+  TModelContext* model = CurrentModel();
+  if (model == nullptr || !model->ContractQ) return this;
+  const TContractQ& contracts = *model->ContractQ;
   for (std::int32_t i = 0; i < contracts.Count(); ++i) {
     TContractItem* candidate = contracts.ItemAt(i);
     if (candidate->Legs() != 1) continue;
@@ -331,7 +330,7 @@ bool TContractItem::SetPriceValue(std::size_t slot, double price, bool blank, st
     std::copy_backward(prices_->begin() + 5, prices_->begin() + 24, prices_->begin() + 25);
   }
   const double held = target->Price;
-  const std::uint8_t ageCounter = Session() != nullptr ? Session()->PriceAgeCounter : 0;
+  const std::uint8_t ageCounter = CurrentModel() != nullptr ? CurrentModel()->PriceAgeCounter.load() : 0;
   std::uint8_t direction = target->HourAndDirection;
   if (blank || price < held) {
     direction = static_cast<std::uint8_t>((direction & ~kPriceUp) | kPriceDown);
@@ -348,8 +347,8 @@ bool TContractItem::SetPriceValue(std::size_t slot, double price, bool blank, st
   target->Zero = Legs() == 1 && price == 0 && volume == 0 ? 1 : 0;
   changeMask_.fetch_or(PriceSlotMaskBit(slot));
   if (slot == kLastTradeSlot) {
-    if (TClassAPI* session = Session(); session != nullptr && session->TraderAccountQ) {
-      session->TraderAccountQ->SetPositionsDirty();
+    if (TModelContext* model = CurrentModel(); model != nullptr && model->TraderAccountQ) {
+      model->TraderAccountQ->SetPositionsDirty();
     }
   }
   return true;
@@ -425,7 +424,7 @@ void TContractItem::SetGenericPrice(std::size_t slot, std::int32_t volume, doubl
   if (slot >= kGenericSlotCount) return;
   if (!genericPrices_) genericPrices_ = std::make_unique<std::array<TPriceSlot, kGenericSlotCount>>();
   TPriceSlot& target = (*genericPrices_)[slot];
-  const std::uint8_t ageCounter = Session() != nullptr ? Session()->PriceAgeCounter : 0;
+  const std::uint8_t ageCounter = CurrentModel() != nullptr ? CurrentModel()->PriceAgeCounter.load() : 0;
   if (price > target.Price) {
     target.HourAndDirection = static_cast<std::uint8_t>((target.HourAndDirection & ~kPriceDown) | kPriceUp);
     target.Age = ageCounter;

@@ -3,11 +3,11 @@
 #include <chrono>
 
 #include "base/number_text.h"
-#include "session/session.h"
 #include "base/trace.h"
 #include "model/commodity_queue.h"
 #include "model/contract_data_thread.h"
 #include "model/margin_rating_queue.h"
+#include "model/model_context.h"
 #include "model/subscriptions.h"
 #include "model/trader_account_queue.h"
 
@@ -71,11 +71,11 @@ void TContractQ::Unlink(const TContractItem& item) {
   std::erase_if(positions_, [&item](const auto& entry) { return entry.second == &item; });
   if (TCommodity* commodity = item.Commodity()) commodity->RemoveOwner(&item);
   if (subscriptions_ != nullptr) subscriptions_->Forget(&item);
-  if (TClassAPI* session = Session(); session != nullptr && session->TraderAccountQ) {
-    session->TraderAccountQ->ForgetContract(&item);
+  if (TModelContext* model = CurrentModel(); model != nullptr && model->TraderAccountQ) {
+    model->TraderAccountQ->ForgetContract(&item);
   }
-  if (TClassAPI* session = Session(); session != nullptr && session->MarginRatingQ) {
-    session->MarginRatingQ->RemoveLinkedTo(&item);
+  if (TModelContext* model = CurrentModel(); model != nullptr && model->MarginRatingQ) {
+    model->MarginRatingQ->RemoveLinkedTo(&item);
   }
 }
 
@@ -101,18 +101,18 @@ TContractItem* TContractQ::GetContractItem(std::string_view exchange, std::strin
                                            std::string_view date, std::chrono::milliseconds limit) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + limit;
-  TClassAPI* session = Session();
+  TModelContext* model = CurrentModel();
   for (;;) {
     {
       // The lookup itself runs under the model lock; the wait below takes no lock of its own.
-      std::unique_lock<std::recursive_mutex> model;
-      if (session != nullptr) model = std::unique_lock(session->ModelLock);
+      std::unique_lock<std::recursive_mutex> held;
+      if (model != nullptr) held = std::unique_lock(model->ModelLock);
       if (!Sorted()) SetSorted(true);
       if (!byName_.Sorted()) byName_.SetSorted(true);
       if (TContractItem* found = FindByName(exchange, commodity, date)) return found;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (session == nullptr || !session->ContractsReading || session->Ending || session->EndingEvent.IsSet() ||
+    if (model == nullptr || !model->ContractsReading || model->Ending || model->EndingEvent.IsSet() ||
         left.count() <= 0) {
       return nullptr;
     }
@@ -124,12 +124,12 @@ TContractItem* TContractQ::GetContractItem(std::string_view exchange, std::strin
 bool TContractQ::AwaitContractsRead(std::chrono::milliseconds limit) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + limit;
-  TClassAPI* session = Session();
-  if (session == nullptr) return true;
+  TModelContext* model = CurrentModel();
+  if (model == nullptr) return true;
   // Every waiter sees the flag clear by itself (a waiter holding the model lock merges the
   // read); the wait ends early when the session ends.
-  WaitForContractsRead(*session, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
-  return !session->ContractsReading && !session->Ending && !session->EndingEvent.IsSet();
+  WaitForContractsRead(*model, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+  return !model->ContractsReading && !model->Ending && !model->EndingEvent.IsSet();
 }
 
 void TContractQ::Clear() {

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "base/number_text.h"
-#include "session/session.h"
 #include "model/commodity_queue.h"
 #include "model/exchange_queue.h"
+#include "model/model_context.h"
 
 namespace razadur {
 
@@ -47,8 +47,8 @@ void TContractTemplate::ReadExtra(TMemoryStream& stream) {
   std::string name;
   ReadStreamString(stream, exchange);
   ReadStreamString(stream, name);
-  TClassAPI* session = Session();
-  commodity = session != nullptr && session->CommodityQ ? session->CommodityQ->Find(exchange, name) : nullptr;
+  TModelContext* model = CurrentModel();
+  commodity = model != nullptr && model->CommodityQ ? model->CommodityQ->Find(exchange, name) : nullptr;
 }
 
 void TContractTemplate::CopyExtraFrom(const TStreamable& source) {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "base/debug_switches.h"
-#include "session/session.h"
+#include "model/model_context.h"
 #include "base/trace.h"
 #include "platform/replace_file.h"
 #include "platform/version_info.h"
@@ -16,12 +16,12 @@ int Sign(int value) { return (value > 0) - (value < 0); }
 
 // Marks the session's data files for deletion (a save failed).
 void FlagDataFilesCorrupt() {
-  if (TClassAPI* session = Session()) session->DeleteDataFiles = true;
+  if (TModelContext* model = CurrentModel()) model->DeleteDataFiles = true;
 }
 
 bool DataFilesCorrupt() {
-  TClassAPI* session = Session();
-  return session != nullptr && session->DeleteDataFiles;
+  TModelContext* model = CurrentModel();
+  return model != nullptr && model->DeleteDataFiles;
 }
 
 

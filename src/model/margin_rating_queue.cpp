@@ -1,10 +1,10 @@
 #include "model/margin_rating_queue.h"
 
 #include "base/number_text.h"
-#include "session/session.h"
 #include "model/commodity_queue.h"
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"
+#include "model/model_context.h"
 #include "model/trader_account_queue.h"
 
 namespace razadur {
@@ -54,14 +54,14 @@ void TMarginRating::ReadExtra(TMemoryStream& stream) {
   commodity = Trim(commodity);
   contract = Trim(contract);
   account = Trim(account);
-  TClassAPI* session = Session();
-  if (session == nullptr) return;
-  if (!exchange.empty() && session->ExchangeQ) Exchange = session->ExchangeQ->FindOrAdd(exchange);
-  if (Exchange != nullptr && session->CommodityQ) Commodity = session->CommodityQ->Find(exchange, commodity);
-  if (Exchange != nullptr && Commodity != nullptr && session->ContractQ) {
-    Contract = session->ContractQ->FindByName(exchange, commodity, contract);
+  TModelContext* model = CurrentModel();
+  if (model == nullptr) return;
+  if (!exchange.empty() && model->ExchangeQ) Exchange = model->ExchangeQ->FindOrAdd(exchange);
+  if (Exchange != nullptr && model->CommodityQ) Commodity = model->CommodityQ->Find(exchange, commodity);
+  if (Exchange != nullptr && Commodity != nullptr && model->ContractQ) {
+    Contract = model->ContractQ->FindByName(exchange, commodity, contract);
   }
-  if (!account.empty() && session->TraderAccountQ) TraderAccount = session->TraderAccountQ->FindOrAdd(account);
+  if (!account.empty() && model->TraderAccountQ) TraderAccount = model->TraderAccountQ->FindOrAdd(account);
 }
 
 void TMarginRating::CopyExtraFrom(const TStreamable& source) {

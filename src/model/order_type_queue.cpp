@@ -1,9 +1,9 @@
 #include "model/order_type_queue.h"
 
 #include "base/number_text.h"
-#include "session/session.h"
 #include "model/commodity_queue.h"
 #include "model/exchange_queue.h"
+#include "model/model_context.h"
 
 namespace razadur {
 
@@ -12,8 +12,8 @@ std::string TOrderTypeItem::ExchangeName() const {
 }
 
 void TOrderTypeItem::SetExchangeName(std::string_view name) {
-  TClassAPI* session = Session();
-  Exchange = session != nullptr && session->ExchangeQ ? session->ExchangeQ->ItemByKey(name) : nullptr;
+  TModelContext* model = CurrentModel();
+  Exchange = model != nullptr && model->ExchangeQ ? model->ExchangeQ->ItemByKey(name) : nullptr;
 }
 
 bool TOrderTypeItem::IsSynthetic() const {

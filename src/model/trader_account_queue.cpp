@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/number_text.h"
-#include "session/session.h"
 #include "model/contract_item.h"
+#include "model/model_context.h"
 
 namespace razadur {
 
@@ -75,8 +75,8 @@ TTraderAccountItem* TTraderAccountQ::FindOrAdd(std::string_view name) {
   if (lastFound_ != nullptr && lastFound_->TraderAccount == name) return lastFound_;
   const std::string trimmed = Trim(name);
   TTraderAccountItem* account = ItemByKey(trimmed);
-  TClassAPI* session = Session();
-  if (account == nullptr && session != nullptr && session->Downloading) {
+  TModelContext* model = CurrentModel();
+  if (account == nullptr && model != nullptr && model->Downloading) {
     auto created = std::make_unique<TTraderAccountItem>();
     created->TraderAccount = trimmed;
     created->Tradable = false;

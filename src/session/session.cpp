@@ -41,6 +41,9 @@ std::string ConfiguredDefaultKey() {
 
 constexpr std::string_view kDestroy = "TClassAPI.Destroy";
 
+// The flag of GrantedFlags that grants the restricted strategy types.
+constexpr std::size_t kStrategyAccessFlag = 15;
+
 }  // namespace
 
 TClassAPI::TClassAPI() : DefaultEncryptionKey(ConfiguredDefaultKey()) {
@@ -178,7 +181,16 @@ TClassAPI* Session() { return sessionPointer.load(std::memory_order_acquire); }
 void ReplaceSession(std::unique_ptr<TClassAPI> session) {
   // The old session's destructor stops its threads while it is still reachable.
   delete sessionPointer.load(std::memory_order_acquire);
-  sessionPointer.store(session.release(), std::memory_order_release);
+  TClassAPI* next = session.release();
+  SetCurrentModel(next);
+  sessionPointer.store(next, std::memory_order_release);
+}
+
+bool TClassAPI::StrategyAccessGranted() const { return GrantedFlags[kStrategyAccessFlag]; }
+
+void TClassAPI::ContractFileUnusable() {
+  RepositoryValid = false;
+  LogonSequence = -1;
 }
 
 std::string BuildOPText(std::string_view a, std::string_view b, std::string_view c,

@@ -26,8 +26,8 @@
 #include "session/session_timer.h"
 #include "base/shared_slot.h"
 #include "model/address_queue.h"
+#include "model/model_context.h"
 #include "model/retired_items.h"
-#include "model/subscriptions.h"
 #include "model/trader_account_queue.h"
 #include "platform/clock.h"
 #include "platform/event.h"
@@ -54,26 +54,21 @@ namespace platform {
 class CorvalinxLibrary;
 }
 
-class TClassAPI {
+class TClassAPI : public TModelContext {
  public:
   TClassAPI();
-  ~TClassAPI();
+  ~TClassAPI() override;
   TClassAPI(const TClassAPI&) = delete;
   TClassAPI& operator=(const TClassAPI&) = delete;
-
-  // The object model lock (see the lock order above).
-  std::recursive_mutex ModelLock;
 
   // Identity and mode.
   bool VersionMismatch = true;
   std::string AppID;
   std::string AppVersion;
-  std::atomic<bool> Downloading{false};
   // The client report download was asked for and has not completed.
   std::atomic<bool> ReportDownloadPending{false};
   // The first download of the session has completed.
   std::atomic<bool> FirstDownloadDone{false};
-  std::atomic<bool> Ending{false};
   bool InternetUser = false;
   bool TestEnvironment = false;
   char Environment = ' ';
@@ -152,7 +147,6 @@ class TClassAPI {
 
   // Other settings.
   bool NotifyAllMessages = false;
-  std::uint8_t PriceAgeCounter = 0;
   int CancelFailureDelay = 5;
   int SentFailureDelay = 5;
   int QueuedFailureDelay = 5;
@@ -184,41 +178,12 @@ class TClassAPI {
   // Ticks once a second on its own thread once nqReady enables it; OnTimer is HeartbeatTimer.
   TNORQTimer SessionTimer;
 
-  // Contract file events: automatic reset, initially signalled.
-  platform::Event ContractsRead{false, true};
-  platform::Event ContractsSaved{false, true};
-  // Set when the session ends, so every long wait of its threads wakes at once.
-  platform::Event EndingEvent{true, false};
-
-  // Items a delete message took out of their queue; freed after every queue.
-  TRetiredItems RetiredItems;
-  // Price, market and broadcast subscriptions; the queues take their leaving items off it, so
-  // it outlives them.
-  TSubscriptions Subscriptions;
-  // Object model queues. Declared so that the contract queue is freed first, while the
-  // commodities, templates and accounts it unlinks from still exist.
-  std::unique_ptr<TExchangeQ> ExchangeQ;
-  std::unique_ptr<TCommodityQ> CommodityQ;
-  std::unique_ptr<TOrderTypeQ> OrderTypeQ;
-  std::unique_ptr<TContractTemplateList> ContractTemplates;
-  std::unique_ptr<TTraderAccountQ> TraderAccountQ;
-  std::unique_ptr<TExchangeRateQ> ExchangeRateQ;
-  std::unique_ptr<TMarginRatingQ> MarginRatingQ;
-  std::unique_ptr<TContractQ> ContractQ;
-  std::unique_ptr<TUserMessageQ> UserMessageQ;
-  std::unique_ptr<TUserLogonQ> UserLogonQ;
-  // True while the contract data thread reads, or writes, the contract file.
-  std::atomic<bool> ContractsReading{false};
-  std::atomic<bool> ContractsWriting{false};
-  // The thread reading or writing the contract file; replaced under the model lock, ended
-  // before the contract queue is freed.
-  std::unique_ptr<TContractDataThread> ContractDataThread;
-
-  // Held updates (the locked flag lives with the list, under its lock) and end of session.
+  // Held updates (the locked flag lives with the list, under its lock).
   THeldUpdates HeldUpdates;
-  // A save of this session failed: the previous data files stay and "logon.dat" is not
-  // written, so the next logon asks for a full download.
-  std::atomic<bool> DeleteDataFiles{false};
+
+  // The model's view of the session.
+  bool StrategyAccessGranted() const override;
+  void ContractFileUnusable() override;
 
   // Methods of the session itself.
   std::string GetPassword() const;
