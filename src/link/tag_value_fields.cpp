@@ -95,11 +95,12 @@ std::string TFieldsList::CleanValue(std::string_view value) const {
 }
 
 std::string TFieldsSendList::CleanValue(std::string_view value) const {
+  // Control bytes go first, so the blanks they hid are trimmed and the value reads back as sent.
   std::string clean;
-  for (const char ch : TrimView(value)) {
+  for (const char ch : value) {
     if (!IsControlByte(ch)) clean += ch;
   }
-  return clean;
+  return Trim(clean);
 }
 
 void TFieldsList::AddField(std::string_view tag, std::string_view value, bool replace,

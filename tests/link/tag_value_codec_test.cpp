@@ -182,6 +182,30 @@ TEST(TagValueBuild, ControlBytesInsideAValueCannotForgeFields) {
   EXPECT_EQ(parsed.FieldCount("Pwd"), 0);
 }
 
+// The fault: the value was trimmed before its control bytes were removed, so a blank in front
+// of a DEL was sent and then lost on reading.
+TEST(TagValueBuild, ControlBytesAreRemovedBeforeTheTrimSoAValueReadsBackAsSent) {
+  struct Case {
+    std::string value;
+    std::string sent;  // empty: the field is not sent
+  };
+  const Case cases[] = {
+      {"A \x7f", "A"},         {"\x7f A", "A"},   {" \x02\x7f B \x01 ", "B"}, {"A\x7f \x7f", "A"},
+      {"x \x02 y", "x  y"},    {"\x7f", ""},      {" \x7f ", ""},             {"\x1f\x7f\x01", ""},
+      {"plain", "plain"},
+  };
+  for (const Case& c : cases) {
+    SendMessageForTest message;
+    message.Fields.AddField("Msg", "3306", false, -1, -1);
+    message.Fields.AddField("Txt", c.value, false, -1, -1);
+    const std::string text = Payload(message);
+    EXPECT_EQ(text, c.sent.empty() ? Wire({"Msg=3306"}) : Wire({"Msg=3306", "Txt=" + c.sent}));
+    TFieldsList parsed;
+    parsed.SetFields(text);
+    EXPECT_EQ(parsed.GetFieldValue("Txt", 0), message.Fields.GetFieldValue("Txt", 0));
+  }
+}
+
 TEST(TagValueBuild, ReplaceOverwritesTheFirstValue) {
   SendMessageForTest message;
   message.Fields.AddField("Msg", "3301", false, -1, -1);
