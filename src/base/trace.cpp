@@ -8,6 +8,7 @@
 #include "base/client_path.h"
 #include "base/date_text.h"
 #include "base/debug_switches.h"
+#include "base/secret_fields.h"
 #include "base/trace_rotation.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -140,41 +141,14 @@ void TraceWrite(std::string_view text, bool stamped) {
   WriteRaw(s, out);
 }
 
-std::string MaskMessageForTrace(std::string_view text) {
-  // A masked field loses its tag and its value up to its 0x01, whatever bytes it holds.
-  std::string out;
-  std::string run;
-  bool masking = false;
-  for (const char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (masking) {
-      if (byte == 0x01) {
-        out += '?';
-        masking = false;
-      }
-      continue;
-    }
-    if (byte >= 0x20 && byte <= 0x7A) {
-      run += ch;
-      if (run == "Pwd=" || run == "NPw=" || run == "Usr=" || run == "EnT=") {
-        masking = true;
-        run.clear();
-      }
-      continue;
-    }
-    out += run;
-    out += '?';
-    run.clear();
-  }
-  return out;
-}
+std::string MaskMessageForTrace(std::string_view text) { return PrintableMessage(text); }
 
-void TraceSentMessage(std::string_view text) {
+void TraceSentMessage(std::string_view title, std::string_view text) {
   TraceRoutine(RingLevel::Step, "TConnection.Send", "debugmsg");
   TraceDumpLock lock;
   if (State().file == nullptr) return;  // no file: spare the masking
   TraceWrite("", true);
-  TraceWrite(MaskMessageForTrace(text) + "\r\n", false);
+  TraceWrite(std::string(title) + MaskMessageForTrace(text) + "\r\n", false);
 }
 
 std::string TraceFileStamp() {

@@ -45,9 +45,11 @@ class TraceDumpLock {
 // Writes text without a line end; the caller holds a TraceDumpLock.
 void TraceWrite(std::string_view text, bool stamped);
 
-// Masked dump of a tag=value message: the user name, passwords and key never appear.
-void TraceSentMessage(std::string_view text);
-// The masked form itself, as TraceSentMessage writes it (without time and line end).
+// Masked dump of a tag=value message after its title (not masked): the user name, passwords
+// and key never appear.
+void TraceSentMessage(std::string_view title, std::string_view text);
+// The masked form itself (base/secret_fields.h), as TraceSentMessage writes it (without
+// title, time and line end).
 std::string MaskMessageForTrace(std::string_view text);
 
 // Rotates the older trace files and opens a new one with its banner (nqInitialise).

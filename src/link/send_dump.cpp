@@ -1,7 +1,7 @@
 #include "link/send_dump.h"
 
-#include <array>
 
+#include "base/secret_fields.h"
 #include "base/trace.h"
 
 namespace razadur {
@@ -11,51 +11,20 @@ constexpr std::size_t kLogonDumpWidth = 60;
 
 bool Printable(char byte) { return byte >= ' ' && byte <= 'z'; }
 
-bool BeginsWithAny(std::string_view text, const std::array<std::string_view, 3>& prefixes) {
-  for (std::string_view prefix : prefixes) {
-    if (text.substr(0, prefix.size()) == prefix) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
-std::string SendDumpLine(std::string_view frame) {
-  static constexpr std::array<std::string_view, 3> kMasked = {"Usr", "Pwd", "NPw"};
-  std::string line;
-  std::string field;
-  for (char byte : frame) {
-    if (Printable(byte)) {
-      field += byte;
-      continue;
-    }
-    if (!BeginsWithAny(field, kMasked)) line += field;
-    line += '?';
-    field.clear();
-  }
-  if (!BeginsWithAny(field, kMasked)) line += field;
-  return line + "|";
-}
+std::string SendDumpLine(std::string_view frame) { return PrintableMessage(frame) + "|"; }
 
 std::vector<std::string> LogonDumpLines(std::string_view frame) {
-  static constexpr std::array<std::string_view, 3> kMasked = {"Usr=", "Pwd=", "NPw="};
+  const std::vector<bool> secret = SecretBytes(frame);
   std::vector<std::string> lines(1);
   std::string field;
-  bool masked = false;
   for (std::size_t i = 0; i < frame.size(); ++i) {
     const char byte = frame[i];
-    if (masked) {
-      // A masked field ends only at its separator, whatever bytes it holds.
-      if (byte == '\x01') {
-        masked = false;
-        lines.back() += '?';
-      }
+    if (secret[i]) {
+      // Left out up to its separator, whatever bytes it holds.
     } else if (Printable(byte)) {
       field += byte;
-      if (BeginsWithAny(field, kMasked)) {
-        masked = true;
-        field.clear();
-      }
     } else {
       lines.back() += field;
       lines.back() += '?';

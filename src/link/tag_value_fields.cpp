@@ -55,7 +55,7 @@ void TFieldsList::SetFields(std::string_view text) {
   const TClassAPI* session = Session();
   const bool downloading = session != nullptr && session->Downloading;
   if (!(downloading && IsContractDateText(text))) {
-    TraceSentMessage("TFieldsList.SetFields: " + std::string(text));
+    TraceSentMessage("TFieldsList.SetFields: ", text);
   }
 
   Clear();

@@ -132,7 +132,7 @@ TEST(MaskMessage, SecretFieldsAreMaskedUpToTheirSeparator) {
       {"A=\x02" "b\x01", "A=?b?"},
       {"Txt=Usr=bob\x01", "Txt=Usr=bob?"},
       {"Pwd=unterminated", ""},
-      {"A=1\x01" "B=pending", "A=1?"},
+      {"A=1\x01" "B=pending", "A=1?B=pending"},
   };
   for (const auto& c : cases) EXPECT_EQ(MaskMessageForTrace(c.message), c.dump) << c.message;
 }
@@ -140,7 +140,7 @@ TEST(MaskMessage, SecretFieldsAreMaskedUpToTheirSeparator) {
 TEST_F(TraceTest, SentMessageDumpIsOneTimedLine) {
   SetTraceRingSize(500);
   StartTraceFile();
-  TraceSentMessage("Msg=3362\x01Pwd=hunter2\x01");
+  TraceSentMessage("", "Msg=3362\x01Pwd=hunter2\x01");
   const std::string text = TraceText();
   EXPECT_TRUE(std::regex_search(text, std::regex("\n\\d\\d:\\d\\d:\\d\\d\\.\\d{3} Msg=3362\\?\\?\r\n$"))) << text;
   EXPECT_EQ(text.find("hunter2"), std::string::npos);

@@ -1,0 +1,48 @@
+#include "base/secret_fields.h"
+
+#include <array>
+#include <string>
+
+namespace razadur {
+namespace {
+
+constexpr std::array<std::string_view, 4> kSecretTags = {"Usr", "Pwd", "NPw", "EnT"};
+constexpr char kSeparator = '\x01';
+
+bool Printable(char byte) { return byte >= ' ' && byte <= 'z'; }
+
+bool BeginsSecret(std::string_view rest) {
+  for (std::string_view tag : kSecretTags) {
+    if (rest.substr(0, tag.size()) == tag) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<bool> SecretBytes(std::string_view message) {
+  std::vector<bool> secret(message.size(), false);
+  bool fieldStart = true;
+  for (std::size_t i = 0; i < message.size(); ++i) {
+    if (fieldStart && BeginsSecret(message.substr(i))) {
+      while (i < message.size() && message[i] != kSeparator) secret[i++] = true;
+      fieldStart = true;  // the 0x01 ends the field
+      continue;
+    }
+    fieldStart = !Printable(message[i]);
+  }
+  return secret;
+}
+
+std::string PrintableMessage(std::string_view message) {
+  const std::vector<bool> secret = SecretBytes(message);
+  std::string out;
+  out.reserve(message.size());
+  for (std::size_t i = 0; i < message.size(); ++i) {
+    if (secret[i]) continue;
+    out += Printable(message[i]) ? message[i] : '?';
+  }
+  return out;
+}
+
+}  // namespace razadur
