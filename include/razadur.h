@@ -119,11 +119,15 @@ NQ_EXPORT int32_t NQ_CALL nqDumpLastError(void);
 
 /* The interface version this header describes; pass it to nqInitialise. */
 #define NQ_INTERFACE_VERSION "v2.8.3"
+/* Widths of nqInitialise's texts: each is read up to its first NUL or this many characters. */
+#define NQ_INTERFACE_VERSION_WIDTH 16
+#define NQ_APP_TEXT_WIDTH 20
 
 /* Creates the session (destroying any earlier one, and forgetting every callback
    registration). environment: 'C', 'G', 'T' or 'g', else NQ_NOT_INITIALISED and no session.
    interfaceVersion other than NQ_INTERFACE_VERSION: NQ_VERSION_MISMATCH (the session exists,
-   nqReady refuses). appId and appVersion are kept to 20 characters; unused is ignored.
+   nqReady refuses). appId and appVersion are kept to 20 characters (NQ_APP_TEXT_WIDTH);
+   unused is ignored.
    skipRepositoryLoad: nonzero to start without reading the local data files. */
 NQ_EXPORT int32_t NQ_CALL nqInitialise(char environment, const char* interfaceVersion,
                                        const char* appId, const char* appVersion,
@@ -138,8 +142,10 @@ NQ_EXPORT int32_t NQ_CALL nqReady(void);
 NQ_EXPORT int32_t NQ_CALL nqDisconnect(void);
 
 /* Asks the reference data to purge items deleted before date ("yyyymmdd") and time (nine
-   digits "hhnnsszzz"). Without a session, or with a malformed text, nothing is purged and the
-   reason is traced. */
+   digits "hhnnsszzz"), each read up to its first NUL or its width. Without a session, or with
+   a malformed text, nothing is purged and the reason is traced. */
+#define NQ_PURGE_DATE_WIDTH 8
+#define NQ_PURGE_TIME_WIDTH 9
 NQ_EXPORT void NQ_CALL nqPurge(const char* date, const char* time);
 
 /* Writes "<ProductVersion> <PrivateBuild>" into buffer: at most 255 characters and a NUL, so
@@ -164,7 +170,9 @@ NQ_EXPORT int32_t NQ_CALL nqGetAPIBuildVersion(char* buffer);
 NQ_EXPORT void NQ_CALL nqEnable(int32_t mask);
 /* Switch them off. */
 NQ_EXPORT void NQ_CALL nqDisable(int32_t mask);
-/* Writes "External Log: " and the first 251 characters of text to the trace file. */
+/* Writes "External Log: " and the first 251 characters of text (read no further) to the
+   trace file. */
+#define NQ_LOG_STRING_WIDTH 251
 NQ_EXPORT void NQ_CALL nqLogString(const char* text);
 
 /* ---------------------------------------------------------------------------------------- */
@@ -222,8 +230,10 @@ NQ_EXPORT int32_t NQ_CALL nqSetSSLClientAuthName(const char* name);
 NQ_EXPORT int32_t NQ_CALL nqSetPDDSSLClientAuthName(const char* name);
 /* 'Y' (the default): the logon may be sent. Refused once the host connection exists. */
 NQ_EXPORT int32_t NQ_CALL nqSetSuperQTV(char flag);
-/* The market-data token sent to the price feed; never traced. Refused once the price-feed
-   connection exists. */
+/* The market-data token sent to the price feed, read up to its first NUL or
+   NQ_MDS_TOKEN_WIDTH characters (50 of them travel); never traced. Refused once the
+   price-feed connection exists. */
+#define NQ_MDS_TOKEN_WIDTH 51
 NQ_EXPORT int32_t NQ_CALL nqSetMDSToken(const char* token);
 
 /* Seconds, clamped to 0..3600 (default 5), after which an order still not cancelled, not
@@ -241,9 +251,11 @@ NQ_EXPORT int32_t NQ_CALL nqSetMemoryWarning(int32_t percent);
    letter none). Without a session nothing is stored. */
 NQ_EXPORT void NQ_CALL nqSetEncryptionCode(char code);
 
-/* Folder of every file the library writes (trace files, error logs, local data files); needs
-   no session. A '/' is added when the text lacks one. Files already open stay where they are
-   until the next nqInitialise. Empty: the folder of the host program. */
+/* Folder of every file the library writes (trace files, error logs, local data files), read
+   up to its first NUL or NQ_CLIENT_PATH_WIDTH characters; needs no session. A '/' is added
+   when the text lacks one. Files already open stay where they are until the next
+   nqInitialise. Empty: the folder of the host program. */
+#define NQ_CLIENT_PATH_WIDTH 4096
 NQ_EXPORT void NQ_CALL nqSetClientPath(const char* path);
 
 /* 'Y' when the logon granted the right, else 'N' (also without a session). */

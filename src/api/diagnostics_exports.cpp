@@ -1,6 +1,7 @@
 // Exports of the result-code table, the last error and the debug switches.
 #include <string>
 
+#include "base/caller_text.h"
 #include "base/debug_switches.h"
 #include "api/export_guard.h"
 #include "base/last_error.h"
@@ -36,7 +37,7 @@ NQ_EXPORT void NQ_CALL nqDisable(int32_t mask) {
 NQ_EXPORT void NQ_CALL nqLogString(const char* text) {
   try {
     std::string line = "External Log: ";
-    if (text != nullptr) line += std::string(text).substr(0, 251);
+    line += CallerText(text, NQ_LOG_STRING_WIDTH);
     TraceLine(line);
   } catch (...) {
   }

@@ -5,6 +5,7 @@
 
 #include "base/callback_registry.h"
 #include "session/callback_thread.h"
+#include "base/caller_text.h"
 #include "base/date_text.h"
 #include "base/debug_switches.h"
 #include "api/export_guard.h"
@@ -19,13 +20,7 @@ using namespace razadur;
 namespace {
 
 constexpr std::size_t kTraceRingEntries = 500;
-constexpr std::size_t kAppTextLimit = 20;
 constexpr std::size_t kBuildVersionLimit = 255;
-
-std::string CutText(const char* text, std::size_t limit) {
-  if (text == nullptr) return {};
-  return std::string(text, strnlen(text, limit));
-}
 
 bool IsEnvironmentLetter(char letter) {
   return letter == 'C' || letter == 'G' || letter == 'T' || letter == 'g';
@@ -54,13 +49,13 @@ NQ_EXPORT int32_t NQ_CALL nqInitialise(char environment, const char* interfaceVe
     ReplaceSession(std::move(created));
     session.TestEnvironment = environment == 'T' || environment == 'g';
     session.Environment = environment;
-    session.VersionMismatch =
-        interfaceVersion == nullptr || std::strcmp(interfaceVersion, NQ_INTERFACE_VERSION) != 0;
+    session.VersionMismatch = interfaceVersion == nullptr ||
+                              CallerText(interfaceVersion, NQ_INTERFACE_VERSION_WIDTH) != NQ_INTERFACE_VERSION;
     StartTraceFile();
     session.SkipRepositoryLoad = skipRepositoryLoad != 0;
     session.StartupRepository();
-    session.AppID = CutText(appId, kAppTextLimit);
-    session.AppVersion = CutText(appVersion, kAppTextLimit);
+    session.AppID = CallerText(appId, NQ_APP_TEXT_WIDTH);
+    session.AppVersion = CallerText(appVersion, NQ_APP_TEXT_WIDTH);
     StartCallbackThread();
     const int result = session.VersionMismatch ? NQ_VERSION_MISMATCH : NQ_SUCCESS;
     TraceRoutine(RingLevel::Exit, "nqInitialise", "Done");
@@ -119,9 +114,8 @@ NQ_EXPORT void NQ_CALL nqPurge(const char* date, const char* time) {
       TraceLine("nqPurge: nqInitialise not called yet - nothing purged");
       return;
     }
-    // One character past each width is read, so that a longer text is refused too.
-    const std::string dateText = CutText(date, 9);
-    const std::string timeText = CutText(time, 10);
+    const std::string dateText = CallerText(date, NQ_PURGE_DATE_WIDTH);
+    const std::string timeText = CallerText(time, NQ_PURGE_TIME_WIDTH);
     const auto moment = PurgeMoment(dateText, timeText);
     if (!moment) {
       TraceLine("nqPurge: invalid date or time \"" + dateText + "\" \"" + timeText +

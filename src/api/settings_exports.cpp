@@ -239,7 +239,7 @@ NQ_EXPORT int32_t NQ_CALL nqSetPDDSSLClientAuthName(const char* name) {
 
 NQ_EXPORT int32_t NQ_CALL nqSetMDSToken(const char* token) {
   return GuardedExport("nqSetMDSToken", [&] {
-    const std::string text = CallerText(token);
+    const std::string text = CallerText(token, NQ_MDS_TOKEN_WIDTH);
     return SetLinkSetting("nqSetMDSToken ", [&](TClassAPI& s) { s.SetMDSToken(text); });
   });
 }
@@ -281,7 +281,7 @@ NQ_EXPORT void NQ_CALL nqSetEncryptionCode(char code) {
 }
 
 NQ_EXPORT void NQ_CALL nqSetClientPath(const char* path) {
-  GuardedProcedure("nqSetClientPath", [&] { SetClientPath(CallerText(path)); });
+  GuardedProcedure("nqSetClientPath", [&] { SetClientPath(CallerText(path, NQ_CLIENT_PATH_WIDTH)); });
 }
 
 NQ_EXPORT char NQ_CALL nqBramblewixEnabled(void) {

@@ -6,7 +6,7 @@ namespace razadur {
 
 std::string CallerText(const char* text, std::size_t limit) {
   if (text == nullptr) return {};
-  return std::string(text, limit == std::string::npos ? std::strlen(text) : strnlen(text, limit));
+  return std::string(text, strnlen(text, limit));
 }
 
 }  // namespace razadur

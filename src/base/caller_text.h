@@ -6,8 +6,9 @@
 
 namespace razadur {
 
-// The text up to its first NUL, at most `limit` characters; empty for a null pointer.
-std::string CallerText(const char* text, std::size_t limit = std::string::npos);
+// The text up to its first NUL, at most `limit` characters (no byte past them is read);
+// empty for a null pointer.
+std::string CallerText(const char* text, std::size_t limit);
 // 'Y' is true, any other character false.
 inline bool CallerFlag(char flag) { return flag == 'Y'; }
 

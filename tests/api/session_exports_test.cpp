@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "base/date_text.h"
+#include "support/guarded_text.h"
 #include "support/session_fixture.h"
 #include "platform/version_info.h"
 #include "razadur.h"
@@ -129,6 +130,36 @@ TEST_F(SessionExportsTest, PurgeIsRefusedAndTracedWithoutSessionOrWithBadTexts) 
   EXPECT_NE(trace.find("End of Purge"), std::string::npos);
   EXPECT_NE(trace.find("nqPurge: nqInitialise not called yet - nothing purged"), std::string::npos);
   EXPECT_FALSE(LastError().has_value());
+}
+
+// The fault: these texts were read past their end when they held no NUL. Each text here ends
+// at the last readable byte, so a read past its width crashes.
+TEST_F(SessionExportsTest, CallerTextsWithoutANulAreReadOnlyToTheirWidth) {
+  using testing::GuardedText;
+  const GuardedText version(std::string(NQ_INTERFACE_VERSION) + std::string(NQ_INTERFACE_VERSION_WIDTH - 6, 'x'));
+  const GuardedText appId(std::string(NQ_APP_TEXT_WIDTH, 'A'));
+  EXPECT_EQ(nqInitialise('T', version.get(), appId.get(), appId.get(), "", 1), NQ_VERSION_MISMATCH);
+  EXPECT_EQ(Session()->AppID, std::string(NQ_APP_TEXT_WIDTH, 'A'));
+
+  const std::string token(NQ_MDS_TOKEN_WIDTH, 'T');
+  const GuardedText guardedToken(token);
+  EXPECT_EQ(nqSetMDSToken(guardedToken.get()), NQ_SUCCESS);
+  EXPECT_EQ(Session()->MDSToken, token);
+
+  const GuardedText date("20061231");
+  const GuardedText time("235959999");
+  nqPurge(date.get(), time.get());
+  EXPECT_NE(TraceText().find("Starting Purge"), std::string::npos);
+
+  const std::string line(NQ_LOG_STRING_WIDTH, 'L');
+  const GuardedText logged(line);
+  nqLogString(logged.get());
+  EXPECT_NE(TraceText().find("External Log: " + line + "\n"), std::string::npos);
+
+  const std::string path = folder.clientPath() + std::string(NQ_CLIENT_PATH_WIDTH - folder.clientPath().size(), 'p');
+  const GuardedText guardedPath(path);
+  nqSetClientPath(guardedPath.get());
+  EXPECT_EQ(GetClientPath(), path + "/");
 }
 
 TEST(PurgeMoment, ReadsDateAndNineDigitTime) {
