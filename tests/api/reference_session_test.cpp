@@ -247,7 +247,8 @@ TEST_F(ReferenceSessionTest, DownloadArrivesWholeAndLaterChangesRaiseTheirCallba
   TTraderRec trader{};
   ASSERT_EQ(nqGetTraderByName(hostsim::AccountName(0).c_str(), &trader), NQ_SUCCESS);
   EXPECT_STREQ(trader.BackOfficeID, "BO-NEW");
-  EXPECT_EQ(nqGetExchangeRate("CUR1", rate), NQ_UNKNOWN_CURRENCY);
+  // The rate deletion comes last and raises no callback: wait for its effect.
+  EXPECT_TRUE(testing::WaitFor([&] { return nqGetExchangeRate("CUR1", rate) == NQ_UNKNOWN_CURRENCY; }, kLinkLimit));
   ASSERT_EQ(nqGetExchangeRate("USD", rate), NQ_SUCCESS);
   EXPECT_STREQ(rate, "1.5");
   EXPECT_EQ(Count(nqDataDLComplete), 1);
