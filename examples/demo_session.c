@@ -23,15 +23,25 @@ static void Pause(int milliseconds) {
   nanosleep(&wait, NULL);
 }
 
-static void NQ_CALL OnHostLink(const void* record) {
-  const nqLinkStateCallbackRecord* link = (const nqLinkStateCallbackRecord*)record;
-  printf("callback: host link %d -> %d\n", link->PreviousState, link->NewState);
+static const char* LinkStateName(int state) {
+  switch (state) {
+    case NQ_LINK_OPENED: return "opened";
+    case NQ_LINK_CONNECTING: return "connecting";
+    case NQ_LINK_CONNECTED: return "connected";
+    case NQ_LINK_CLOSED: return "closed";
+    case NQ_LINK_OTHER: return "other";
+    default: return "unknown";
+  }
 }
 
-static void NQ_CALL OnPriceLink(const void* record) {
+static void PrintLink(const char* side, const void* record) {
   const nqLinkStateCallbackRecord* link = (const nqLinkStateCallbackRecord*)record;
-  printf("callback: price link %d -> %d\n", link->PreviousState, link->NewState);
+  printf("callback: %s link %s -> %s\n", side, LinkStateName(link->PreviousState), LinkStateName(link->NewState));
 }
+
+static void NQ_CALL OnHostLink(const void* record) { PrintLink("host", record); }
+
+static void NQ_CALL OnPriceLink(const void* record) { PrintLink("price", record); }
 
 static void NQ_CALL OnLogonStatus(void) {
   TLogonStatusRec status;

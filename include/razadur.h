@@ -387,7 +387,16 @@ typedef void(NQ_CALL* nqRecordProcedure)(const void* record);
    Every byte behind a record's last field is zero. */
 #pragma pack(push, 1)
 
-/* nqHostLinkStateChange, nqPriceStateChange. Link states 1 to 5. */
+/* Link states of nqLinkStateCallbackRecord. */
+enum {
+  NQ_LINK_OPENED = 1,     /* a socket exists, no connection asked for yet */
+  NQ_LINK_CONNECTING = 2, /* connecting to the host or the price feed */
+  NQ_LINK_CONNECTED = 3,  /* connected: messages flow */
+  NQ_LINK_CLOSED = 4,     /* closed: the library connects again while the session lasts */
+  NQ_LINK_OTHER = 5       /* any other socket state, passed on the way to closed */
+};
+
+/* nqHostLinkStateChange, nqPriceStateChange: NQ_LINK_* states. */
 typedef struct nqLinkStateCallbackRecord {
   uint8_t PreviousState;
   uint8_t NewState;

@@ -33,11 +33,11 @@ void DebugTrace(const std::string& text) {
 
 std::uint8_t LinkStateOf(TSocketState state) {
   switch (state) {
-    case TSocketState::Opened: return 1;
-    case TSocketState::Connecting: return 2;
-    case TSocketState::Connected: return 3;
-    case TSocketState::Closed: return 4;
-    default: return 5;
+    case TSocketState::Opened: return NQ_LINK_OPENED;
+    case TSocketState::Connecting: return NQ_LINK_CONNECTING;
+    case TSocketState::Connected: return NQ_LINK_CONNECTED;
+    case TSocketState::Closed: return NQ_LINK_CLOSED;
+    default: return NQ_LINK_OTHER;
   }
 }
 
@@ -131,7 +131,7 @@ void TConnection::ReportStateChange(TSocketState oldState, TSocketState newState
     if (!Destroying) {
       const std::uint8_t newCode = LinkStateOf(newState);
       QueueLinkState(source_, LinkStateOf(oldState), newCode);
-      if (source_ == TPriceSource::psPriceFeed && newCode != 3 && session != nullptr) {
+      if (source_ == TPriceSource::psPriceFeed && newCode != NQ_LINK_CONNECTED && session != nullptr) {
         session->ClearAllPrices();
       }
     }

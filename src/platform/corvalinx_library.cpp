@@ -53,14 +53,21 @@ int RunEntry(int (*entry)(const char*, const char*, int, char*, int), std::strin
 
 CorvalinxLibrary::CorvalinxLibrary() : CorvalinxLibrary(ModuleFolder()) {}
 
-CorvalinxLibrary::CorvalinxLibrary(const std::string& folder) {
-  const std::string path = JoinPath(folder, kCorvalinxFileName);
+CorvalinxLibrary::CorvalinxLibrary(const std::string& folder) : path_(JoinPath(folder, kCorvalinxFileName)) {
   // Only an absolute path: the search path must never pick another library.
-  if (path.empty() || path.front() != '/') return;
-  handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) return;
+  if (path_.empty() || path_.front() != '/') {
+    loadError_ = "not an absolute path";
+    return;
+  }
+  handle_ = ::dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) {
+    const char* error = ::dlerror();
+    loadError_ = error != nullptr ? error : "cannot be opened";
+    return;
+  }
   encrypt_ = reinterpret_cast<CipherEntry>(::dlsym(handle_, "ENC_EncryptPassword"));
   decrypt_ = reinterpret_cast<CipherEntry>(::dlsym(handle_, "ENC_DecryptPassword"));
+  if (encrypt_ == nullptr) loadError_ = "no ENC_EncryptPassword entry";
 }
 
 CorvalinxLibrary::~CorvalinxLibrary() {

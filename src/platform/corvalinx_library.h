@@ -36,6 +36,10 @@ class CorvalinxLibrary {
   CorvalinxLibrary& operator=(const CorvalinxLibrary&) = delete;
 
   bool IsLoaded() const { return handle_ != nullptr; }
+  // The path tried, and why the library or its encryption entry could not be used (empty
+  // once loaded with the entry).
+  const std::string& Path() const { return path_; }
+  const std::string& LoadError() const { return loadError_; }
   bool HasPasswordEncryption() const { return encrypt_ != nullptr; }
   // The module handle, for the SSL socket's own look-ups.
   void* Handle() const { return handle_; }
@@ -50,6 +54,8 @@ class CorvalinxLibrary {
 
  private:
   using CipherEntry = int (*)(const char*, const char*, int, char*, int);
+  std::string path_;
+  std::string loadError_;
   void* handle_ = nullptr;
   CipherEntry encrypt_ = nullptr;
   CipherEntry decrypt_ = nullptr;

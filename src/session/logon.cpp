@@ -63,6 +63,10 @@ int EncryptPasswords(TClassAPI& session, TLogonRec& record, bool newPassword) {
   const std::shared_ptr<platform::CorvalinxLibrary> shared = session.SharedSSLLibrary();
   const platform::CorvalinxLibrary& library = *shared;
   int result = library.HasPasswordEncryption() ? NQ_SUCCESS : NQ_VERSION_MISMATCH;
+  if (result != NQ_SUCCESS) {
+    // libCorvalinx.so must sit beside libRAZADUR.so: say where it was looked for.
+    TraceLine("nqLogon - the SSL library cannot be used: " + library.Path() + ": " + library.LoadError());
+  }
   // Both fields are encrypted before either is written back, so a refusal leaves the
   // record as the caller passed it.
   TLogonRec encrypted = record;

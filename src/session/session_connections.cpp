@@ -13,6 +13,7 @@
 #include "link/message_sender.h"
 #include "session/session_receivers.h"
 #include "session/ssl_link_session.h"
+#include "razadur.h"
 
 namespace razadur {
 namespace {
@@ -78,8 +79,8 @@ void AttachConnectAttempt(TClassAPI& session, TConnection& connection) {
 }
 
 void ReportLinkDown(TPriceSource source) {
-  QueueLinkState(source, 2, 5);
-  QueueLinkState(source, 5, 4);
+  QueueLinkState(source, NQ_LINK_CONNECTING, NQ_LINK_OTHER);
+  QueueLinkState(source, NQ_LINK_OTHER, NQ_LINK_CLOSED);
 }
 
 }  // namespace
@@ -136,7 +137,7 @@ void CloseRequestedConnections(TClassAPI& session) {
     auto connection = Slot(session, source).exchange(nullptr);
     if (connection == nullptr) continue;
     FreeConnection(std::move(connection));
-    QueueLinkState(source, 3, 4);
+    QueueLinkState(source, NQ_LINK_CONNECTED, NQ_LINK_CLOSED);
   }
 }
 

@@ -318,6 +318,10 @@ TEST_F(LogonSessionTest, EncryptionRefusalsLeaveTheRecordAndSendNothing) {
   EXPECT_EQ(nqLogOn(&plain), NQ_VERSION_MISMATCH);
   EXPECT_STREQ(plain.Password, kPassword);
   EXPECT_TRUE(logonHost.Logons().empty());
+  // The trace names the path tried and why it failed.
+  const std::string tried = session->SSLLibrary->Path();
+  EXPECT_EQ(tried.rfind("/nonexistent/libCorvalinx.so", 0), 0u) << tried;
+  EXPECT_NE(TraceText().find("nqLogon - the SSL library cannot be used: " + tried + ": "), std::string::npos);
 }
 
 TEST_F(LogonSessionTest, NewPasswordRulesAndBlankNewPassword) {
