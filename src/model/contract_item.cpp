@@ -13,6 +13,7 @@
 #include "model/exchange_queue.h"
 #include "model/model_context.h"
 #include "model/trader_account_queue.h"
+#include "model/trader_position.h"
 #include "razadur.h"
 
 namespace razadur {
@@ -46,6 +47,13 @@ std::int32_t ContractTypeRank(std::string_view type) {
 }
 
 TContractItem::TContractItem() = default;
+
+TContractItem::~TContractItem() = default;
+
+TTraderPosition& TContractItem::Positions() {
+  if (!positions_) positions_ = std::make_unique<TTraderPosition>(*this);
+  return *positions_;
+}
 
 const PropertyTable& TContractItem::Properties() const {
   static const PropertyTable table(

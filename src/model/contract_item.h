@@ -20,6 +20,7 @@ namespace razadur {
 
 class TCommodity;
 class TExchange;
+class TTraderPosition;
 
 // An entry of a contract's at-best list (codes of the best bidders and offerers).
 struct TAtBest {
@@ -47,6 +48,7 @@ class ContractFieldSource {
 class TContractItem : public TUUIDStreamable {
  public:
   TContractItem();
+  ~TContractItem() override;
 
   std::string ContractDateName;
   std::int32_t MarketStatus = -1;
@@ -118,6 +120,10 @@ class TContractItem : public TUUIDStreamable {
   // Queues a contract record of its exchange, commodity and contract date names.
   void QueueCallback(std::int32_t kind) const;
 
+  // The positions of the trader accounts in this contract, created on first use.
+  TTraderPosition& Positions();
+  const TTraderPosition* FindPositions() const { return positions_.get(); }
+
   bool IsOption() const;
   bool IsTradable() const;
   bool IsSubscribed() const;
@@ -148,6 +154,7 @@ class TContractItem : public TUUIDStreamable {
   std::unique_ptr<std::array<TPriceSlot, kPriceSlotCount>> prices_;
   std::unique_ptr<std::array<TPriceSlot, kGenericSlotCount>> genericPrices_;
   TContractDeltaList deltaList_;
+  std::unique_ptr<TTraderPosition> positions_;
 };
 
 // Rank of a contract type in the main key: F 4; C and P 10; EF 15; any other 16.

@@ -58,6 +58,7 @@ void TTraderAccountItem::AddContractUnique(TContractItem* contract) {
 
 void TTraderAccountItem::ForgetContract(const TContractItem* contract) {
   std::erase(FillContracts, contract);
+  MarginOrders.ForgetContract(contract);
   std::erase_if(ContractPositions, [contract](const auto& entry) { return entry.second == contract; });
 }
 

@@ -2,6 +2,7 @@
 // order IDs that the host pre-allocates ("OrderIDs").
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "model/index_list.h"
+#include "model/margin_order_list.h"
 #include "model/streamable.h"
 
 namespace razadur {
@@ -35,15 +37,23 @@ class TTraderAccountItem : public TStreamable {
   bool Tradable = false;
   std::string TraderAccount;
 
+  // The total position over the account's contracts, cached while PosDirty is off, one for
+  // each value of the option flag.
+  struct CachedTotal {
+    bool valid = false;
+    double PL = 0;
+    std::int32_t Buys = 0;
+    std::int32_t Sells = 0;
+  };
+
   // Not stored: contracts with margin-relevant orders or fills, keyed exchange 0x01
   // commodity 0x01 contract date; the contracts with fills or a start-of-day position; the
-  // cached margin ratings; the cached total position.
+  // cached margin ratings; the margin order lists; the cached total positions.
   std::map<std::string, TContractItem*> ContractPositions;
   std::vector<TContractItem*> FillContracts;
   std::vector<TContractRating> ContractRatings;
-  double TotalProfit = 0;
-  std::int32_t TotalBuys = 0;
-  std::int32_t TotalSells = 0;
+  TMarginOrderLists MarginOrders;
+  std::array<CachedTotal, 2> TotalPositions;
 
   const TContractRating* FindContractRating(std::string_view exchange, std::string_view commodity,
                                             std::string_view contract) const;

@@ -1,0 +1,108 @@
+#include "model/margin_order_list.h"
+
+#include <algorithm>
+
+#include "model/contract_item.h"
+#include "model/fill.h"
+#include "model/position_context.h"
+#include "model/trader_account_queue.h"
+
+namespace razadur {
+namespace {
+
+constexpr std::uint8_t kWorkingStatus = 3;
+constexpr auto kSideBuyValue = static_cast<std::uint8_t>(TPurchase::Buy);
+constexpr auto kSideSellValue = static_cast<std::uint8_t>(TPurchase::Sell);
+
+bool OppositeSides(std::uint8_t a, std::uint8_t b) {
+  return (a == kSideBuyValue && b == kSideSellValue) || (a == kSideSellValue && b == kSideBuyValue);
+}
+
+}  // namespace
+
+TMarginOrderItem* TMarginOrderList::Find(std::string_view orderID) {
+  for (auto& item : items_) {
+    if (item->OrderID == orderID) return item.get();
+  }
+  return nullptr;
+}
+
+const TMarginOrderItem* TMarginOrderList::Find(std::string_view orderID) const {
+  return const_cast<TMarginOrderList&>(*this).Find(orderID);
+}
+
+void TMarginOrderList::Put(std::unique_ptr<TMarginOrderItem> item) {
+  for (auto& held : items_) {
+    if (held->OrderID == item->OrderID) {
+      held = std::move(item);
+      return;
+    }
+  }
+  items_.push_back(std::move(item));
+}
+
+bool TMarginOrderList::Remove(std::string_view orderID) {
+  return std::erase_if(items_, [orderID](const auto& item) { return item->OrderID == orderID; }) > 0;
+}
+
+std::string TMarginOrderLists::KeyOf(const TContractItem& contract) {
+  return contract.ExchangeStr() + '\x01' + contract.CommodityStr() + '\x01' + contract.ContractDateName;
+}
+
+TMarginOrderList* TMarginOrderLists::Find(const TContractItem& contract) {
+  const auto found = lists_.find(KeyOf(contract));
+  return found != lists_.end() ? &found->second : nullptr;
+}
+
+const TMarginOrderList* TMarginOrderLists::Find(const TContractItem& contract) const {
+  const auto found = lists_.find(KeyOf(contract));
+  return found != lists_.end() ? &found->second : nullptr;
+}
+
+TMarginOrderList& TMarginOrderLists::FindOrCreate(const TContractItem& contract) { return lists_[KeyOf(contract)]; }
+
+void TMarginOrderLists::ForgetContract(const TContractItem* contract) {
+  for (auto& [key, list] : lists_) {
+    std::erase_if(list.MutableItems(), [contract](const auto& item) { return item->Contract == contract; });
+  }
+  std::erase_if(lists_, [](const auto& entry) { return entry.second.Items().empty(); });
+}
+
+void AddFillMargin(PositionContext& context, const TFill& fill) {
+  if (fill.Contract == nullptr) return;
+  TTraderAccountQ* accounts = context.Accounts();
+  TTraderAccountItem* account = accounts != nullptr ? accounts->FindOrAdd(fill.AccountName) : nullptr;
+  if (account == nullptr) return;
+  TMarginOrderList& list = account->MarginOrders.FindOrCreate(*fill.Contract);
+  auto item = std::make_unique<TMarginOrderItem>();
+  item->OrderID = fill.FillID;
+  item->TraderAccount = account;
+  item->Contract = fill.Contract;
+  item->BuySell = static_cast<std::uint8_t>(fill.BuySell);
+  item->Price = fill.Price;
+  item->Status = kWorkingStatus;
+  item->Lots = std::max(0, fill.Lots);
+  item->Filled = item->Lots;
+  // Netting ends once the fill's lots are used up; the fill's own earlier item (a repeated
+  // report) is replaced below, not netted against.
+  auto& items = list.MutableItems();
+  for (auto it = items.begin(); it != items.end() && item->Lots > 0;) {
+    TMarginOrderItem& held = **it;
+    if (held.OrderID == item->OrderID || !OppositeSides(held.BuySell, item->BuySell)) {
+      ++it;
+      continue;
+    }
+    if (held.Lots > item->Lots) {
+      held.Lots -= item->Lots;
+      item->Lots = 0;
+      break;
+    }
+    item->Lots -= held.Lots;
+    it = items.erase(it);
+  }
+  if (item->Lots == 0) list.Remove(item->OrderID);
+  else list.Put(std::move(item));
+  account->ContractPositions.emplace(TMarginOrderLists::KeyOf(*fill.Contract), fill.Contract);
+}
+
+}  // namespace razadur

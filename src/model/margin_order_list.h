@@ -1,0 +1,74 @@
+// The margin order lists of a trader account: per contract, the margin-relevant quantities of
+// its working orders and of the fills netted against them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace razadur {
+
+class PositionContext;
+class TContractItem;
+class TFill;
+class TTraderAccountItem;
+
+struct TMarginOrderItem {
+  // The order's ID, or the fill's ID for an item made from a fill.
+  std::string OrderID;
+  TTraderAccountItem* TraderAccount = nullptr;
+  TContractItem* Contract = nullptr;
+  std::uint8_t BuySell = 0;
+  std::uint8_t Status = 0;
+  std::int32_t Lots = 0;
+  std::int32_t Filled = 0;
+  // Written by the margin calculation.
+  std::int32_t Remaining = 0;
+  double Price = 0;
+  // For a sell order: its lots filled out of the reported start-of-day long position and
+  // their average price.
+  double AveragePrice = 0;
+  std::int32_t FilledLots = 0;
+};
+
+// One contract's items in the order they were added; each order ID at most once.
+class TMarginOrderList {
+ public:
+  TMarginOrderItem* Find(std::string_view orderID);
+  const TMarginOrderItem* Find(std::string_view orderID) const;
+  // Replaces the item with the same order ID, or appends.
+  void Put(std::unique_ptr<TMarginOrderItem> item);
+  bool Remove(std::string_view orderID);
+  const std::vector<std::unique_ptr<TMarginOrderItem>>& Items() const { return items_; }
+  std::vector<std::unique_ptr<TMarginOrderItem>>& MutableItems() { return items_; }
+
+ private:
+  std::vector<std::unique_ptr<TMarginOrderItem>> items_;
+};
+
+class TMarginOrderLists {
+ public:
+  // Exchange 0x01 commodity 0x01 contract date name of the contract.
+  static std::string KeyOf(const TContractItem& contract);
+  TMarginOrderList* Find(const TContractItem& contract);
+  const TMarginOrderList* Find(const TContractItem& contract) const;
+  TMarginOrderList& FindOrCreate(const TContractItem& contract);
+  const std::map<std::string, TMarginOrderList>& Lists() const { return lists_; }
+  // Drops the items of a contract that is about to be freed.
+  void ForgetContract(const TContractItem* contract);
+  void Clear() { lists_.clear(); }
+
+ private:
+  std::map<std::string, TMarginOrderList> lists_;
+};
+
+// Nets a fill against the margin order items of its account in its contract: items of the
+// other side are reduced or taken out, oldest first, until the fill's lots are used up; what
+// is left of the fill becomes an item of its own (under the fill ID). Nothing happens for a
+// fill without contract or known account.
+void AddFillMargin(PositionContext& context, const TFill& fill);
+
+}  // namespace razadur
