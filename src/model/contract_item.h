@@ -123,6 +123,7 @@ class TContractItem : public TUUIDStreamable {
   // The positions of the trader accounts in this contract, created on first use.
   TTraderPosition& Positions();
   const TTraderPosition* FindPositions() const { return positions_.get(); }
+  TTraderPosition* FindPositions() { return positions_.get(); }
 
   bool IsOption() const;
   bool IsTradable() const;

@@ -6,6 +6,7 @@
 #include "base/trace.h"
 #include "model/commodity_queue.h"
 #include "model/contract_data_thread.h"
+#include "model/fill_queue.h"
 #include "model/margin_rating_queue.h"
 #include "model/model_context.h"
 #include "model/subscriptions.h"
@@ -73,6 +74,9 @@ void TContractQ::Unlink(const TContractItem& item) {
   if (subscriptions_ != nullptr) subscriptions_->Forget(&item);
   if (TModelContext* model = CurrentModel(); model != nullptr && model->TraderAccountQ) {
     model->TraderAccountQ->ForgetContract(&item);
+  }
+  if (TModelContext* model = CurrentModel(); model != nullptr && model->FillQ) {
+    model->FillQ->ForgetContract(&item);
   }
   if (TModelContext* model = CurrentModel(); model != nullptr && model->MarginRatingQ) {
     model->MarginRatingQ->RemoveLinkedTo(&item);

@@ -1,7 +1,7 @@
 #include "model/fill.h"
 
-#include "frame/callback_builders.h"
-#include "frame/number_text.h"
+#include "base/callback_builders.h"
+#include "base/number_text.h"
 #include "model/contract_item.h"
 #include "model/fill_queue.h"
 

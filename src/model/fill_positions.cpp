@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/number_text.h"
+#include "base/number_text.h"
 #include "model/contract_item.h"
 #include "model/fill.h"
 #include "model/fill_queue.h"
@@ -35,7 +35,7 @@ void ApplyLoadedFills(PositionContext& context) {
     if (fill->Contract != nullptr) contracts.insert(fill->Contract);
   }
   for (TContractItem* contract : contracts) {
-    if (TTraderPosition* positions = const_cast<TTraderPosition*>(contract->FindPositions())) {
+    if (TTraderPosition* positions = contract->FindPositions()) {
       for (const auto& record : positions->Records()) ResetPositionRecord(*record);
     }
   }

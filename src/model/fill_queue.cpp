@@ -1,13 +1,15 @@
 #include "model/fill_queue.h"
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 
-#include "frame/trace.h"
+#include "base/trace.h"
 #include "model/contract_item.h"
 #include "model/contract_queue.h"
 #include "model/fill_positions.h"
 #include "model/position_context.h"
+#include "model/trader_position.h"
 
 namespace razadur {
 
@@ -33,7 +35,11 @@ TFillQ::TFillQ(PositionContext* context)
   SetAscending(false);
 }
 
-TFillQ::~TFillQ() { Clear(); }
+// The contracts may be gone already: only the fills are freed.
+TFillQ::~TFillQ() {
+  FillQueueLock lock(*this);
+  TIndexList::Clear();
+}
 
 std::string TFillQ::GetKey(const TStreamable& item) const { return static_cast<const TFill&>(item).Key(); }
 
@@ -99,7 +105,18 @@ void TFillQ::ForgetContract(const TContractItem* contract) {
 
 void TFillQ::Clear() {
   FillQueueLock lock(*this);
+  std::set<TContractItem*> contracts;
+  for (std::int32_t i = 0; i < Count(); ++i) {
+    if (TContractItem* contract = ItemAt(i)->Contract) contracts.insert(contract);
+  }
   TIndexList::Clear();
+  // The positions held only what the fills made of them; fills downloaded again must not
+  // count twice.
+  for (TContractItem* contract : contracts) {
+    if (TTraderPosition* positions = contract->FindPositions()) {
+      for (const auto& record : positions->Records()) ResetPositionRecord(*record);
+    }
+  }
 }
 
 void TFillQ::AfterLoad() {

@@ -5,6 +5,8 @@
 #include "model/contract_queue.h"
 #include "model/contract_template.h"
 #include "model/exchange_queue.h"
+#include "model/fill_queue.h"
+#include "model/model_positions.h"
 #include "model/margin_rating_queue.h"
 #include "model/order_type_queue.h"
 #include "model/trader_account_queue.h"
@@ -18,7 +20,7 @@ std::atomic<TModelContext*> currentModel{nullptr};
 
 }  // namespace
 
-TModelContext::TModelContext() = default;
+TModelContext::TModelContext() : PositionModel(std::make_unique<ModelPositions>(*this)) {}
 TModelContext::~TModelContext() = default;
 
 TModelContext* CurrentModel() { return currentModel.load(); }

@@ -21,6 +21,8 @@ class TContractQ;
 class TContractTemplateList;
 class TExchangeQ;
 class TExchangeRateQ;
+class TFillQ;
+class ModelPositions;
 class TMarginRatingQ;
 class TOrderTypeQ;
 class TTraderAccountQ;
@@ -57,6 +59,8 @@ class TModelContext {
   // Price, market and broadcast subscriptions; the queues take their leaving items off it, so
   // it outlives them.
   TSubscriptions Subscriptions;
+  // What the fill queue and the positions read of the model; outlives the fill queue.
+  std::unique_ptr<ModelPositions> PositionModel;
   // Object model queues. Declared so that the contract queue is freed first, while the
   // commodities, templates and accounts it unlinks from still exist.
   std::unique_ptr<TExchangeQ> ExchangeQ;
@@ -67,6 +71,8 @@ class TModelContext {
   std::unique_ptr<TExchangeRateQ> ExchangeRateQ;
   std::unique_ptr<TMarginRatingQ> MarginRatingQ;
   std::unique_ptr<TContractQ> ContractQ;
+  // Freed before the contracts its fills refer to.
+  std::unique_ptr<TFillQ> FillQ;
   std::unique_ptr<TUserMessageQ> UserMessageQ;
   std::unique_ptr<TUserLogonQ> UserLogonQ;
   // True while the contract data thread reads, or writes, the contract file.
@@ -79,6 +85,8 @@ class TModelContext {
   // The strategy-access right of the logon (contract dates of restricted strategy types are
   // tradable with it).
   virtual bool StrategyAccessGranted() const = 0;
+  // The option-margin right of the logon (positions of option contracts follow its rules).
+  virtual bool OptionMarginGranted() const = 0;
   // The contract file gave no contracts: the local data cannot spare a full download.
   virtual void ContractFileUnusable() = 0;
 };

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frame/host_numbers.h"
+#include "base/host_numbers.h"
 
 namespace razadur {
 

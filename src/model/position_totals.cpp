@@ -1,8 +1,8 @@
 #include "model/position_totals.h"
 
-#include "frame/debug_switches.h"
-#include "frame/number_text.h"
-#include "frame/trace.h"
+#include "base/debug_switches.h"
+#include "base/number_text.h"
+#include "base/trace.h"
 #include "model/commodity_queue.h"
 #include "model/contract_item.h"
 #include "model/position_context.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "frame/debug_switches.h"
-#include "frame/host_numbers.h"
-#include "frame/number_text.h"
-#include "frame/trace.h"
+#include "base/debug_switches.h"
+#include "base/host_numbers.h"
+#include "base/number_text.h"
+#include "base/trace.h"
 #include "model/commodity_queue.h"
 #include "model/contract_item.h"
 #include "model/contract_queue.h"

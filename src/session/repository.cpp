@@ -12,6 +12,7 @@
 #include "base/number_text.h"
 #include "session/repository.h"
 #include "session/session.h"
+#include "model/model_positions.h"
 #include "base/trace.h"
 #include "model/commodity_queue.h"
 #include "model/contract_data_thread.h"
@@ -19,6 +20,7 @@
 #include "model/contract_template.h"
 #include "model/data_file.h"
 #include "model/exchange_queue.h"
+#include "model/fill_queue.h"
 #include "model/margin_rating_queue.h"
 #include "model/order_type_queue.h"
 #include "model/trader_account_queue.h"
@@ -58,7 +60,7 @@ std::vector<Section> InfoSections(TClassAPI& s) {
       {"Loading ContractQ", "ContractQ", s.ContractQ.get(), true},
       {"Loading OrderTypeQ", "OrderTypeQ", s.OrderTypeQ.get(), false},
       {"Loading OrderQ", "OrderQ", nullptr, false},
-      {"Loading FillQ", "FillQ", nullptr, false},
+      {"Loading FillQ", "FillQ", s.FillQ.get(), false},
       {"Loading serMessageQ", "UserMessageQ", s.UserMessageQ.get(), false},
       {"Loading ReportTypeQ", "ReportTypeQ", nullptr, false},
       {"Loading ReportQ", "ReportQ", nullptr, false},
@@ -164,6 +166,7 @@ void TClassAPI::StartupRepository() {
     if (!ContractQ) ContractQ = std::make_unique<TContractQ>();
     CommodityQ->SetSubscriptions(&Subscriptions);
     ContractQ->SetSubscriptions(&Subscriptions);
+    if (!FillQ) FillQ = std::make_unique<TFillQ>(PositionModel.get());
   } catch (const std::exception&) {
     TraceRoutine(RingLevel::Empty, kStartup, "Exception: Cannot initialise local Database");
     throw std::runtime_error("Cannot initialise local Database");
@@ -289,6 +292,7 @@ void TClassAPI::ShutdownRepository() {
     platform::DeleteFile(logonFile);
   }
   TraceRoutine(RingLevel::Empty, kShutdown, "Data Saved. Freeing memory...");
+  FillQ.reset();
   ContractQ.reset();
   CommodityQ.reset();
   ExchangeQ.reset();
@@ -310,6 +314,7 @@ void TClassAPI::ResetRepository() {
     ContractDataThread->Finish();
   }
   Subscriptions.Clear();
+  if (FillQ) FillQ->Clear();
   if (ContractQ) ContractQ->Clear();
   if (ContractTemplates) ContractTemplates->Clear();
   if (CommodityQ) CommodityQ->Clear();
@@ -326,6 +331,7 @@ void TClassAPI::ResetRepository() {
 
 void TClassAPI::ResetTransactions() {
   AddCallback(nqOrderBookReset);
+  if (FillQ) FillQ->Clear();
   if (UserMessageQ) UserMessageQ->Clear();
   HeldOrderCounter = 0;
   LocalOrderCounter = 0;

@@ -19,6 +19,7 @@
 #include "model/contract_data_thread.h"
 #include "model/contract_template.h"
 #include "model/exchange_queue.h"
+#include "model/fill_queue.h"
 #include "model/margin_rating_queue.h"
 #include "model/order_type_queue.h"
 #include "model/trader_account_queue.h"
@@ -43,6 +44,8 @@ constexpr std::string_view kDestroy = "TClassAPI.Destroy";
 
 // The flag of GrantedFlags that grants the restricted strategy types.
 constexpr std::size_t kStrategyAccessFlag = 15;
+// The option-margin right (bit 9 of the first mask of nqEnabledFunctionality).
+constexpr std::size_t kOptionMarginFlag = 5;
 
 }  // namespace
 
@@ -187,6 +190,10 @@ void ReplaceSession(std::unique_ptr<TClassAPI> session) {
 }
 
 bool TClassAPI::StrategyAccessGranted() const { return GrantedFlags[kStrategyAccessFlag]; }
+
+bool TClassAPI::OptionMarginGranted() const {
+  return GrantedFlags[kOptionMarginFlag];
+}
 
 void TClassAPI::ContractFileUnusable() {
   RepositoryValid = false;

@@ -183,6 +183,7 @@ class TClassAPI : public TModelContext {
 
   // The model's view of the session.
   bool StrategyAccessGranted() const override;
+  bool OptionMarginGranted() const override;
   void ContractFileUnusable() override;
 
   // Methods of the session itself.

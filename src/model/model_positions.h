@@ -1,0 +1,27 @@
+// The fill and position model's view of the session's model: its queues, the download flag
+// and the option-margin right.
+#pragma once
+
+#include "model/position_context.h"
+
+namespace razadur {
+
+class TModelContext;
+
+class ModelPositions : public PositionContext {
+ public:
+  explicit ModelPositions(TModelContext& model) : model_(model) {}
+
+  bool OptionMarginGranted() const override;
+  bool Downloading() const override;
+  TContractQ* Contracts() override;
+  TTraderAccountQ* Accounts() override;
+  TExchangeRateQ* ExchangeRates() override;
+  TFillQ* Fills() override;
+  std::optional<std::int32_t> OrderTicksPerPoint(std::string_view orderID) override;
+
+ private:
+  TModelContext& model_;
+};
+
+}  // namespace razadur
