@@ -38,6 +38,7 @@ TFillQ::TFillQ(PositionContext* context)
 // The contracts may be gone already: only the fills are freed.
 TFillQ::~TFillQ() {
   FillQueueLock lock(*this);
+  context_ = nullptr;
   TIndexList::Clear();
 }
 
