@@ -4,8 +4,10 @@
 
 #include "model/contract_item.h"
 #include "model/fill.h"
+#include "model/order_item.h"
 #include "model/position_context.h"
 #include "model/trader_account_queue.h"
+#include "model/trader_position.h"
 
 namespace razadur {
 namespace {
@@ -13,6 +15,17 @@ namespace {
 constexpr std::uint8_t kWorkingStatus = 3;
 constexpr auto kSideBuyValue = static_cast<std::uint8_t>(TPurchase::Buy);
 constexpr auto kSideSellValue = static_cast<std::uint8_t>(TPurchase::Sell);
+
+bool KeptInMarginList(TOrderStatus status) {
+  switch (status) {
+    case TOrderStatus::osWorking:
+    case TOrderStatus::osBalCancelled:
+    case TOrderStatus::osPart:
+    case TOrderStatus::osFilled:
+    case TOrderStatus::osAmendPending: return true;
+    default: return false;
+  }
+}
 
 bool OppositeSides(std::uint8_t a, std::uint8_t b) {
   return (a == kSideBuyValue && b == kSideSellValue) || (a == kSideSellValue && b == kSideBuyValue);
@@ -103,6 +116,54 @@ void AddFillMargin(PositionContext& context, const TFill& fill) {
   if (item->Lots == 0) list.Remove(item->OrderID);
   else list.Put(std::move(item));
   account->ContractPositions.emplace(TMarginOrderLists::KeyOf(*fill.Contract), fill.Contract);
+}
+
+void UpdateMarginOrder(PositionContext& context, const TOrderItem& order) {
+  TContractItem* contract = order.Contract;
+  TTraderAccountItem* account = order.TraderAccount;
+  if (contract == nullptr || account == nullptr) return;
+  TMarginOrderList& list = account->MarginOrders.FindOrCreate(*contract);
+  auto item = std::make_unique<TMarginOrderItem>();
+  item->OrderID = order.ID;
+  item->TraderAccount = account;
+  item->Contract = contract;
+  item->BuySell = static_cast<std::uint8_t>(order.BuySell);
+  item->Status = static_cast<std::uint8_t>(order.OrderStatus);
+  item->Price = order.Price;
+
+  if (order.BuySell == TPurchase::Sell) {
+    // The order's earlier item; on its first report nothing was taken yet.
+    const TMarginOrderItem* earlier = list.Find(order.ID);
+    const std::int32_t earlierFilled = earlier != nullptr ? earlier->Filled : 0;
+    const std::int32_t earlierLots = earlier != nullptr ? earlier->FilledLots : 0;
+    const double earlierAverage = earlier != nullptr ? earlier->AveragePrice : 0;
+    item->AveragePrice = earlierAverage;
+    item->FilledLots = earlierLots;
+    TPositionRecord* record = contract->Positions().Find(account->TraderAccount);
+    if (record != nullptr) {
+      std::int32_t& left = record->Netted.ReportedSOD.LongLotsLeft;
+      // During a download the lots already sold have taken their share.
+      const std::int32_t available = std::max(0, context.Downloading() ? left - record->Sells : left);
+      const std::int32_t taken = std::min(available, order.Filled - earlierFilled);
+      if (taken > 0) {
+        // The fills' average price: a market order has no limit price.
+        const double price = order.AveragePrice != 0 ? order.AveragePrice : order.Price;
+        item->AveragePrice = (earlierLots * earlierAverage + taken * price) / (earlierLots + taken);
+        item->FilledLots = earlierLots + taken;
+        left -= taken;
+      }
+    }
+  }
+  item->Lots = order.OrderStatus == TOrderStatus::osBalCancelled ? order.Filled : order.TargetLots;
+  item->Filled = order.Filled;
+  if (KeptInMarginList(order.OrderStatus)) list.Put(std::move(item));
+  else list.Remove(order.ID);
+  account->ContractPositions.emplace(TMarginOrderLists::KeyOf(*contract), contract);
+}
+
+void RemoveMarginOrder(const TOrderItem& order) {
+  if (order.Contract == nullptr || order.TraderAccount == nullptr) return;
+  if (TMarginOrderList* list = order.TraderAccount->MarginOrders.Find(*order.Contract)) list->Remove(order.ID);
 }
 
 }  // namespace razadur

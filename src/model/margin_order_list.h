@@ -14,6 +14,7 @@ namespace razadur {
 class PositionContext;
 class TContractItem;
 class TFill;
+class TOrderItem;
 class TTraderAccountItem;
 
 struct TMarginOrderItem {
@@ -70,5 +71,14 @@ class TMarginOrderLists {
 // is left of the fill becomes an item of its own (under the fill ID). Nothing happens for a
 // fill without contract or known account.
 void AddFillMargin(PositionContext& context, const TFill& fill);
+
+// Puts the order's current state into its account's margin order list for its contract
+// while it is working, part filled, filled, balance cancelled or amend pending, and takes it
+// out otherwise. A sell order's fills take lots from the account's reported start-of-day
+// long position while any are left. Nothing happens for an order without contract or
+// account.
+void UpdateMarginOrder(PositionContext& context, const TOrderItem& order);
+// Takes the order out of its account's margin order list for its contract.
+void RemoveMarginOrder(const TOrderItem& order);
 
 }  // namespace razadur

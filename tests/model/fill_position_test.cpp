@@ -13,6 +13,7 @@
 #include "model/fill_queue.h"
 #include "model/margin_order_list.h"
 #include "model/netted_fill_list.h"
+#include "model/order_item.h"
 #include "model/position_context.h"
 #include "model/position_totals.h"
 #include "model/trader_position.h"
@@ -548,6 +549,91 @@ TEST_F(FillTest, AFillOfAnUnknownContractKeepsItsNamesAndADamagedRecordFailsTheL
   bad.SetPosition(0);
   EXPECT_THROW(context_->fills.LoadFromStream(bad, true, SectionPlace::First), StreamError);
   EXPECT_EQ(context_->fills.Count(), 0);
+}
+
+TEST_F(FillTest, OrdersKeepTheirMarginItemsWhileTheyWork) {
+  TContractItem* contract = Contract("N1", 100);
+  TOrderItem order;
+  order.ID = "123";
+  order.Contract = contract;
+  order.TraderAccount = Account("ACC1");
+  order.BuySell = kB;
+  order.TargetLots = 10;
+  order.Price = 101;
+  auto items = [&] { return Account("ACC1")->MarginOrders.Find(*contract)->Items().size(); };
+  struct Step {
+    TOrderStatus status;
+    std::int32_t filled;
+    std::size_t items;
+    std::int32_t lots;
+  };
+  const Step steps[] = {
+      {TOrderStatus::osSent, 0, 0, 0},         {TOrderStatus::osWorking, 0, 1, 10},
+      {TOrderStatus::osPart, 4, 1, 10},        {TOrderStatus::osBalCancelled, 4, 1, 4},
+      {TOrderStatus::osCancelled, 4, 0, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(static_cast<int>(step.status));
+    order.OrderStatus = step.status;
+    order.Filled = step.filled;
+    UpdateMarginOrder(*context_, order);
+    ASSERT_EQ(items(), step.items);
+    if (step.items > 0) {
+      EXPECT_EQ(Account("ACC1")->MarginOrders.Find(*contract)->Items()[0]->Lots, step.lots);
+    }
+  }
+  order.OrderStatus = TOrderStatus::osWorking;
+  UpdateMarginOrder(*context_, order);
+  RemoveMarginOrder(order);
+  EXPECT_EQ(items(), 0u);
+  EXPECT_EQ(Account("ACC1")->ContractPositions.size(), 1u);
+  // Without contract or account nothing happens.
+  order.TraderAccount = nullptr;
+  UpdateMarginOrder(*context_, order);
+  RemoveMarginOrder(order);
+}
+
+TEST_F(FillTest, SellOrdersTakeTheReportedStartOfDayLongLots) {
+  TContractItem* contract = Contract("N2", 100);
+  Receive(contract, {kB, 5, 10, true});
+  TSODPosition& reported = contract->Positions().Find("ACC1")->Netted.ReportedSOD;
+  TOrderItem order;
+  order.ID = "200";
+  order.Contract = contract;
+  order.TraderAccount = Account("ACC1");
+  order.BuySell = kS;
+  order.TargetLots = 10;
+  order.Price = 0;  // a market order: only its fills have a price
+  order.AveragePrice = 12;
+  order.OrderStatus = TOrderStatus::osPart;
+  auto item = [&] { return Account("ACC1")->MarginOrders.Find(*contract)->Find("200"); };
+  struct Step {
+    std::int32_t filled;
+    double average;
+    std::int32_t filledLots;
+    double itemAverage;
+    std::int32_t left;
+  };
+  // The first report already takes its share; a report with fewer fills takes nothing back.
+  const Step steps[] = {{3, 12, 3, 12, 2}, {7, 13, 5, 12.4, 0}, {6, 13, 5, 12.4, 0}, {9, 13, 5, 12.4, 0}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.filled);
+    order.Filled = step.filled;
+    order.AveragePrice = step.average;
+    UpdateMarginOrder(*context_, order);
+    ASSERT_NE(item(), nullptr);
+    EXPECT_EQ(item()->FilledLots, step.filledLots);
+    EXPECT_DOUBLE_EQ(item()->AveragePrice, step.itemAverage);
+    EXPECT_EQ(reported.LongLotsLeft, step.left);
+  }
+  // A buy order never takes start-of-day lots.
+  reported.LongLotsLeft = 5;
+  order.ID = "201";
+  order.BuySell = kB;
+  order.Filled = 4;
+  UpdateMarginOrder(*context_, order);
+  EXPECT_EQ(Account("ACC1")->MarginOrders.Find(*contract)->Find("201")->FilledLots, 0);
+  EXPECT_EQ(reported.LongLotsLeft, 5);
 }
 
 // A receive-path thread adds fills while a caller's thread reads positions and totals, each
