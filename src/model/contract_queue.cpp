@@ -165,14 +165,13 @@ void TContractQ::AddPosition(TContractItem* contract) {
 
 void TContractQ::AfterLoad() {
   // Loading appended to the main list only: index every contract by name (a name the index
-  // holds already drops the later contract), clear the session-only fill flags and put each
-  // contract back under its commodity.
+  // holds already drops the later contract) and put each contract back under its commodity.
+  // The fill price flags stay as stored (and as the fills of this session set them): they
+  // value positions while a contract has no trade price.
   byName_.Clear();
   byName_.SetSorted(false);
   for (std::int32_t i = 0; i < Count(); ++i) {
     TContractItem* contract = ItemAt(i);
-    contract->FirstFillPriceEntered = false;
-    contract->LastFillPriceEntered = false;
     byName_.AddReference(contract);
   }
   byName_.SetSorted(true);

@@ -8,6 +8,10 @@
 #include "base/callback_queue.h"
 #include "link/logon_message.h"
 #include "model/contract_data_thread.h"
+#include "model/fill_positions.h"
+#include "model/fill_queue.h"
+#include "model/position_totals.h"
+#include "session/session_positions.h"
 #include "model/margin_rating_queue.h"
 #include "session/repository.h"
 #include "model/user_logon_queue.h"
@@ -463,6 +467,65 @@ TEST_F(RepositoryTest, UserMessageIDsCountDownBelowTheStoredOnes) {
   S().AdjustUserMessageID();
   EXPECT_EQ(S().NextUserMessageID(), -4);
   EXPECT_EQ(S().NextUserMessageID(), -5);
+}
+
+TEST_F(RepositoryTest, FillsPositionsAndTotalsAreTheSameAfterARestart) {
+  Download();
+  S().CommodityQ->ItemAt(0)->OnePoint = 25;
+  TContractItem* contract = S().ContractQ->FindByName("LME", "CU", "D100000");
+  ASSERT_NE(contract, nullptr);
+  struct Spec {
+    const char* id;
+    TPurchase side;
+    std::int32_t lots;
+    double price;
+    const char* time;
+    TFillType type;
+  };
+  const Spec specs[] = {{"11", TPurchase::Buy, 3, 100, "090000", TFillType::fltpFILL},
+                        {"13", TPurchase::Sell, 1, 104, "093000", TFillType::fltpFILL},
+                        {"12", TPurchase::Buy, 2, 100, "091500", TFillType::fltpRETAINED},
+                        {"14", TPurchase::Sell, 1, 105, "094000", TFillType::fltpEXTERNAL}};
+  for (const Spec& spec : specs) {
+    auto fill = std::make_unique<TFill>();
+    fill->FillID = spec.id;
+    fill->OrderID = std::string("9") + spec.id;
+    fill->SetAccountName("ACC1");
+    fill->BuySell = spec.side;
+    fill->Lots = spec.lots;
+    fill->Price = spec.price;
+    fill->FillType = spec.type;
+    fill->SetDateFilled("20240105");
+    fill->SetTimeFilled(spec.time);
+    fill->SetContract(contract);
+    TFill* added = fill.get();
+    ASSERT_TRUE(S().FillQ->Add(std::move(fill)).inserted);
+    ApplyReceivedFill(*S().PositionModel, *added);
+  }
+  auto figures = [this] {
+    TContractItem* held = S().ContractQ->FindByName("LME", "CU", "D100000");
+    const TPositionRecord* record = held->Positions().Find("ACC1");
+    const ContractPosition total = GetTotalPos(*S().PositionModel, "ACC1", false);
+    const std::size_t margin = S().TraderAccountQ->FindOrAdd("ACC1")->MarginOrders.Find(*held)->Items().size();
+    return std::vector<double>{record->TickPL,   double(record->Buys), double(record->Sells),
+                               double(record->Netted.TotalLots()), record->Netted.AveragePrice(),
+                               total.PL,         double(total.Buys),   double(total.Sells),
+                               double(margin),   double(S().FillQ->Count())};
+  };
+  const std::vector<double> before = figures();
+  EXPECT_NE(before[5], 0);
+  WriteContractFile();
+  LogOff();
+  const std::string info = testing::ReadWholeFile(Info());
+
+  Reopen();
+  EXPECT_TRUE(S().RepositoryValid);
+  EXPECT_EQ(figures(), before);
+  // Saved again, the same bytes: nothing was applied twice.
+  S().LoggedOn = true;
+  WriteContractFile();
+  LogOff();
+  EXPECT_EQ(testing::Hex(testing::ReadWholeFile(Info())), testing::Hex(info));
 }
 
 }  // namespace
