@@ -14,7 +14,7 @@
 #include "model/trader_account_queue.h"
 #include "model/trader_position.h"
 #include "session/session.h"
-#include "session/session_positions.h"
+#include "model/model_positions.h"
 
 namespace razadur {
 namespace {
@@ -35,7 +35,6 @@ TClassAPI& BuildSession() {
   session->ContractQ = std::make_unique<TContractQ>();
   TClassAPI& s = *session;
   ReplaceSession(std::move(session));
-  s.PositionModel = std::make_unique<SessionPositions>(s);
   s.FillQ = std::make_unique<TFillQ>(s.PositionModel.get());
   std::vector<TContractTemplate*> templates;
   for (int c = 0; c < 10; ++c) {

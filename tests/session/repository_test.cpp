@@ -11,7 +11,7 @@
 #include "model/fill_positions.h"
 #include "model/fill_queue.h"
 #include "model/position_totals.h"
-#include "session/session_positions.h"
+#include "model/model_positions.h"
 #include "model/margin_rating_queue.h"
 #include "session/repository.h"
 #include "model/user_logon_queue.h"
