@@ -197,21 +197,20 @@ void TContractDataThread::WriteContracts() {
   TMemoryStream body;
   std::int32_t written = 0;
   bool failed = false;
-  bool superseded = false;
-  if (!model_.Ending) {
-    if (!TakeModelLock()) {
-      superseded = true;
-    } else {
-      std::lock_guard held(model_.ModelLock, std::adopt_lock);
-      if (!model_.Ending && model_.ContractQ) {
-        TraceLine("Contract(s) to write: " + CountText(model_));
-        body.Write(DataFileHeaderText());
-        failed = !model_.ContractQ->SaveToStream(body, SectionPlace::First);
-        if (!failed) written = model_.ContractQ->Count();
-      }
+  bool taken = false;
+  // The end of the session does not stop a write: the repository it saves needs this file.
+  // Only a newer write supersedes it, and then it leaves the file as it is.
+  if (TakeModelLock()) {
+    std::lock_guard held(model_.ModelLock, std::adopt_lock);
+    if (model_.ContractQ) {
+      taken = true;
+      TraceLine("Contract(s) to write: " + CountText(model_));
+      body.Write(DataFileHeaderText());
+      failed = !model_.ContractQ->SaveToStream(body, SectionPlace::First);
+      if (!failed) written = model_.ContractQ->Count();
     }
   }
-  if (superseded) {
+  if (!taken) {
     TraceLine("ContractDataThread.WriteContracts - superseded by a newer write");
   } else if (failed) {
     TraceLine("ContractDataThread.WriteContracts - 1 Error saving contracts. Error: a contract could not be written");

@@ -37,7 +37,8 @@ class TContractDataThread {
   Action GetAction() const { return action_; }
   void Start();
   // A read drops what it has read; a write that has not taken its snapshot writes nothing
-  // and leaves the file as it is (a newer write follows). Safe under the model lock.
+  // and leaves the file as it is (a newer write follows). Safe under the model lock. The end
+  // of the session stops neither: a write completes unless a newer one supersedes it.
   void RequestStop();
   // Waits for the thread's end and joins it. A read waiting to be merged is merged here when
   // the model lock can be had (also when the caller holds it). A write waiting for the model

@@ -265,8 +265,8 @@ bool TClassAPI::SaveDataFile() {
 void TClassAPI::ShutdownRepository() {
   TraceRoutine(RingLevel::Start, kShutdown, "");
   // The contract data thread ends before the contract queue is saved or freed. A read stops
-  // (its file stays as it is); a write finishes, or, when it had not begun before the session
-  // ended, deletes the contract file so that no stale one is kept.
+  // (its file stays as it is); a write, pending or running, finishes first, so the contract
+  // file matches the "NorqInfo.dat" saved below.
   if (ContractDataThread) {
     if (ContractDataThread->GetAction() == TContractDataThread::Action::Read) ContractDataThread->RequestStop();
     ContractDataThread->Finish();

@@ -144,20 +144,25 @@ class ReferenceSessionTest : public FrameTest {
   // Logs on and waits for the download-complete callback; the "Flg" of the logon.
   std::string LogOnAndDownload() {
     const std::size_t logons = logonHost.Logons().size();
-    if (nqReady() != NQ_SUCCESS) return "not ready";
+    const int writes = ContractFileWrites();
+    if (!SendLogon()) return "not sent";
+    EXPECT_TRUE(testing::WaitFor([this] { return Count(nqDataDLComplete) > 0; }, kLinkLimit));
+    // A log-off before the contract file is written after the download leaves none.
+    EXPECT_TRUE(testing::WaitFor([&] { return ContractFileWrites() > writes; }, kLinkLimit));
+    const auto all = logonHost.Logons();
+    return all.size() > logons ? all.back().flags : std::string();
+  }
+
+  // Readies the session and sends the logon once the host's key is there.
+  bool SendLogon() {
+    if (nqReady() != NQ_SUCCESS) return false;
     EXPECT_TRUE(testing::WaitFor([this] { return session->GetEncryption() != "NONE"; }, kLinkLimit));
     TLogonRec record{};
     std::strcpy(record.UserName, kUser);
     std::strcpy(record.Password, kPassword);
     record.FullDownload = 'N';
     record.ClientReport = 'N';
-    const int writes = ContractFileWrites();
-    EXPECT_EQ(nqLogOn(&record), NQ_SUCCESS);
-    EXPECT_TRUE(testing::WaitFor([this] { return Count(nqDataDLComplete) > 0; }, kLinkLimit));
-    // A log-off before the contract file is written after the download leaves none.
-    EXPECT_TRUE(testing::WaitFor([&] { return ContractFileWrites() > writes; }, kLinkLimit));
-    const auto all = logonHost.Logons();
-    return all.size() > logons ? all.back().flags : std::string();
+    return nqLogOn(&record) == NQ_SUCCESS;
   }
 
   // The contract file writes the trace shows ("Writing N contracts...").
@@ -303,6 +308,42 @@ TEST_F(ReferenceSessionTest, LogOffSavesTheFilesAndTheSameUserAsksForNoFullDownl
   EXPECT_EQ(logonHost.PartialDownloads(), 1);
   EXPECT_EQ(ReadModel(), downloaded);
   EXPECT_EQ(Count(nqDataDLComplete), 1);
+}
+
+void NQ_CALL LogOffInsideTheCallback() { nqLogOff(); }
+
+// The fault: the download-complete callback is queued before the contract file is written, and
+// a log-off then stopped the write, which deleted the good file of the previous session.
+TEST_F(ReferenceSessionTest, ALogOffInOrRightAfterTheDownloadCompleteCallbackKeepsTheFiles) {
+  StartSession();
+  ASSERT_EQ(LogOnAndDownload(), kFullDownloadFlags);
+  ASSERT_EQ(nqLogOff(), NQ_SUCCESS);
+  struct Case {
+    const char* what;
+    bool insideCallback;
+  };
+  for (const Case& c : {Case{"inside the callback", true}, Case{"right after it", false}}) {
+    SCOPED_TRACE(c.what);
+    StartSession();
+    if (c.insideCallback) {
+      ASSERT_EQ(nqRegisterCallback(nqDataDLComplete, &LogOffInsideTheCallback), NQ_SUCCESS);
+    }
+    ASSERT_TRUE(SendLogon());
+    if (c.insideCallback) {
+      ASSERT_TRUE(testing::WaitFor([] { return Session() == nullptr; }, kLinkLimit));
+    } else {
+      ASSERT_TRUE(testing::WaitFor([this] { return Count(nqDataDLComplete) > 0; }, kLinkLimit));
+      ASSERT_EQ(nqLogOff(), NQ_SUCCESS);
+    }
+    for (const char* name : {"NorqInfo.dat", "NorqCont.dat", "logon.dat"}) {
+      EXPECT_TRUE(std::filesystem::exists(DataFile(name))) << name;
+    }
+    StartSession();
+    EXPECT_EQ(session->ContractQ->Count(), ExpectedContracts());
+    EXPECT_EQ(LogOnAndDownload(), kNoFullDownloadFlags);
+    ASSERT_EQ(nqLogOff(), NQ_SUCCESS);
+  }
+  EXPECT_EQ(logonHost.FullDownloads(), 1);
 }
 
 TEST_F(ReferenceSessionTest, DamagedOrMissingDataFilesLeadToAFullDownload) {

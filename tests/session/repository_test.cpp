@@ -322,13 +322,16 @@ TEST_F(RepositoryTest, AHalfWrittenSaveKeepsThePreviousFilesAndAsksForAFullDownl
   }
 }
 
-TEST_F(RepositoryTest, AContractWriteStoppedByTheSessionEndDeletesTheContractFile) {
+// The fault: the end of the session stopped the write, and the stopped write deleted the good
+// contract file, so the next logon asked for a full download.
+TEST_F(RepositoryTest, AContractWriteAtTheSessionEndCompletesAndKeepsTheContracts) {
   SaveGoodFiles();
+  const std::string cont = testing::ReadWholeFile(Cont());
   Reopen();
   S().Ending = true;
   WriteContractFile();
-  EXPECT_FALSE(platform::FileExists(Cont()));
-  EXPECT_NE(TraceText().find("ContractDataThread.WriteContracts - 3 No contracts saved. Deleting "), std::string::npos);
+  EXPECT_EQ(testing::ReadWholeFile(Cont()), cont);
+  EXPECT_EQ(TraceText().find("No contracts saved. Deleting"), std::string::npos);
 }
 
 // A lookup that holds the model lock while the contract file is read merges the read itself
