@@ -247,8 +247,10 @@ NQ_EXPORT int32_t NQ_CALL nqSetOrderQueuedFailureDelay(int32_t seconds);
    at most once a minute. */
 NQ_EXPORT int32_t NQ_CALL nqSetMemoryWarning(int32_t percent);
 
-/* Compression code letter of the price feed ('A' to 'E' select a decode table, any other
-   letter none). Without a session nothing is stored. */
+/* Compression code letter of the price feed: prepares the decode table of 'A' to 'E' (any
+   other letter: the identity). Every compressed message names its own letter and is decoded
+   by that letter's table, so a message is never decoded with a table set for another.
+   Without a session nothing is stored or prepared. */
 NQ_EXPORT void NQ_CALL nqSetEncryptionCode(char code);
 
 /* Folder of every file the library writes (trace files, error logs, local data files), read

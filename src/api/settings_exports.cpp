@@ -10,6 +10,7 @@
 #include "api/export_guard.h"
 #include "session/session.h"
 #include "base/trace.h"
+#include "link/decompression.h"
 #include "model/address_queue.h"
 #include "razadur.h"
 
@@ -274,7 +275,7 @@ NQ_EXPORT void NQ_CALL nqSetEncryptionCode(char code) {
     TraceRoutine(RingLevel::Step, "nqSetEncryptionCode ", std::string(1, code));
     if (TClassAPI* session = Session()) {
       session->EncryptionCode = code;
-      // The price feed's decode table for the letter is rebuilt here once decompression exists.
+      SetEncryptionCode(code);
     }
     TraceAppCall(FlagLine("nqSetEncryptionCode ", code));
   });

@@ -43,7 +43,7 @@ void ProcessFrame(TReceiveBuffers& buffers, TPriceSource source, int length) {
     const int expanded = decompress(buffers.DecompressBuffer.data(), length, main, TReceiveBuffers::kSize);
     if (expanded < 0 || expanded > TReceiveBuffers::kSize) {
       WriteMsgErrorLog("Error: Compressed message of " + std::to_string(length) +
-                       " bytes does not expand into the receive buffer; skipped");
+                       " bytes is malformed or does not expand into the receive buffer; skipped");
       return;
     }
     length = expanded;

@@ -8,6 +8,7 @@
 #include "session/session.h"
 #include "base/trace.h"
 #include "link/connection.h"
+#include "link/decompression.h"
 #include "link/message_dispatch.h"
 #include "link/message_processor.h"
 #include "link/message_sender.h"
@@ -92,6 +93,7 @@ std::shared_ptr<TConnection> ConnectionOf(const TClassAPI& session, TPriceSource
 
 void InstallConnectionServices() {
   SetMessageProcessor(&ProcessMessage);
+  SetPayloadDecompressor(&Decompress);
   SetFrameSender(&SendFrameOnConnection);
   SetSocketThreadStopper(&StopConnectionSocketThread);
   InstallLogonConnectionHooks();

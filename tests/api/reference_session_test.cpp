@@ -259,36 +259,48 @@ TEST_F(ReferenceSessionTest, DownloadArrivesWholeAndLaterChangesRaiseTheirCallba
   EXPECT_EQ(Count(nqDataDLComplete), 1);
 }
 
-TEST_F(ReferenceSessionTest, FixedWidthFormsFromThePriceFeedGiveTheSameModel) {
+TEST_F(ReferenceSessionTest, FixedWidthFormsFromThePriceFeedGiveTheSameModelPlainOrCompressed) {
   StartSession();
   LogOnAndDownload();
   ExportedModel hostModel = ReadModel();
   hostModel.strategies = 0;  // the strategy has no fixed-width form
-  // A session in another folder that gets only 3620 from the host and the rest from the feed.
-  nqLogOff();
-  Reset();
-  testing::TempFolder other;
-  SetClientPath(other.clientPath());
   logonHost.SetDownload({hostsim::TagValueWriter("3620").Text()});
-  StartSession();
-  LogOnAndDownload();
-  EXPECT_EQ(ReadModel(), ExportedModel{}) << "nothing downloaded yet";
-  ASSERT_TRUE(testing::WaitFor([&] {
-    for (const auto& frame : priceServer.Frames()) {
-      if (frame.code == "0066") return true;
+  const std::vector<std::string> forms = hostsim::BuildFixedReferenceForms(config);
+  // Sessions in other folders that get only 3620 from the host and the rest from the feed:
+  // plain frames, then each frame compressed, the letters taken in turn.
+  for (const bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "compressed" : "plain");
+    nqLogOff();
+    Reset();
+    testing::TempFolder other;
+    SetClientPath(other.clientPath());
+    const auto handshakes = [&] {
+      const auto frames = priceServer.Frames();
+      return std::count_if(frames.begin(), frames.end(), [](const auto& frame) { return frame.code == "0066"; });
+    };
+    const auto handshakesBefore = handshakes();
+    StartSession();
+    LogOnAndDownload();
+    EXPECT_EQ(ReadModel(), ExportedModel{}) << "nothing downloaded yet";
+    ASSERT_TRUE(testing::WaitFor([&] { return handshakes() > handshakesBefore; }, kLinkLimit));
+    if (compressed) {
+      const std::string letters = "ABCDEQ";
+      for (std::size_t i = 0; i < forms.size(); ++i) {
+        ASSERT_TRUE(priceServer.SendCompressed(forms[i], letters[i % letters.size()]));
+      }
+    } else {
+      ASSERT_TRUE(priceServer.SendMerged(forms));
     }
-    return false;
-  }, kLinkLimit));
-  ASSERT_TRUE(priceServer.SendMerged(hostsim::BuildFixedReferenceForms(config)));
-  ExportedModel feedModel;
-  EXPECT_TRUE(testing::WaitFor([&] {
-    feedModel = ReadModel();
-    return feedModel.contracts.size() >= hostModel.contracts.size() &&
-           feedModel.accounts.size() >= hostModel.accounts.size();
-  }, kLinkLimit));
-  EXPECT_EQ(feedModel, hostModel);
-  nqLogOff();
-  SetClientPath(folder.clientPath());
+    ExportedModel feedModel;
+    EXPECT_TRUE(testing::WaitFor([&] {
+      feedModel = ReadModel();
+      return feedModel.contracts.size() >= hostModel.contracts.size() &&
+             feedModel.accounts.size() >= hostModel.accounts.size();
+    }, kLinkLimit));
+    EXPECT_EQ(feedModel, hostModel);
+    nqLogOff();
+    SetClientPath(folder.clientPath());
+  }
 }
 
 TEST_F(ReferenceSessionTest, LogOffSavesTheFilesAndTheSameUserAsksForNoFullDownload) {

@@ -9,6 +9,7 @@
 #include "session/session.h"
 #include "base/trace.h"
 #include "link/connection.h"
+#include "link/decompression.h"
 #include "platform/paths.h"
 #include "razadur.h"
 #include "support/test_support.h"
@@ -220,7 +221,11 @@ TEST_F(SettingsTest, ReadBacksAndTheEncryptionCode) {
   EXPECT_EQ(nqSuperQTVEnabled(), NQ_SUCCESS);
   nqSetEncryptionCode('C');
   EXPECT_EQ(session->EncryptionCode, 'C');
+  EXPECT_EQ(EncryptionLetter(), 'C');
   EXPECT_NE(TraceRingDump().find("nqSetEncryptionCode  C"), std::string::npos);
+  nqSetEncryptionCode('q');
+  EXPECT_EQ(session->EncryptionCode, 'q');
+  EXPECT_EQ(EncryptionLetter(), 'Z') << "any letter outside A to E prepares the identity";
 }
 
 TEST_F(SettingsTest, ClientPathIsJoinedWithASeparator) {
@@ -266,7 +271,9 @@ TEST_F(SettingsTest, WithoutASessionEveryExportAnswersNotInitialised) {
     EXPECT_EQ(calls[n](), NQ_NOT_INITIALISED) << "call " << n;
   }
   EXPECT_EQ(nqBramblewixEnabled(), 'N');
-  nqSetEncryptionCode('A');
+  const char prepared = EncryptionLetter();
+  nqSetEncryptionCode(prepared == 'A' ? 'B' : 'A');
+  EXPECT_EQ(EncryptionLetter(), prepared) << "nothing is prepared without a session";
   const std::string bare = folder.path().string();
   nqSetClientPath(bare.c_str());
   EXPECT_EQ(GetClientPath(), bare + "/");

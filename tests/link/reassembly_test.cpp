@@ -8,6 +8,8 @@
 #include "base/client_path.h"
 #include "session/session.h"
 #include "hostsim/frame_codec.h"
+#include "hostsim/price_compressor.h"
+#include "link/decompression.h"
 #include "link/message_processor.h"
 #include "link/reassembly.h"
 #include "support/test_support.h"
@@ -157,6 +159,24 @@ TEST_F(ReassemblyTest, CompressedPriceFeedPayloadsGoThroughTheDecompressor) {
   Feed(frame, TPriceSource::psPriceFeed);
   Feed(frame, TPriceSource::psHost);  // host payloads are never decompressed
   EXPECT_EQ(Messages(), (std::vector<std::string>{" 084ABC", "A084abc"}));
+}
+
+TEST_F(ReassemblyTest, ACompressedPayloadThatWouldOverrunTheBufferIsLoggedAndSkipped) {
+  SetPayloadDecompressor(&Decompress);
+  // 2 input bytes give 16 blanks: 1092 bytes would expand to 8196.
+  std::string bomb = "A084";
+  for (int item = 0; item < 512; ++item) {
+    if (item % 16 == 0) bomb += "\xFF\xFF";
+    bomb += "\x0F\x01";
+  }
+  const std::string plain = "0084" + std::string(60, ' ') + "101.25";
+  Feed(hostsim::EncodeFrame(bomb) + hostsim::EncodeFrame(hostsim::CompressPayload(plain, 'C')),
+       TPriceSource::psPriceFeed);
+  EXPECT_EQ(Messages(), std::vector<std::string>{hostsim::ExpandedForm(plain)});
+  const std::string log = testing::ReadWholeFile(folder.file("MsgError.log"));
+  EXPECT_NE(log.find("Error: Compressed message of 1092 bytes is malformed or does not expand into the receive "
+                     "buffer; skipped"),
+            std::string::npos);
 }
 
 TEST_F(ReassemblyTest, AFailedMessageIsLoggedAndPassedOnAndTheNextFrameStartsClean) {

@@ -17,6 +17,8 @@
 #include <future>
 #include <stdexcept>
 
+#include "hostsim/price_compressor.h"
+
 namespace hostsim {
 namespace {
 
@@ -234,6 +236,10 @@ bool SimServer::SendMerged(const std::vector<std::string>& payloads) {
   std::string bytes;
   for (const auto& payload : payloads) bytes += EncodeFrame(payload);
   return SendRaw(bytes);
+}
+
+bool SimServer::SendCompressed(const std::string& payload, char letter) {
+  return SendFrame(CompressPayload(payload, letter));
 }
 
 bool SimServer::SendSplit(const std::string& bytes, const std::vector<std::size_t>& cuts,

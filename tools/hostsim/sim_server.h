@@ -69,6 +69,8 @@ class SimServer {
   // Scripted output to the newest client; false when there is none or the write failed.
   bool SendFrame(const std::string& payload);
   bool SendMerged(const std::vector<std::string>& payloads);
+  // The payload compressed under the code letter (CompressPayload), in one frame.
+  bool SendCompressed(const std::string& payload, char letter);
   // The frames' bytes written in pieces cut at the given offsets, each piece on its own.
   bool SendSplit(const std::string& bytes, const std::vector<std::size_t>& cuts,
                  std::chrono::milliseconds pause = std::chrono::milliseconds(5));
