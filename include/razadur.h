@@ -949,6 +949,23 @@ NQ_EXPORT int32_t NQ_CALL nqGetGenericPrice(const char* exchange, const char* co
                                             const char* contractDate, int32_t type, int32_t side,
                                             TPriceDetailRec* price);
 
+/* The price moved by `steps` ticks (negative: down) on a contract's price grid, in the
+   notation its prices are written in; steps 0 puts the price back on the grid. tick is the
+   contract's tick size as written in that notation (a negative tick moves the other way) and
+   ticksPerPoint its ticks per point (both from nqGetContract). The notation by ticksPerPoint:
+   - 1, 10, 100 and every other power of ten: decimal, price + steps x tick;
+   - 128: 32nds of a point as two decimals, a third decimal 2, 5 or 7 for a quarter, half or
+     three quarters of a 32nd (101.155 is 101 and 15.5/32); tick is not used;
+   - 800: 400 units a point, two decimals worth 40 and 4 units, then ticks of tick
+     (1.2375 + one tick of 0.0025 gives 1.24);
+   - any other value: whole points, then the count of written ticks after the point (with 32
+     ticks a point and tick 0.01, 101.31 is 101 and 31/32).
+   Needs no session and takes no lock. It never fails: where no step is defined the price
+   comes back unchanged, namely for a price that is not finite, a tick of 0 (or one that the
+   notation's tick units truncate to 0), a tick count per point of 0 (a tick larger than the
+   point), and a price or result whose count of units does not fit in 32 bits. */
+NQ_EXPORT double NQ_CALL nqPriceStep(double price, double tick, int32_t steps, int32_t ticksPerPoint);
+
 /* ---------------------------------------------------------------------------------------- */
 /* Orders                                                                                    */
 /* ---------------------------------------------------------------------------------------- */

@@ -8,13 +8,6 @@
 namespace razadur {
 namespace {
 
-// The smallest power of ten not below the value; 1 for values of 1 or less.
-std::int64_t PowerOfTenAtLeast(std::int32_t value) {
-  std::int64_t power = 1;
-  while (power < value) power *= 10;
-  return power;
-}
-
 bool IsPowerOfTenBase(std::int32_t base) {
   switch (base) {
     case 10: case 100: case 1000: case 10000: case 100000: case 1000000: return true;
@@ -22,17 +15,13 @@ bool IsPowerOfTenBase(std::int32_t base) {
   }
 }
 
-// Rounds to the nearest 64-bit integer, ties to even; nothing when it does not fit.
-std::optional<std::int64_t> RoundToInt64(double value) {
-  const double rounded = RoundHalfEven(value);
-  // 2^63 is the first double outside the range.
-  if (!std::isfinite(rounded) || rounded >= 9223372036854775808.0 || rounded < -9223372036854775808.0) {
-    return std::nullopt;
-  }
-  return static_cast<std::int64_t>(rounded);
-}
-
 }  // namespace
+
+std::int64_t PowerOfTenAtLeast(std::int64_t value) {
+  std::int64_t power = 1;
+  while (power < value) power *= 10;
+  return power;
+}
 
 double HostStrToFloat(std::string_view text, double defaultValue) {
   text = TrimView(text);

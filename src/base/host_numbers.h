@@ -16,6 +16,10 @@ std::int32_t HostStrToInt(std::string_view text, std::int32_t defaultValue);
 // The same, nothing when the text is not a whole number.
 std::optional<std::int32_t> ReadHostInt(std::string_view text);
 
+// The smallest power of ten not below the value; 1 for values of 1 or less. Values up to
+// 10^18 are served.
+std::int64_t PowerOfTenAtLeast(std::int64_t value);
+
 // A caller's price text (cut before any '*') rounded to the nearest multiple of 1/P, P the
 // smallest power of ten not below ticksPerPoint. Empty, unreadable or out-of-range: 0.
 double PriceTextToValue(std::string_view text, std::int32_t ticksPerPoint);

@@ -128,6 +128,22 @@ double RoundHalfEven(double value) {
   return std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
 }
 
+namespace {
+
+// 2^63 is the first double outside the range of a 64-bit integer.
+std::optional<std::int64_t> WholeToInt64(double whole) {
+  if (!std::isfinite(whole) || whole >= 9223372036854775808.0 || whole < -9223372036854775808.0) {
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(whole);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> RoundToInt64(double value) { return WholeToInt64(RoundHalfEven(value)); }
+
+std::optional<std::int64_t> TruncToInt64(double value) { return WholeToInt64(std::trunc(value)); }
+
 std::optional<double> TextToFloat(std::string_view text) {
   text = TrimView(text);
   if (text.empty()) return std::nullopt;

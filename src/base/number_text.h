@@ -22,6 +22,10 @@ std::string IntToText(std::int64_t value);
 
 // Round to the nearest whole number, ties to even (the Round of every Part).
 double RoundHalfEven(double value);
+// Round (ties to even) and Trunc (toward zero) to a 64-bit integer; nothing when the value is
+// not finite or the result does not fit.
+std::optional<std::int64_t> RoundToInt64(double value);
+std::optional<std::int64_t> TruncToInt64(double value);
 
 // Strict conversions of a whole text (surrounding blanks allowed): '.' decimal point,
 // optional sign and exponent. No locale is consulted.
