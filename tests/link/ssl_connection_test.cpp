@@ -175,6 +175,7 @@ TEST_F(SSLConnectionTest, UncountedFailuresAndRefusalsKeepTheCycleGoing) {
     for (int tick = 0; tick < 60; ++tick) host->TriggerConnection();
     EXPECT_TRUE(host->Trigger) << port << ": the cycle stays armed";
     EXPECT_EQ(host->Failures(), 0) << port;
+    EXPECT_EQ(host->SessionHandle(), 0) << port << ": a failed session is closed";
 
     session->HostAddresses.Clear();
     session->HostAddresses.AddAddress(TAddressItem::FromTexts("127.0.0.1", server.portText()));
@@ -216,6 +217,46 @@ TEST_F(SSLConnectionTest, HandshakeIntervalOneTimeoutTwo) {
   server.SetSilent(false);
   ASSERT_TRUE(TickUntil(*host, [&] { return host->SocketState() == TSocketState::Connected && server.Accepted() == 2; }));
   EXPECT_EQ(TakeLinkStates(), (std::vector<LinkState>{{kHost, 4, 2}, {kHost, 2, 3}}));
+}
+
+// A lost first handshake reply does not leave the session without a key: until one comes the
+// host is asked at every tick.
+TEST_F(SSLConnectionTest, LostFirstKeyReplyIsAskedForAgainAtTheNextTick) {
+  static std::atomic<int> handshakes{0};
+  handshakes = 0;
+  server.OnMessage("3361", [](hostsim::SimServer& self, const hostsim::ReceivedFrame&) {
+    if (++handshakes > 1) self.SendFrame("Msg=3624\x01" "EnT=KEY2\x01");
+  });
+  InstallConnectionServices();
+  auto host = ReadyHost(server, certificates.caFile);
+  ASSERT_TRUE(TickUntil(*host, [&] { return host->SocketState() == TSocketState::Connected; }));
+  ASSERT_TRUE(WaitFor([&] { return handshakes == 1; }));
+  for (int tick = 0; tick < 3 && session->GetEncryption() == "NONE"; ++tick) {
+    host->TriggerConnection();
+    WaitFor([&] { return session->GetEncryption() != "NONE"; }, 2s);
+  }
+  EXPECT_EQ(session->GetEncryption(), "KEY2");
+}
+
+// Each side offers its own client certificate to a server that demands one; the price feed
+// falls back to the host's name when it has none of its own.
+TEST_F(SSLConnectionTest, EachSideOffersItsClientCertificate) {
+  hostsim::SimServer demanding{"price", {certificates.serverFile, certificates.caFile}};
+  session->LoggedOn = true;
+  session->PriceAddresses.AddAddress(TAddressItem::FromTexts("127.0.0.1", demanding.portText()));
+  session->PriceCertName = certificates.caFile;
+  for (const bool own : {true, false}) {
+    session->PriceClientAuthName = own ? certificates.clientFile : "";
+    session->HostClientAuthName = own ? "" : certificates.clientFile;
+    auto price = std::dynamic_pointer_cast<TSSLConnection>(MakeSSLConnection(*session, TPriceSource::psPriceFeed));
+    price->SetAddress("127.0.0.1", demanding.portText());
+    price->Trigger = true;
+    EXPECT_TRUE(TickUntil(*price, [&] { return price->SocketState() == TSocketState::Connected; })) << own;
+    // The server has finished its side of the handshake, which checks the certificate.
+    ASSERT_TRUE(demanding.WaitForAccepted(own ? 1 : 2, 10s)) << own;
+    EXPECT_EQ(demanding.HandshakeFailures(), 0) << own;
+  }
+  session->LoggedOn = false;
 }
 
 // Senders on several threads while the server drops the link, the cycle rebuilds it and the
