@@ -23,6 +23,14 @@ std::string FixedReader::text(int offset, int width) const {
   return out;
 }
 
+std::string_view FixedReader::view(int offset, int width) const {
+  if (offset < 0 || width <= 0 || offset >= length_) return {};
+  const std::size_t available = static_cast<std::size_t>(std::min(width, length_ - offset));
+  const char* start = data_ + offset;
+  const void* nul = std::memchr(start, '\0', available);
+  return {start, nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - start) : available};
+}
+
 std::string FixedReader::trimmed(int offset, int width) const { return Trim(text(offset, width)); }
 
 char FixedReader::at(int offset) const {

@@ -18,6 +18,9 @@ class FixedReader {
   std::string text(int offset, int width) const;
   // The same, trimmed.
   std::string trimmed(int offset, int width) const;
+  // The field without copying: cut at the message's end and at a NUL byte, so it is the text
+  // above less the blanks read past the end.
+  std::string_view view(int offset, int width) const;
   // One character, a blank past the end.
   char at(int offset) const;
   int length() const { return length_; }

@@ -12,10 +12,12 @@
 #include "session/session.h"
 #include "base/trace.h"
 #include "link/download_complete.h"
+#include "link/price_messages.h"
 #include "link/fixed_width.h"
 #include "link/reference_data/reference_messages.h"
 #include "session/session_receivers.h"
 #include "link/tag_value_fields.h"
+#include "session/session_price_context.h"
 #include "platform/clock.h"
 
 namespace razadur {
@@ -36,6 +38,22 @@ template <class Message>
 void ReceiveFixedWidth(TClassAPI&, const std::uint8_t* buffer, int length) {
   Message message;
   message.Receive(buffer, length);
+}
+
+// A price message made with the session's price context for the one message.
+template <class Message>
+void ReceivePriceMessage(TClassAPI& session, const std::uint8_t* buffer, int length) {
+  SessionPriceContext context(session);
+  Message(context).Receive(buffer, length);
+}
+
+void ReceiveConnectivity(TClassAPI&, const std::uint8_t* buffer, int length) {
+  TMConnectivityStatus().Receive(buffer, length);
+}
+
+void ReceiveHostSettlement(TClassAPI& session, const TFieldsList& fields) {
+  SessionPriceContext context(session);
+  TMSettlementPrice(context).ReceiveFields(fields);
 }
 
 void OlderFormComplete(TClassAPI& session, const std::uint8_t* message, int length) {
@@ -79,7 +97,7 @@ constexpr std::array kHostTable = {
     HostRoute{3676, 3677, "TMSODPosition", nullptr},
     HostRoute{3678, 3678, "ignored", &IgnoreHost},
     HostRoute{3679, 3681, "TMTraderAccount", &ReceiveHostFields<TMTraderAccount>},
-    HostRoute{3688, 3688, "TMSettlementPrice", nullptr},
+    HostRoute{3688, 3688, "TMSettlementPrice", &ReceiveHostSettlement},
     HostRoute{3701, 3701, "TUUIDMsg, TClassAPI.StartUUIDMessageThread", nullptr},
     HostRoute{3702, 3704, "TMEODPosition", nullptr},
 };
@@ -95,24 +113,24 @@ constexpr std::array kPriceTable = {
     PriceRoute{48, 48, "TMReport", nullptr},
     PriceRoute{52, 53, "TMExchangeRate", &ReceiveFixedWidth<TMExchangeRate>},
     PriceRoute{54, 55, "TMReportType", nullptr},
-    PriceRoute{56, 56, "TMDOM", nullptr},
-    PriceRoute{57, 57, "TMAtBest", nullptr},
+    PriceRoute{56, 56, "TMDOM", &ReceivePriceMessage<TMDOM>},
+    PriceRoute{57, 57, "TMAtBest", &ReceivePriceMessage<TMAtBest>},
     PriceRoute{58, 60, "TMOrderType", &ReceiveFixedWidth<TMOrderType>},
-    PriceRoute{65, 65, "TMVarDOM", nullptr},
+    PriceRoute{65, 65, "TMVarDOM", &ReceivePriceMessage<TMVarDOM>},
     PriceRoute{67, 67, "TMHandshake", &ReceivePriceHandshakeReply},
     PriceRoute{69, 69, "TMLoginStatus", &ReceivePriceLogonStatus},
     PriceRoute{70, 79, "TMOrder", nullptr},
     PriceRoute{80, 80, "TMFill", nullptr},
     PriceRoute{82, 83, "TMContractDate", &ReceiveFixedWidth<TMContractDate>},
-    PriceRoute{84, 84, "TMPriceArray", nullptr},
-    PriceRoute{85, 86, "TMSettlementPrice", nullptr},
+    PriceRoute{84, 84, "TMPriceArray", &ReceivePriceMessage<TMPriceArray>},
+    PriceRoute{85, 86, "TMSettlementPrice", &ReceivePriceMessage<TMSettlementPrice>},
     PriceRoute{87, 87, "TMMarginRating", &ReceiveFixedWidth<TMMarginRating>},
     PriceRoute{314, 314, "TMBroadcastMsg", nullptr},
-    PriceRoute{340, 340, "TMConnectivityStatus", nullptr},
+    PriceRoute{340, 340, "TMConnectivityStatus", &ReceiveConnectivity},
     PriceRoute{345, 345, "TMBroadcastMsg", nullptr},
-    PriceRoute{806, 806, "TMBlankPrices", nullptr},
-    PriceRoute{807, 807, "TMSubscriberDepth", nullptr},
-    PriceRoute{810, 810, "TMGenericPrice", nullptr},
+    PriceRoute{806, 806, "TMBlankPrices", &ReceivePriceMessage<TMBlankPrices>},
+    PriceRoute{807, 807, "TMSubscriberDepth", &ReceivePriceMessage<TMSubscriberDepth>},
+    PriceRoute{810, 810, "TMGenericPrice", &ReceivePriceMessage<TMGenericPrice>},
 };
 
 template <class Table>

@@ -100,9 +100,10 @@ void TSubscriptions::MarketSubscribe(TContractItem& contract) {
   std::lock_guard list(marketListLock_);
   marketSendingPending_ = true;
   if (++contract.OwnMarketSubscriptionCount != 1) return;
-  if (CommodityCount(contract) < 1) QueueMarketRequest(kSubscribeMarket, contract);
+  const bool request = CommodityCount(contract) < 1;
+  if (request) QueueMarketRequest(kSubscribeMarket, contract);
   RemoveFromMarketList(&contract, nullptr);
-  marketSubscriptions_.push_back({&contract, nullptr});
+  marketSubscriptions_.push_back({&contract, nullptr, request});
 }
 
 void TSubscriptions::MarketSubscribe(TCommodity& commodity) {
@@ -120,13 +121,12 @@ void TSubscriptions::UnsubscribeToMarket(TContractItem& contract) {
   if (contract.OwnMarketSubscriptionCount < 1) return;
   marketSendingPending_ = true;
   if (--contract.OwnMarketSubscriptionCount > 0) return;
-  // Under a subscribed commodity the feed goes on sending this contract's depth.
-  if (CommodityCount(contract) < 1) {
-    FreePricesWhenUnsubscribed(contract);
-    QueueMarketRequest(kUnsubscribeMarket, contract);
-  }
   std::lock_guard list(marketListLock_);
+  const auto held = std::find_if(marketSubscriptions_.begin(), marketSubscriptions_.end(),
+                                 [&contract](const MarketItem& item) { return item.contract == &contract; });
+  if (held != marketSubscriptions_.end() && held->requested) QueueMarketRequest(kUnsubscribeMarket, contract);
   RemoveFromMarketList(&contract, nullptr);
+  FreePricesWhenUnsubscribed(contract);
 }
 
 void TSubscriptions::UnsubscribeToMarket(TCommodity& commodity) {
@@ -137,10 +137,11 @@ void TSubscriptions::UnsubscribeToMarket(TCommodity& commodity) {
   QueueMarketRequest(kUnsubscribeMarket, commodity);
   std::lock_guard list(marketListLock_);
   RemoveFromMarketList(nullptr, &commodity);
-  // Contracts of the commodity that hold their own subscription now ask for it themselves.
-  for (const MarketItem& item : marketSubscriptions_) {
-    if (item.contract != nullptr && item.contract->Commodity() == &commodity) {
+  // Contracts of the commodity still held that it covered now ask for themselves.
+  for (MarketItem& item : marketSubscriptions_) {
+    if (item.contract != nullptr && !item.requested && item.contract->Commodity() == &commodity) {
       QueueMarketRequest(kSubscribeMarket, *item.contract);
+      item.requested = true;
     }
   }
 }
@@ -174,9 +175,10 @@ void TSubscriptions::MarketResubscribe() {
   std::lock_guard list(marketListLock_);
   TraceLine("Market Resubscribe to " + std::to_string(marketSubscriptions_.size()) + " items");
   marketRequests_.clear();
-  for (const MarketItem& item : marketSubscriptions_) {
+  for (MarketItem& item : marketSubscriptions_) {
     if (item.contract != nullptr) QueueMarketRequest(kSubscribeMarket, *item.contract);
     else QueueMarketRequest(kSubscribeMarket, *item.commodity);
+    item.requested = true;
   }
   marketSendingPending_ = true;
 }

@@ -55,7 +55,7 @@ class TSubscriptions {
 
   // Market subscriptions: the contract's own count, or the commodity's, moves by one. A
   // contract under a subscribed commodity asks for nothing of its own, and asks when that
-  // commodity's subscription ends.
+  // commodity's subscription ends; a contract that asked for itself ends its own request.
   void MarketSubscribe(TContractItem& contract);
   void MarketSubscribe(TCommodity& commodity);
   void UnsubscribeToMarket(TContractItem& contract);
@@ -108,6 +108,9 @@ class TSubscriptions {
   struct MarketItem {
     TContractItem* contract = nullptr;
     TCommodity* commodity = nullptr;
+    // A contract's own request went to the feed (it was not covered by its commodity), so
+    // its end sends one too.
+    bool requested = false;
   };
 
   // Callers hold the price request list, and the price list where they walk it.

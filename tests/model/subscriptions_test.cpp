@@ -130,6 +130,17 @@ TEST_F(SubscriptionsTest, MarketCountsOfCommodityAndContract) {
   EXPECT_EQ(subscriptions.MarketSubscriptionCount(), 0u);
 }
 
+TEST_F(SubscriptionsTest, ContractThatAskedForItselfEndsItsOwnRequest) {
+  subscriptions.MarketSubscribe(*march);
+  subscriptions.MarketSubscribe(*commodity);
+  EXPECT_EQ(SentMarket(), (std::vector<TSubscriptionRequest>{Request(kSubscribeMarket, *march),
+                                                              Request(kSubscribeMarket, *commodity)}));
+  subscriptions.UnsubscribeToMarket(*march);
+  EXPECT_EQ(SentMarket(), std::vector<TSubscriptionRequest>{Request(kUnsubscribeMarket, *march)});
+  subscriptions.UnsubscribeToMarket(*commodity);
+  EXPECT_EQ(SentMarket(), std::vector<TSubscriptionRequest>{Request(kUnsubscribeMarket, *commodity)});
+}
+
 TEST_F(SubscriptionsTest, MarketUnsubscribeIsSentWithoutAnotherSubscription) {
   subscriptions.MarketSubscribe(*march);
   EXPECT_EQ(subscriptions.TakeMarketRequests(), std::vector<TSubscriptionRequest>{Request(kSubscribeMarket, *march)});
