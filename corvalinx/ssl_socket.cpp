@@ -194,6 +194,49 @@ bool WaitReady(Session& session, short events, Clock::time_point deadline, milli
   }
 }
 
+// One call of OpenSSL on the session's TLS state, made under its lock, with what judging it
+// needs: the SSL error kind, errno and OpenSSL's queued reason.
+struct TlsStep {
+  int result = 0;
+  int error = SSL_ERROR_NONE;
+  int cause = 0;
+  std::string reason;
+};
+
+template <class Call>
+TlsStep RunTls(Session& session, Call call) {
+  TlsStep step;
+  std::lock_guard lock(session.tlsLock);
+  ERR_clear_error();
+  errno = 0;
+  step.result = call(session.ssl);
+  step.error = SSL_get_error(session.ssl, step.result);
+  step.cause = errno;
+  if (step.result <= 0) step.reason = TlsReason("");
+  return step;
+}
+
+bool WantsSocket(const TlsStep& step) {
+  return step.error == SSL_ERROR_WANT_READ || step.error == SSL_ERROR_WANT_WRITE;
+}
+
+// Waits, outside the TLS lock, for what the step wants of the socket.
+bool WaitForSocket(Session& session, const TlsStep& step, Clock::time_point deadline, milliseconds slice) {
+  return WaitReady(session, step.error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline, slice);
+}
+
+// The peer's TLS close, or its plain close without one: the session has ended either way.
+bool PeerEnded(const TlsStep& step) {
+  return step.error == SSL_ERROR_ZERO_RETURN ||
+         (step.error == SSL_ERROR_SYSCALL && step.cause == 0 && step.reason.empty()) ||
+         step.reason.find("unexpected eof") != std::string::npos;
+}
+
+// The text of a failed step: OpenSSL's reason, else the system's.
+std::string FailureText(const TlsStep& step) {
+  return step.reason.empty() ? std::string(std::strerror(step.cause)) : step.reason;
+}
+
 std::string Endpoint(const std::string& host, int port) { return host + ":" + std::to_string(port); }
 
 // Opens a non-blocking TCP connection to the first address of host that answers in time.
@@ -310,42 +353,15 @@ bool BindPeerName(Session& session, SSL* ssl, const std::string& host) {
 bool Handshake(Session& session, const std::string& host, int port, Clock::time_point deadline) {
   const std::string where = Endpoint(host, port);
   for (;;) {
-    int result = 0;
-    int error = 0;
     long verified = X509_V_OK;
-    std::string reason;
-    {
-      std::lock_guard lock(session.tlsLock);
-      ERR_clear_error();
-      errno = 0;
-      result = SSL_connect(session.ssl);
-      error = SSL_get_error(session.ssl, result);
-      if (result != 1) {
-        verified = SSL_get_verify_result(session.ssl);
-        reason = TlsReason("");
-      }
-    }
-    if (result == 1) return true;
-    bool ready = false;
-    if (error == SSL_ERROR_WANT_READ) {
-      ready = WaitReady(session, POLLIN, deadline, kConnectSlice);
-    } else if (error == SSL_ERROR_WANT_WRITE) {
-      ready = WaitReady(session, POLLOUT, deadline, kConnectSlice);
-    } else if (verified != X509_V_OK) {
-      session.Fail(kWsaConnectionReset, SSL_ERROR_KIND_CERTIFICATE,
-                   "Certificate verification failed for " + where + ": " +
-                       X509_verify_cert_error_string(verified));
-      return false;
-    } else if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && reason.empty()) ||
-               reason.find("unexpected eof") != std::string::npos) {
-      session.Fail(kWsaConnectionReset, SSL_ERROR_KIND_TLS, "Socket Error: Server has disconnected");
-      return false;
-    } else {
-      session.Fail(kWsaConnectionReset, SSL_ERROR_KIND_TLS,
-                   "TLS handshake with " + where + " failed: " + (reason.empty() ? std::strerror(errno) : reason));
-      return false;
-    }
-    if (!ready) {
+    const TlsStep step = RunTls(session, [&](SSL* ssl) {
+      const int result = SSL_connect(ssl);
+      if (result != 1) verified = SSL_get_verify_result(ssl);
+      return result;
+    });
+    if (step.result == 1) return true;
+    if (WantsSocket(step)) {
+      if (WaitForSocket(session, step, deadline, kConnectSlice)) continue;
       if (session.closed) {
         session.Fail(kWsaNotConnected, SSL_ERROR_KIND_USAGE, "Connect abandoned: handle closed");
       } else {
@@ -354,6 +370,17 @@ bool Handshake(Session& session, const std::string& host, int port, Clock::time_
       }
       return false;
     }
+    if (verified != X509_V_OK) {
+      session.Fail(kWsaConnectionReset, SSL_ERROR_KIND_CERTIFICATE,
+                   "Certificate verification failed for " + where + ": " +
+                       X509_verify_cert_error_string(verified));
+    } else if (PeerEnded(step) || (step.error == SSL_ERROR_SYSCALL && step.reason.empty())) {
+      session.Fail(kWsaConnectionReset, SSL_ERROR_KIND_TLS, "Socket Error: Server has disconnected");
+    } else {
+      session.Fail(kWsaConnectionReset, SSL_ERROR_KIND_TLS,
+                   "TLS handshake with " + where + " failed: " + FailureText(step));
+    }
+    return false;
   }
 }
 
@@ -470,38 +497,24 @@ extern "C" CORVALINX_EXPORT int SSL_Read(int handle, void* buffer, int size) {
   const auto deadline = Clock::now() + kReadWait;
   for (;;) {
     if (Unusable(*session)) return -1;
-    int result = 0;
-    int error = 0;
-    std::string reason;
-    {
-      std::lock_guard lock(session->tlsLock);
-      ERR_clear_error();
-      errno = 0;
-      result = SSL_read(session->ssl, buffer, size);
-      error = SSL_get_error(session->ssl, result);
-      if (result <= 0) reason = TlsReason("");
-    }
-    if (result > 0) return result;
-    if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-      if (WaitReady(*session, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline, kReadWait)) continue;
+    const TlsStep step = RunTls(*session, [&](SSL* ssl) { return SSL_read(ssl, buffer, size); });
+    if (step.result > 0) return step.result;
+    if (WantsSocket(step)) {
+      if (WaitForSocket(*session, step, deadline, kReadWait)) continue;
       if (Unusable(*session)) return -1;
       session->Fail(SSL_READ_TIMEOUT_CODE, SSL_ERROR_KIND_SOCKET, "Read timed out", true);
       errno = ETIMEDOUT;
       return -1;
     }
-    // The peer's TLS close, or its plain close without one: the session has ended either way.
-    if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && errno == 0 && reason.empty()) ||
-        reason.find("unexpected eof") != std::string::npos) {
+    if (PeerEnded(step)) {
       session->Fail(kWsaConnectionReset, SSL_ERROR_KIND_TLS, "Socket Error: Server has disconnected");
       session->broken = true;
       return 0;
     }
     if (Unusable(*session)) return -1;
-    const int cause = errno;
-    session->Fail(kWsaConnectionReset, SSL_ERROR_KIND_TLS,
-                  "Read failed: " + (reason.empty() ? std::string(std::strerror(cause)) : reason));
+    session->Fail(kWsaConnectionReset, SSL_ERROR_KIND_TLS, "Read failed: " + FailureText(step));
     Break(*session);
-    errno = reason.empty() && cause != 0 ? cause : EPROTO;
+    errno = step.reason.empty() && step.cause != 0 ? step.cause : EPROTO;
     return -1;
   }
 }
@@ -526,26 +539,15 @@ extern "C" CORVALINX_EXPORT int SSL_Write(int handle, const void* buffer, int co
       errno = ECONNRESET;
       return -1;
     }
-    int result = 0;
-    int error = 0;
-    std::string reason;
-    {
-      std::lock_guard lock(session->tlsLock);
-      ERR_clear_error();
-      errno = 0;
-      // Without partial writes a success means that every byte was taken.
-      result = SSL_write(session->ssl, buffer, count);
-      error = SSL_get_error(session->ssl, result);
-      if (result <= 0) reason = TlsReason("");
-    }
-    if (result > 0) return result;
-    if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-      if (WaitReady(*session, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline, kWriteWait)) continue;
+    // Without partial writes a success means that every byte was taken.
+    const TlsStep step = RunTls(*session, [&](SSL* ssl) { return SSL_write(ssl, buffer, count); });
+    if (step.result > 0) return step.result;
+    if (WantsSocket(step)) {
+      if (WaitForSocket(*session, step, deadline, kWriteWait)) continue;
       if (Unusable(*session)) return -1;
       session->Fail(10060, SSL_ERROR_KIND_SOCKET, "Write timed out: the peer takes no data");
     } else {
-      session->Fail(kWsaConnectionReset, SSL_ERROR_KIND_TLS,
-                    "Write failed: " + (reason.empty() ? std::string(std::strerror(errno)) : reason));
+      session->Fail(kWsaConnectionReset, SSL_ERROR_KIND_TLS, "Write failed: " + FailureText(step));
     }
     Break(*session);
     errno = ECONNRESET;

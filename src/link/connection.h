@@ -140,7 +140,6 @@ class TConnection {
   // The host's handshake has gone out: a held logon goes next, and later ones at once.
   void OpenForLogon();
   void DoHandshake();
-  TFIFOBufferList& ReceiveChunks() { return ReceiveQueue; }
   TReceiveBuffers& Reassembly() { return Buffers; }
 
  private:

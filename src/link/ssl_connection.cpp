@@ -81,8 +81,6 @@ int TSSLConnection::NextAttemptWait() const { return TriggerIntervalFor(failures
 void TSSLConnection::CreateInitSocket() {
   Connected = false;
   TraceRoutine(RingLevel::Start, "TSSLConnection.CreateInitSocket", Name());
-  dataWaiting_ = false;
-  processingActive_ = false;
   DestroySSLSocket();
   // Throws "SSL Library not found" or "Invalid SSL Library"; the create step reports it.
   auto socket = std::make_shared<TSSLSocket>(session_->Library(), session_->EndingEvent());
@@ -257,33 +255,22 @@ void TSSLConnection::SSLSocketDataAvailable(const std::uint8_t* data, int count)
   if (count > 0 && !session_->Ending()) {
     HandshakeOutstanding = false;
     if (Source() == TPriceSource::psPriceFeed) HandshakeSeconds = 0;
-    auto block = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(count));
-    std::copy(data, data + count, block.get());
-    ReceiveChunks().Push(std::make_unique<TBufferData>(std::move(block), count));
-  }
-  dataWaiting_ = true;
-  if (!Trigger && processingActive_) {
-    DebugTrace(name + " recv already in progress");
-    return;
-  }
-  processingActive_ = true;
-  dataWaiting_ = false;
-  for (;;) {
-    std::unique_ptr<TBufferData> chunk = ReceiveChunks().Pop();
-    // A chunk taken while the cycle is armed belongs to a link being rebuilt: dropped.
-    if (chunk == nullptr || Trigger || session_->Ending()) break;
-    DebugTrace(name + " processing " + std::to_string(chunk->Size) + " bytes");
-    try {
-      CopyToMainBuffer(chunk->Data.get(), chunk->Size, Reassembly(), Source(), Generation);
-    } catch (const std::exception&) {
-      DebugTrace(name + " fatal message handling");
-      HandshakeEnabled = false;
-      Trigger = true;
-      break;
+    // The one read thread processes each chunk as it comes, in order; bytes of a link that is
+    // being rebuilt are dropped.
+    if (Trigger) {
+      DebugTrace(name + " recv dropped while the link is rebuilt");
+    } else {
+      DebugTrace(name + " processing " + std::to_string(count) + " bytes");
+      try {
+        CopyToMainBuffer(data, count, Reassembly(), Source(), Generation);
+      } catch (const std::exception&) {
+        DebugTrace(name + " fatal message handling");
+        HandshakeEnabled = false;
+        Trigger = true;
+      }
+      DebugTrace(name + " processing complete");
     }
   }
-  DebugTrace(name + " processing complete");
-  processingActive_ = false;
   TraceRoutine(RingLevel::Exit, "TSSLConnection.SocketDataAvailable", name);
 }
 

@@ -70,9 +70,6 @@ class TSSLConnection : public TConnection {
   std::atomic<bool> stopped_{false};
   // Ticks for which a handshake has gone unanswered.
   std::atomic<int> unanswered_{0};
-  // The read thread's pass over the received chunks.
-  std::atomic<bool> processingActive_{false};
-  std::atomic<bool> dataWaiting_{false};
 };
 
 }  // namespace razadur

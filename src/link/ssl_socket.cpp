@@ -58,8 +58,6 @@ TSSLSocket::~TSSLSocket() {
     Shutdown();
   } catch (...) {
   }
-  // A sender still inside SendBytes finishes before the socket goes.
-  std::lock_guard lock(sendLock_);
 }
 
 void TSSLSocket::SetRemoteHost(const std::string& text) {

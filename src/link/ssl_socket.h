@@ -1,5 +1,5 @@
 // TSSLSocket: the client socket of a link that runs over TLS. Every socket operation goes
-// through the SSL library's entry points; a read thread (TWSSLEventThread in the old design)
+// through the SSL library's entry points; a read thread (its traces name it TWSSLEventThread)
 // pulls the received bytes and hands them to OnDataAvailable.
 //
 // Threads: Connect runs on the session timer thread; the read thread runs the data handler and
@@ -75,7 +75,6 @@ class TSSLSocket : public TLinkSocket {
   void SetRemoteHost(const std::string& text);
   // False, leaving the port 0, for a text that is not a port from 1 to 65535.
   bool SetRemotePort(const std::string& text);
-  int RemotePort() const { return remotePort_; }
 
   // One attempt: the handshake within 10 s under the certificate name (a CA file; empty for
   // the system's store), offering the client certificate that clientAuthName names.
