@@ -29,9 +29,9 @@ constexpr int kFrames = 10000;
 std::atomic<long long> dispatched{0};
 double plainRate = 0;
 
-void DispatchAndCount(const std::uint8_t* buffer, TPriceSource source, int length,
-                      std::string& codeText) {
-  ProcessMessage(buffer, source, length, codeText);
+void DispatchAndCount(TLinkSession& session, const std::uint8_t* buffer, TPriceSource source,
+                      int length, std::string& codeText) {
+  ProcessMessage(session, buffer, source, length, codeText);
   dispatched.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -50,6 +50,7 @@ void BM_DispatchInMemory(benchmark::State& state) {
   const int frames = 1000;
   const std::string stream = HostStream(frames);
   TReceiveBuffers buffers;
+  buffers.Session = Session();
   std::atomic<int> generation{0};
   for (auto _ : state) {
     CopyToMainBuffer(reinterpret_cast<const std::uint8_t*>(stream.data()),
@@ -74,7 +75,7 @@ double RunHostMessages(benchmark::State& state, bool tls) {
                   : std::make_unique<hostsim::SimServer>("host");
   session.HostCertName = certificates.caFile;
   std::shared_ptr<TConnection> connection = tls ? MakeSSLConnection(session, TPriceSource::psHost)
-                                                : std::make_shared<TConnection>(TPriceSource::psHost);
+                                                : std::make_shared<TConnection>(session, TPriceSource::psHost);
   connection->SetAddress("127.0.0.1", host->portText());
   session.HostConnection = connection;
   connection->CreateInitSocket();

@@ -11,6 +11,7 @@
 #include "link/reassembly.h"
 #include "link/receive_thread.h"
 #include "link/wsocket.h"
+#include "session/session.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ using namespace razadur;
 
 std::atomic<long long> processed{0};
 
-void CountOnly(const std::uint8_t*, TPriceSource, int, std::string&) {
+void CountOnly(TLinkSession&, const std::uint8_t*, TPriceSource, int, std::string&) {
   processed.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -37,7 +38,9 @@ void BM_ReassemblyInMemory(benchmark::State& state) {
   const int frames = 1000;
   const std::string stream = PriceStream(frames);
   const auto chunk = static_cast<std::size_t>(state.range(0));
+  TClassAPI session;
   TReceiveBuffers buffers;
+  buffers.Session = &session;
   std::atomic<int> generation{0};
   for (auto _ : state) {
     for (std::size_t at = 0; at < stream.size(); at += chunk) {
@@ -55,9 +58,11 @@ void BM_LoopbackFromSimulator(benchmark::State& state) {
   SetMessageProcessor(&CountOnly);
   hostsim::SimServer price("price");
   TFIFOBufferList queue;
+  TClassAPI session;
   TReceiveBuffers buffers;
+  buffers.Session = &session;
   std::atomic<int> generation{0};
-  TWSocket socket;
+  TWSocket socket(nullptr);
   std::atomic<bool> up{false};
   socket.OnChangeState = [&](TWSocket& sender, TSocketState, TSocketState to) {
     if (to == TSocketState::Opened) sender.SetOpenedEvent();

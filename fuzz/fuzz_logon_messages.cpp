@@ -7,7 +7,7 @@
 
 #include "base/callback_queue.h"
 #include "session/session.h"
-#include "session/session_receivers.h"
+#include "link/session_receivers.h"
 #include "link/tag_value_fields.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -11,42 +11,8 @@ layers=(platform base model link session api)
 declare -A rank
 for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
 
-# Files still reaching up while the model and link move to their interfaces; each leaves this
-# list as it moves. A file not listed here fails on its first finding.
-pending=(
-  src/link/connection.cpp
-  src/link/download_complete.cpp
-  src/link/handshake_messages.cpp
-  src/link/logon_message.cpp
-  src/link/logon_rights.cpp
-  src/link/logon_status.cpp
-  src/link/message_dispatch.cpp
-  src/link/order_id_message.cpp
-  src/link/price_requests.cpp
-  src/link/reassembly.cpp
-  src/link/receive_thread.cpp
-  src/link/reference_data/commodity_message.cpp
-  src/link/reference_data/contract_date_message.cpp
-  src/link/reference_data/exchange_message.cpp
-  src/link/reference_data/exchange_rate_message.cpp
-  src/link/reference_data/margin_rating_message.cpp
-  src/link/reference_data/order_type_message.cpp
-  src/link/reference_data/reference_common.cpp
-  src/link/reference_data/trader_account_message.cpp
-  src/link/tag_value_fields.cpp
-  src/link/wsocket.cpp
-)
-declare -A isPending
-for f in "${pending[@]}"; do isPending[$f]=1; done
-
 failures=0
-waiting=0
 report() {
-  local file="${1%%:*}"
-  if [[ -n "${isPending[$file]+set}" ]]; then
-    waiting=$((waiting + 1))
-    return
-  fi
   echo "$1"
   failures=$((failures + 1))
 }
@@ -77,5 +43,4 @@ if ((failures > 0)); then
   echo "check-layers: $failures finding(s)"
   exit 1
 fi
-((waiting == 0)) || echo "check-layers: $waiting finding(s) in ${#pending[@]} pending file(s)"
 echo "check-layers: every include reaches down, no Session() below the session"

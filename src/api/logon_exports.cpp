@@ -22,13 +22,13 @@ std::int32_t FunctionalityMask(TClassAPI& session) {
   if (session.DOMEnabled) mask |= 0x1;
   if (session.PostTradeAmendEnabled) mask |= 0x2;
   for (int bit = 2; bit <= 24; ++bit) {
-    const bool* flag = GrantedFlagForBit(session, bit);
+    const std::atomic<bool>* flag = GrantedFlagForBit(session, bit);
     if (flag != nullptr && *flag) mask |= 1u << bit;
   }
   return static_cast<std::int32_t>(mask);
 }
 
-int RightResult(std::string_view traceText, bool TClassAPI::*right) {
+int RightResult(std::string_view traceText, std::atomic<bool> TRights::*right) {
   int result = CheckAPIStatus();
   if (result != NQ_SUCCESS) return result;
   if (!(Session()->*right)) result = NQ_NOT_ENABLED;

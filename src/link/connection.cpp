@@ -5,7 +5,7 @@
 #include "base/callback_builders.h"
 #include "base/callback_kinds.h"
 #include "base/debug_switches.h"
-#include "session/session.h"
+#include "link/link_session.h"
 #include "base/trace.h"
 #include "link/connection_hooks.h"
 #include "link/host_requests.h"
@@ -21,7 +21,7 @@ constexpr int kShortestRetryWait = 4;
 constexpr int kLongestRetryWait = 6;
 constexpr int kDestroyedCounter = 65535;
 
-bool SessionEnding(const TClassAPI* session) { return session != nullptr && session->Ending.load(); }
+bool SessionEnding(const TLinkSession* session) { return session != nullptr && session->Ending.load(); }
 
 int RetryWait() { return platform::RandomBetween(kShortestRetryWait, kLongestRetryWait); }
 
@@ -46,7 +46,9 @@ void QueueLinkState(TPriceSource source, std::uint8_t previousState, std::uint8_
                          previousState, newState);
 }
 
-TConnection::TConnection(TPriceSource source) : source_(source) {}
+TConnection::TConnection(TLinkSession& session, TPriceSource source) : session_(session), source_(source) {
+  Buffers.Session = &session;
+}
 
 TConnection::~TConnection() {
   Destroying = true;
@@ -125,7 +127,7 @@ void TConnection::ReportStateChange(TSocketState oldState, TSocketState newState
                name + " from " + SocketStateName(oldState) + " to " + SocketStateName(newState));
   DebugTrace(name + " Socket changed from " + SocketStateName(oldState) + " to " +
              SocketStateName(newState));
-  TClassAPI* session = Session();
+  TLinkSession* session = &session_;
   if (!SessionEnding(session)) {
     // A connection being destroyed tells the caller nothing: its owner reports the loss.
     if (!Destroying) {
@@ -151,7 +153,7 @@ void TConnection::SocketSessionClosed(TWSocket&, std::uint16_t) { ReportSessionC
 void TConnection::ReportSessionClosed() {
   Closed = true;
   TraceRoutine(RingLevel::Start, "TConnection.SocketSessionClosed", Name());
-  Trigger = !Address().empty() && Connected && !SessionEnding(Session());
+  Trigger = !Address().empty() && Connected && !SessionEnding(&session_);
   HandshakeEnabled = false;
   TraceRoutine(RingLevel::Exit, "TConnection.SocketSessionClosed", Name());
   Connected = false;
@@ -165,7 +167,7 @@ void TConnection::SocketSessionConnected(TWSocket&, std::uint16_t error) {
 
 void TConnection::ReportSessionConnected(std::uint16_t error) {
   TraceRoutine(RingLevel::Start, "TConnection.SocketSessionConnected", Name());
-  TClassAPI* session = Session();
+  TLinkSession* session = &session_;
   const bool accepted =
       error == 0 ||
       (source_ == TPriceSource::psHost && session != nullptr && session->LogonSucceeded);
@@ -180,7 +182,7 @@ void TConnection::ReportSessionConnected(std::uint16_t error) {
 }
 
 void TConnection::SocketDataAvailable(TWSocket& sender, std::uint16_t) {
-  if (SessionEnding(Session()) || !Connected) return;
+  if (SessionEnding(&session_) || !Connected) return;
   if (ReadSocketChunk(sender, ReceiveQueue, source_) > 0) {
     HandshakeOutstanding = false;
     if (source_ == TPriceSource::psPriceFeed) HandshakeSeconds = 0;
@@ -196,7 +198,7 @@ void TConnection::ProcessSessionConnected() {
   HandshakeOutstanding = false;
   HandshakeSeconds = 0;
   LinkDownReported = false;
-  TClassAPI* session = Session();
+  TLinkSession* session = &session_;
   if (session == nullptr) return;
   const bool host = source_ == TPriceSource::psHost;
   HandshakeInterval = (host ? session->HostHandShakeInterval : session->PriceHandShakeInterval).load();
@@ -233,7 +235,7 @@ void TConnection::CreateInitSocket() {
     std::lock_guard lock(LogonLock);
     linkUp_ = false;
   }
-  auto socket = std::make_shared<TWSocket>();
+  auto socket = std::make_shared<TWSocket>(&session_);
   socket->OnChangeState = [this](TWSocket& sender, TSocketState oldState, TSocketState newState) {
     SocketChangeState(sender, oldState, newState);
   };
@@ -292,7 +294,7 @@ void TConnection::StopSocketThread() {
 
 bool TConnection::Connect() {
   if (Connected) return true;
-  TClassAPI* session = Session();
+  TLinkSession* session = &session_;
   const auto socket = CurrentSocket();
   if (socket == nullptr) {
     ReconnectState = TProcessReconnectState::prsCreateInit;
@@ -343,7 +345,7 @@ bool TConnection::Connect() {
 // --- Reconnect cycle and handshakes ------------------------------------------------------------
 
 void TConnection::TriggerConnection() {
-  TClassAPI* session = Session();
+  TLinkSession* session = &session_;
   const bool host = source_ == TPriceSource::psHost;
   if (!host && (session == nullptr || !session->LoggedOn)) return;
   if (!Trigger) {
@@ -354,7 +356,7 @@ void TConnection::TriggerConnection() {
 }
 
 void TConnection::RunReconnectCycle(bool traceAndClearQueue) {
-  TClassAPI* session = Session();
+  TLinkSession* session = &session_;
   if (++TriggerCounter <= TriggerInterval) return;
   if (traceAndClearQueue) TraceLine("TConnection.TriggerConnection - Timer counter > timer interval...");
   Trigger = false;
@@ -370,7 +372,7 @@ void TConnection::RunReconnectCycle(bool traceAndClearQueue) {
   }
 }
 
-void TConnection::DestroyStep(TClassAPI* session) {
+void TConnection::DestroyStep(TLinkSession* session) {
   Connected = false;
   DebugTrace(Name() + " ProcessTriggerDestroy");
   ReconnectState = TProcessReconnectState::prsCreateInit;
@@ -417,7 +419,7 @@ void TConnection::DoHandshake() {
   SendHandshake();
 }
 
-void TConnection::SuperviseHandshakes(TClassAPI& session) {
+void TConnection::SuperviseHandshakes(TLinkSession& session) {
   // Until a host handshake reply has brought a key, a handshake goes out at every tick.
   if (session.GetEncryption() == "NONE") {
     DoHandshake();
@@ -435,7 +437,7 @@ void TConnection::SuperviseHandshakes(TClassAPI& session) {
   }
   const bool hostDownloading =
       host && Connected && (session.Downloading || session.ReportDownloadPending);
-  const bool priceLocked = !host && Connected && session.HeldUpdates.UpdatesLocked();
+  const bool priceLocked = !host && Connected && session.UpdatesLocked();
   if (hostDownloading || priceLocked || HandshakeEnabled) countAndShake();
 }
 
@@ -447,7 +449,7 @@ void TConnection::SendHandshake() {
     return;
   }
   const auto build = InstalledConnectionHooks().PriceHandshakeFrame;
-  const TClassAPI* session = Session();
+  const TLinkSession* session = &session_;
   if (build == nullptr || session == nullptr) return;
   SendFrame(FrameKind::Handshake, build(HandshakeInterval, platform::Now(), session->LogonSequence));
 }

@@ -28,7 +28,7 @@
 
 namespace razadur {
 
-class TClassAPI;
+class TLinkSession;
 class TNorqMessage;
 class TProcessBuffer;
 class TSendHostMessage;
@@ -59,7 +59,8 @@ class TConnection {
   using ConnectAttemptHandler =
       std::function<void(TConnection& sender, TPriceSource source, platform::DateTime time)>;
 
-  explicit TConnection(TPriceSource source);
+  // The connection of `source` of `session`, which outlives it.
+  TConnection(TLinkSession& session, TPriceSource source);
   virtual ~TConnection();
   TConnection(const TConnection&) = delete;
   TConnection& operator=(const TConnection&) = delete;
@@ -148,12 +149,13 @@ class TConnection {
   // Sends what PendingLogon holds when the link is up and no other send of it is under way;
   // removes it only once it went out whole.
   TSendResult SendPendingLogon(TLinkSocket& socket);
-  void DestroyStep(TClassAPI* session);
+  void DestroyStep(TLinkSession* session);
   void CreateStep();
   void ReconnectStep();
-  void SuperviseHandshakes(TClassAPI& session);
+  void SuperviseHandshakes(TLinkSession& session);
   void DestroySocketNow();
 
+  TLinkSession& session_;
   const TPriceSource source_;
   mutable std::mutex addressLock_;
   std::string address_;

@@ -8,7 +8,7 @@
 
 namespace razadur {
 
-class TClassAPI;
+class TLinkSession;
 
 struct TConnectionHooks {
   // The price feed's handshake 0066 as one frame (length header included), carrying the
@@ -17,10 +17,10 @@ struct TConnectionHooks {
                                      int logonSequence) = nullptr;
   // The price link is up: the session request 0201, then every price and market
   // subscription queued again.
-  void (*PriceLinkUp)(TClassAPI& session) = nullptr;
+  void (*PriceLinkUp)(TLinkSession& session) = nullptr;
   // The host link is up again after it was lost (the handshake and any held logon are out):
   // the automatic re-logon.
-  void (*HostLinkRestored)(TClassAPI& session) = nullptr;
+  void (*HostLinkRestored)(TLinkSession& session) = nullptr;
 };
 
 void SetConnectionHooks(const TConnectionHooks& hooks);

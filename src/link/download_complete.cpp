@@ -4,15 +4,13 @@
 
 #include "base/callback_queue.h"
 #include "base/client_path.h"
-#include "session/session.h"
+#include "link/link_session.h"
 #include "base/trace.h"
 #include "link/connection.h"
 #include "link/fixed_width.h"
 #include "link/host_requests.h"
-#include "session/session_connections.h"
 #include "model/contract_data_thread.h"
 #include "model/contract_queue.h"
-#include "session/repository.h"
 #include "platform/files.h"
 #include "base/number_text.h"
 
@@ -20,20 +18,20 @@ namespace razadur {
 namespace {
 
 // The price feed connects now that the download is done.
-void ArmPriceConnection(const TClassAPI& session) {
+void ArmPriceConnection(const TLinkSession& session) {
   if (const auto price = ConnectionOf(session, TPriceSource::psPriceFeed)) {
     price->Trigger = !price->Connected;
   }
 }
 
 // The first bandwidth period starts at the end of the first download.
-void MarkFirstDownload(TClassAPI& session) {
+void MarkFirstDownload(TLinkSession& session) {
   if (session.FirstDownloadDone.exchange(true)) return;
   std::lock_guard lock(session.BandwidthLock);
   session.BandwidthStart = platform::Now();
 }
 
-void QueueDownloadCompleteCallback(TClassAPI& session) {
+void QueueDownloadCompleteCallback(TLinkSession& session) {
   WaitForContractsRead(session, kContractsReadWait);
   TraceLine("Download Complete callback fired.");
   AddCallback(nqDataDLComplete);
@@ -41,8 +39,8 @@ void QueueDownloadCompleteCallback(TClassAPI& session) {
 
 }  // namespace
 
-void DownloadComplete(TClassAPI& session, const TFieldsList&) {
-  KeepLogonRecord(session, false);
+void DownloadComplete(TLinkSession& session, const TFieldsList&) {
+  session.KeepLogonRecord(false);
   {
     std::lock_guard lock(session.ModelLock);
     if (session.ContractQ != nullptr) session.ContractQ->SetSorted(true);
@@ -58,14 +56,14 @@ void DownloadComplete(TClassAPI& session, const TFieldsList&) {
   StartContractDataWrite(session);
 }
 
-void ClientReportDownloadComplete(TClassAPI& session, const TFieldsList&) {
+void ClientReportDownloadComplete(TLinkSession& session, const TFieldsList&) {
   session.ReportDownloadPending = false;
   TraceLine("Client Report Download Complete received...");
   WaitForContractsRead(session, kContractsReadWait);
   AddCallback(nqDataDLComplete);
 }
 
-void OlderDownloadComplete(TClassAPI& session, const std::uint8_t* message, int length) {
+void OlderDownloadComplete(TLinkSession& session, const std::uint8_t* message, int length) {
   const std::string infoFile = ClientFile("NorqInfo.dat");
   if (platform::FileExists(infoFile)) platform::DeleteFile(infoFile);
   platform::GetClock().SleepFor(kOlderFormPause, &session.EndingEvent);
@@ -73,7 +71,7 @@ void OlderDownloadComplete(TClassAPI& session, const std::uint8_t* message, int 
   {
     std::lock_guard lock(session.ModelLock);
     session.LogonSequence = TextToInt(reader.trimmed(4, 10)).value_or(0);
-    KeepLogonRecord(session, true);
+    session.KeepLogonRecord(true);
   }
   ArmPriceConnection(session);
   session.Downloading = false;
@@ -81,7 +79,7 @@ void OlderDownloadComplete(TClassAPI& session, const std::uint8_t* message, int 
   MarkFirstDownload(session);
 }
 
-void SendDownloadReportMsg(TClassAPI& session) {
+void SendDownloadReportMsg(TLinkSession& session) {
   TraceRoutine(RingLevel::Start, "SendDownloadReportMsg", "Started");
   session.ReportDownloadPending = true;
   TMReportRequest request;

@@ -9,17 +9,17 @@
 
 namespace razadur {
 
-class TClassAPI;
+class TLinkSession;
 class TFieldsList;
 
 
 inline constexpr std::chrono::milliseconds kContractsReadWait{600'000};
 inline constexpr std::chrono::milliseconds kOlderFormPause{1'000};
 
-void DownloadComplete(TClassAPI& session, const TFieldsList& fields);
-void ClientReportDownloadComplete(TClassAPI& session, const TFieldsList& fields);
-void OlderDownloadComplete(TClassAPI& session, const std::uint8_t* message, int length);
+void DownloadComplete(TLinkSession& session, const TFieldsList& fields);
+void ClientReportDownloadComplete(TLinkSession& session, const TFieldsList& fields);
+void OlderDownloadComplete(TLinkSession& session, const std::uint8_t* message, int length);
 // Asks the host for the client report download (3342).
-void SendDownloadReportMsg(TClassAPI& session);
+void SendDownloadReportMsg(TLinkSession& session);
 
 }  // namespace razadur

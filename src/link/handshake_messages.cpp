@@ -2,7 +2,7 @@
 
 #include "base/date_text.h"
 #include "base/debug_switches.h"
-#include "session/session.h"
+#include "link/link_session.h"
 #include "base/trace.h"
 #include "link/fixed_width.h"
 
@@ -26,7 +26,7 @@ TMHandshake::TMHandshake() {
   MsgCode = FormatMsgCode(66);
 }
 
-void TMHandshake::ReceiveFields(TClassAPI& session, const TFieldsList& fields,
+void TMHandshake::ReceiveFields(TLinkSession& session, const TFieldsList& fields,
                                 TPriceSource source) {
   if (source == TPriceSource::psPriceFeed) return;
   const std::string key = fields.GetFieldValue("EnT", 0);

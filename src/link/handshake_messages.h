@@ -13,17 +13,17 @@
 
 namespace razadur {
 
-class TClassAPI;
+class TLinkSession;
 
 // Host 3624. Its "EnT" key is never traced.
 class TMHostHandshakeReply : public TReceiveHostMessage {
  public:
-  explicit TMHostHandshakeReply(TClassAPI& session) : session_(session) {}
+  explicit TMHostHandshakeReply(TLinkSession& session) : session_(session) {}
   // Handles the reply as TMHandshake.ReceiveFields does.
   void ReceiveFields(const TFieldsList& fields) override;
 
  private:
-  TClassAPI& session_;
+  TLinkSession& session_;
 };
 
 class TMHandshake : public TNorqMessage {
@@ -34,7 +34,7 @@ class TMHandshake : public TNorqMessage {
 
   // Host 3624 from `source`: a non-empty "EnT" becomes the session's key; without one, a
   // session still without a key takes the configured default. Nothing for the price feed.
-  static void ReceiveFields(TClassAPI& session, const TFieldsList& fields, TPriceSource source);
+  static void ReceiveFields(TLinkSession& session, const TFieldsList& fields, TPriceSource source);
   // Price feed 0067 of `length` bytes: its number (positions 136-145) is traced.
   static void Receive(const char* buffer, int length);
 

@@ -1,7 +1,7 @@
 #include "link/logon_message.h"
 
 #include "base/number_text.h"
-#include "session/session.h"
+#include "link/link_session.h"
 #include "base/trace.h"
 #include "platform/version_info.h"
 
@@ -17,7 +17,7 @@ std::int32_t LogonFlags(char environment, bool fullDownload, bool loggedOn) {
   return flags;
 }
 
-void TMSQTVLogin::SetLogonFields(TClassAPI& session, const TLogonRequest& request,
+void TMSQTVLogin::SetLogonFields(TLinkSession& session, const TLogonRequest& request,
                                  const TSavedLogon* saved,
                                  const std::function<void()>& resetRepository) {
   if (!(session.LoggedOn && !session.Relogging)) session.Downloading = true;

@@ -10,7 +10,7 @@
 
 namespace razadur {
 
-class TClassAPI;
+class TLinkSession;
 
 // The texts of the caller's logon record, each read up to its NUL; the passwords already
 // encrypted by nqLogOn.
@@ -41,7 +41,7 @@ class TMSQTVLogin : public TSendHostMessage {
   // a full download, UserName and the stored password). The caller holds the model lock.
   // `saved` is the saved logon record or nullptr; `resetRepository` stops a contract file
   // load in progress and empties every repository queue, for a full download.
-  void SetLogonFields(TClassAPI& session, const TLogonRequest& request, const TSavedLogon* saved,
+  void SetLogonFields(TLinkSession& session, const TLogonRequest& request, const TSavedLogon* saved,
                       const std::function<void()>& resetRepository);
   // True after SetLogonFields asked for a full download.
   bool FullDownload() const { return fullDownload_; }

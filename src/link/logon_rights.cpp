@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "session/session.h"
+#include "link/link_session.h"
 
 namespace razadur {
 namespace {
@@ -33,12 +33,12 @@ int HexValue(std::string_view text, std::size_t offset, std::size_t count) {
 struct RightBit {
   int value;
   int maskBit;  // -1: see `flag`
-  bool TClassAPI::*flag;
+  std::atomic<bool> TRights::*flag;
 };
 
-void Apply(TClassAPI& session, int byte, std::span<const RightBit> rows) {
+void Apply(TLinkSession& session, int byte, std::span<const RightBit> rows) {
   for (const RightBit& row : rows) {
-    bool* target = row.maskBit >= 0 ? GrantedFlagForBit(session, row.maskBit) : &(session.*row.flag);
+    std::atomic<bool>* target = row.maskBit >= 0 ? GrantedFlagForBit(session, row.maskBit) : &(session.*row.flag);
     if (target != nullptr) *target = (byte & row.value) != 0;
   }
 }
@@ -47,14 +47,14 @@ constexpr int kNamed = -1;
 
 // "Flg" pair 1; bit 2 is the order-rate throttle.
 constexpr std::array<RightBit, 3> kFlagsPair1 = {{
-    {1, 7, nullptr}, {4, kNamed, &TClassAPI::ThrottleEnabled}, {8, 9, nullptr}}};
+    {1, 7, nullptr}, {4, kNamed, &TLinkSession::ThrottleEnabled}, {8, 9, nullptr}}};
 // Pair 2 of "Flg" and rights byte B of 0069 grant the same rights.
 constexpr std::array<RightBit, 6> kPair2 = {{{4, 2, nullptr},
                                              {8, 5, nullptr},
                                              {16, 6, nullptr},
                                              {32, 8, nullptr},
-                                             {64, kNamed, &TClassAPI::DOMEnabled},
-                                             {128, kNamed, &TClassAPI::PostTradeAmendEnabled}}};
+                                             {64, kNamed, &TLinkSession::DOMEnabled},
+                                             {128, kNamed, &TLinkSession::PostTradeAmendEnabled}}};
 constexpr std::array<RightBit, 7> kFlagsPair3 = {{{1, 19, nullptr},
                                                   {4, 10, nullptr},
                                                   {8, 11, nullptr},
@@ -66,25 +66,25 @@ constexpr std::array<RightBit, 4> kFlagsDigit7 = {
     {{1, 14, nullptr}, {2, 15, nullptr}, {4, 16, nullptr}, {8, 17, nullptr}}};
 constexpr std::array<RightBit, 4> kFlagsDigit8 = {
     {{1, 18, nullptr}, {2, 20, nullptr}, {4, 21, nullptr}, {8, 22, nullptr}}};
-constexpr std::array<RightBit, 4> kFlagsDigit9 = {{{1, kNamed, &TClassAPI::EnableClientRole1},
-                                                   {2, kNamed, &TClassAPI::EnableClientRole2},
-                                                   {4, kNamed, &TClassAPI::EnableClientRole3},
-                                                   {8, kNamed, &TClassAPI::EnableClientRole4}}};
+constexpr std::array<RightBit, 4> kFlagsDigit9 = {{{1, kNamed, &TLinkSession::EnableClientRole1},
+                                                   {2, kNamed, &TLinkSession::EnableClientRole2},
+                                                   {4, kNamed, &TLinkSession::EnableClientRole3},
+                                                   {8, kNamed, &TLinkSession::EnableClientRole4}}};
 
 constexpr std::array<RightBit, 3> kFixedByteA = {{{1, 7, nullptr},
-                                                  {2, kNamed, &TClassAPI::TraderAccountFlag},
-                                                  {4, kNamed, &TClassAPI::ThrottleEnabled}}};
-constexpr std::array<RightBit, 1> kFixedByteC = {{{1, kNamed, &TClassAPI::BramblewixEnabled}}};
+                                                  {2, kNamed, &TLinkSession::TraderAccountFlag},
+                                                  {4, kNamed, &TLinkSession::ThrottleEnabled}}};
+constexpr std::array<RightBit, 1> kFixedByteC = {{{1, kNamed, &TLinkSession::BramblewixEnabled}}};
 
 }  // namespace
 
-bool* GrantedFlagForBit(TClassAPI& session, int bit) {
+std::atomic<bool>* GrantedFlagForBit(TLinkSession& session, int bit) {
   if (bit == 2) return &session.GrantedFlags[0];
   if (bit >= 5 && bit <= 24) return &session.GrantedFlags[static_cast<std::size_t>(bit - 4)];
   return nullptr;
 }
 
-bool ApplyLogonFlags(TClassAPI& session, std::string_view flags, int& roles) {
+bool ApplyLogonFlags(TLinkSession& session, std::string_view flags, int& roles) {
   roles = 0;
   if (flags.size() < 6) return false;
   Apply(session, HexValue(flags, 0, 2), kFlagsPair1);
@@ -98,7 +98,7 @@ bool ApplyLogonFlags(TClassAPI& session, std::string_view flags, int& roles) {
   return true;
 }
 
-void ApplyPriceFeedRights(TClassAPI& session, std::string_view byteA, std::string_view byteB,
+void ApplyPriceFeedRights(TLinkSession& session, std::string_view byteA, std::string_view byteB,
                           std::string_view byteC) {
   Apply(session, HexValue(byteA, 0, 2), kFixedByteA);
   Apply(session, HexValue(byteB, 0, 2), kPair2);

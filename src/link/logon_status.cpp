@@ -7,7 +7,7 @@
 #include "base/date_text.h"
 #include "base/debug_switches.h"
 #include "base/number_text.h"
-#include "session/session.h"
+#include "link/link_session.h"
 #include "base/trace.h"
 #include "link/fixed_width.h"
 #include "link/logon_rights.h"
@@ -22,7 +22,7 @@ constexpr int kDefaultReportFrequency = 300;
 constexpr std::string_view kReceive = "TMLoginStatus.Receive";
 constexpr std::string_view kReceiveFields = "TMLoginStatus.ReceiveFields";
 
-void StopBothLinks(TClassAPI& session) {
+void StopBothLinks(TLinkSession& session) {
   StopSocketThread(session, TPriceSource::psHost);
   StopSocketThread(session, TPriceSource::psPriceFeed);
 }

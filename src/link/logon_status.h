@@ -10,7 +10,7 @@
 
 namespace razadur {
 
-class TClassAPI;
+class TLinkSession;
 class TUserLogon;
 
 // The status 1 is the accepted logon.
@@ -18,7 +18,7 @@ inline constexpr int kLogonAccepted = 1;
 
 class TMLoginStatus : public TReceiveHostMessage {
  public:
-  explicit TMLoginStatus(TClassAPI& session) : session_(session) {}
+  explicit TMLoginStatus(TLinkSession& session) : session_(session) {}
   // 0069: `length` bytes from the first character of the code; positions past the end read
   // as blanks.
   void Receive(const char* buffer, int length);
@@ -31,17 +31,17 @@ class TMLoginStatus : public TReceiveHostMessage {
   // The steps of a refused one.
   void Refused(int status);
 
-  TClassAPI& session_;
+  TLinkSession& session_;
   std::string traderAccount_;
 };
 
 class TMForcedLogout : public TReceiveHostMessage {
  public:
-  explicit TMForcedLogout(TClassAPI& session) : session_(session) {}
+  explicit TMForcedLogout(TLinkSession& session) : session_(session) {}
   void ReceiveFields(const TFieldsList& fields) override;
 
  private:
-  TClassAPI& session_;
+  TLinkSession& session_;
 };
 
 // The logon status code of "Sts": decimal 0 to 255; absent, not a number or out of range

@@ -9,54 +9,54 @@
 #include "base/date_text.h"
 #include "base/unexpected_error.h"
 #include "base/number_text.h"
-#include "session/session.h"
+#include "link/link_session.h"
 #include "base/trace.h"
 #include "link/download_complete.h"
 #include "link/price_messages.h"
 #include "link/fixed_width.h"
 #include "link/reference_data/reference_messages.h"
-#include "session/session_receivers.h"
+#include "link/session_receivers.h"
 #include "link/tag_value_fields.h"
-#include "session/session_price_context.h"
+#include "link/session_price_context.h"
 #include "platform/clock.h"
 
 namespace razadur {
 namespace {
 
 // A code that is accepted and does nothing.
-void IgnoreHost(TClassAPI&, const TFieldsList&) {}
-void IgnorePrice(TClassAPI&, const std::uint8_t*, int) {}
+void IgnoreHost(TLinkSession&, const TFieldsList&) {}
+void IgnorePrice(TLinkSession&, const std::uint8_t*, int) {}
 
 // A message class made for the one message and freed after it.
 template <class Message>
-void ReceiveHostFields(TClassAPI&, const TFieldsList& fields) {
-  Message message;
+void ReceiveHostFields(TLinkSession& session, const TFieldsList& fields) {
+  Message message(session);
   message.ReceiveFields(fields);
 }
 
 template <class Message>
-void ReceiveFixedWidth(TClassAPI&, const std::uint8_t* buffer, int length) {
-  Message message;
+void ReceiveFixedWidth(TLinkSession& session, const std::uint8_t* buffer, int length) {
+  Message message(session);
   message.Receive(buffer, length);
 }
 
 // A price message made with the session's price context for the one message.
 template <class Message>
-void ReceivePriceMessage(TClassAPI& session, const std::uint8_t* buffer, int length) {
+void ReceivePriceMessage(TLinkSession& session, const std::uint8_t* buffer, int length) {
   SessionPriceContext context(session);
   Message(context).Receive(buffer, length);
 }
 
-void ReceiveConnectivity(TClassAPI&, const std::uint8_t* buffer, int length) {
+void ReceiveConnectivity(TLinkSession&, const std::uint8_t* buffer, int length) {
   TMConnectivityStatus().Receive(buffer, length);
 }
 
-void ReceiveHostSettlement(TClassAPI& session, const TFieldsList& fields) {
+void ReceiveHostSettlement(TLinkSession& session, const TFieldsList& fields) {
   SessionPriceContext context(session);
   TMSettlementPrice(context).ReceiveFields(fields);
 }
 
-void OlderFormComplete(TClassAPI& session, const std::uint8_t* message, int length) {
+void OlderFormComplete(TLinkSession& session, const std::uint8_t* message, int length) {
   OlderDownloadComplete(session, message, length);
 }
 
@@ -81,7 +81,7 @@ constexpr std::array kHostTable = {
     HostRoute{3620, 3620, "download complete", &DownloadComplete},
     HostRoute{3621, 3621, "client report download complete", &ClientReportDownloadComplete},
     HostRoute{3622, 3622, "TMPreAllocatedOrderIDs", &ReceivePreAllocatedOrderIDs},
-    HostRoute{3623, 3623, "TClassAPI.ClearNewOrderIDs", &ReceiveOrderIDsWithdrawn},
+    HostRoute{3623, 3623, "TLinkSession.ClearNewOrderIDs", &ReceiveOrderIDsWithdrawn},
     HostRoute{3624, 3624, "TMHostHandshakeReply", &ReceiveHostHandshakeReply},
     HostRoute{3625, 3626, "TMLoginStatus", &ReceiveLogonStatus},
     HostRoute{3627, 3627, "TMForcedLogout", &ReceiveForcedLogout},
@@ -98,7 +98,7 @@ constexpr std::array kHostTable = {
     HostRoute{3678, 3678, "ignored", &IgnoreHost},
     HostRoute{3679, 3681, "TMTraderAccount", &ReceiveHostFields<TMTraderAccount>},
     HostRoute{3688, 3688, "TMSettlementPrice", &ReceiveHostSettlement},
-    HostRoute{3701, 3701, "TUUIDMsg, TClassAPI.StartUUIDMessageThread", nullptr},
+    HostRoute{3701, 3701, "TUUIDMsg, TLinkSession.StartUUIDMessageThread", nullptr},
     HostRoute{3702, 3704, "TMEODPosition", nullptr},
 };
 
@@ -146,7 +146,7 @@ class EUnhandledMessage : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-void ProcessPriceMessage(TClassAPI& session, const std::uint8_t* buffer, int length,
+void ProcessPriceMessage(TLinkSession& session, const std::uint8_t* buffer, int length,
                          std::string& codeText) {
   codeText = CopyBytesToStr(buffer, length, 0, 4);
   const auto code = TextToInt(Trim(codeText));
@@ -160,7 +160,7 @@ void ProcessPriceMessage(TClassAPI& session, const std::uint8_t* buffer, int len
   receive(session, buffer, length);
 }
 
-void KeepSequences(TClassAPI& session, int code, const TFieldsList& fields) {
+void KeepSequences(TLinkSession& session, int code, const TFieldsList& fields) {
   const std::string seq = fields.GetFieldValue("Seq", 0);
   const std::string trimmed = Trim(seq);
   if (code <= 0 || trimmed.empty() || trimmed == "0") return;
@@ -173,7 +173,7 @@ void KeepSequences(TClassAPI& session, int code, const TFieldsList& fields) {
   }
 }
 
-void ProcessHostMessage(TClassAPI& session, const std::uint8_t* buffer, int length,
+void ProcessHostMessage(TLinkSession& session, const std::uint8_t* buffer, int length,
                         std::string& codeText, std::string& orderID) {
   TFieldsList fields;
   fields.SetFieldsFromBuffer(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
@@ -218,16 +218,15 @@ HostReceiver HostReceiverOf(int code) { return ReceiverIn(kHostTable, code); }
 
 PriceReceiver PriceReceiverOf(int code) { return ReceiverIn(kPriceTable, code); }
 
-void ProcessMessage(const std::uint8_t* buffer, TPriceSource source, int length,
-                    std::string& codeText) {
+void ProcessMessage(TLinkSession& session, const std::uint8_t* buffer, TPriceSource source,
+                    int length, std::string& codeText) {
   std::string orderID;
   try {
-    TClassAPI* session = Session();
-    if (session == nullptr || buffer == nullptr || length < 0) return;
+    if (buffer == nullptr || length < 0) return;
     if (source == TPriceSource::psPriceFeed) {
-      ProcessPriceMessage(*session, buffer, length, codeText);
+      ProcessPriceMessage(session, buffer, length, codeText);
     } else {
-      ProcessHostMessage(*session, buffer, length, codeText, orderID);
+      ProcessHostMessage(session, buffer, length, codeText, orderID);
     }
   } catch (const EUnhandledMessage& error) {
     ReportFailure(error, "Exception", source, codeText, orderID);

@@ -12,21 +12,21 @@
 
 namespace razadur {
 
-class TClassAPI;
+class TLinkSession;
 class TFieldsList;
 
 // Processes `length` bytes at `buffer`; `codeText` receives the code as read. No exception
 // leaves it: a failure is written to the error logs and the trace ring.
-void ProcessMessage(const std::uint8_t* buffer, TPriceSource source, int length,
-                    std::string& codeText);
+void ProcessMessage(TLinkSession& session, const std::uint8_t* buffer, TPriceSource source,
+                    int length, std::string& codeText);
 
 // 3655 to 3667, 3670, 3673, 3676, 3677, 3679 and 3688.
 bool IsRefDataSeqMessage(int code);
 // 3601 whose "Flg" read as a number (0 when missing) is not 4, and 3602.
 bool IsTradeSeqMessage(int code, const TFieldsList& fields);
 
-using HostReceiver = void (*)(TClassAPI& session, const TFieldsList& fields);
-using PriceReceiver = void (*)(TClassAPI& session, const std::uint8_t* message, int length);
+using HostReceiver = void (*)(TLinkSession& session, const TFieldsList& fields);
+using PriceReceiver = void (*)(TLinkSession& session, const std::uint8_t* message, int length);
 
 // The receiver of a code; nullptr for a code outside the table or whose receiver is not built
 // yet (both are unhandled).

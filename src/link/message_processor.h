@@ -9,10 +9,12 @@
 
 namespace razadur {
 
+class TLinkSession;
+
 // Processes one complete message of `length` bytes and sets `codeText` to its code as read.
 // It may throw; the receive path then logs the message and rebuilds the link.
-using MessageProcessor = void (*)(const std::uint8_t* buffer, TPriceSource source, int length,
-                                  std::string& codeText);
+using MessageProcessor = void (*)(TLinkSession& session, const std::uint8_t* buffer,
+                                  TPriceSource source, int length, std::string& codeText);
 // Expands `length` compressed bytes into `output`; the expanded length, or -1 when it would
 // not fit in `capacity` bytes or the input is malformed.
 using PayloadDecompressor = int (*)(const std::uint8_t* input, int length, std::uint8_t* output,

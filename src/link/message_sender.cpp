@@ -14,12 +14,12 @@ void SetFrameSender(FrameSender sender) { installedSender.store(sender); }
 
 void SetSocketThreadStopper(SocketThreadStopper stopper) { installedStopper.store(stopper); }
 
-bool SendFrame(TClassAPI& session, TPriceSource source, FrameKind kind, std::string_view frame) {
+bool SendFrame(TLinkSession& session, TPriceSource source, FrameKind kind, std::string_view frame) {
   const FrameSender sender = installedSender.load();
   return sender != nullptr && sender(session, source, kind, frame);
 }
 
-void StopSocketThread(TClassAPI& session, TPriceSource source) {
+void StopSocketThread(TLinkSession& session, TPriceSource source) {
   const SocketThreadStopper stopper = installedStopper.load();
   if (stopper != nullptr) stopper(session, source);
 }

@@ -9,7 +9,7 @@
 
 namespace razadur {
 
-class TClassAPI;
+class TLinkSession;
 
 // The path a message takes inside the connection: the logon waits until the host link is up,
 // a handshake is sent on its own, the rest through the connection's send buffer.
@@ -17,18 +17,18 @@ enum class FrameKind { Logon, Handshake, Ordinary };
 
 // Hands one framed message (length header included) to the connection of `source`; false
 // when the session has no such connection.
-using FrameSender = bool (*)(TClassAPI& session, TPriceSource source, FrameKind kind,
+using FrameSender = bool (*)(TLinkSession& session, TPriceSource source, FrameKind kind,
                              std::string_view frame);
 // Stops the socket event thread of the connection of `source` when it exists; the thread then
 // asks the session to close both connections.
-using SocketThreadStopper = void (*)(TClassAPI& session, TPriceSource source);
+using SocketThreadStopper = void (*)(TLinkSession& session, TPriceSource source);
 
 // nullptr uninstalls.
 void SetFrameSender(FrameSender sender);
 void SetSocketThreadStopper(SocketThreadStopper stopper);
 
 // False when no sender is installed or it refused the frame.
-bool SendFrame(TClassAPI& session, TPriceSource source, FrameKind kind, std::string_view frame);
-void StopSocketThread(TClassAPI& session, TPriceSource source);
+bool SendFrame(TLinkSession& session, TPriceSource source, FrameKind kind, std::string_view frame);
+void StopSocketThread(TLinkSession& session, TPriceSource source);
 
 }  // namespace razadur

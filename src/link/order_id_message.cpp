@@ -1,7 +1,7 @@
 #include "link/order_id_message.h"
 
 #include "base/host_numbers.h"
-#include "session/session.h"
+#include "link/link_session.h"
 #include "base/trace.h"
 
 namespace razadur {

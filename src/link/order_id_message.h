@@ -6,15 +6,15 @@
 
 namespace razadur {
 
-class TClassAPI;
+class TLinkSession;
 
 class TMPreAllocatedOrderIDs : public TReceiveHostMessage {
  public:
-  explicit TMPreAllocatedOrderIDs(TClassAPI& session) : session_(session) {}
+  explicit TMPreAllocatedOrderIDs(TLinkSession& session) : session_(session) {}
   void ReceiveFields(const TFieldsList& fields) override;
 
  private:
-  TClassAPI& session_;
+  TLinkSession& session_;
 };
 
 }  // namespace razadur

@@ -1,6 +1,6 @@
 #include "link/price_requests.h"
 
-#include "session/session.h"
+#include "link/link_session.h"
 #include "base/trace.h"
 #include "link/fixed_width.h"
 #include "model/commodity_queue.h"
@@ -24,7 +24,7 @@ TMPriceSynchronise::TMPriceSynchronise() {
   MsgCode = FormatMsgCode(201);
 }
 
-void TMPriceSynchronise::SetFields(const TClassAPI& session, bool tickerRegistered) {
+void TMPriceSynchronise::SetFields(const TLinkSession& session, bool tickerRegistered) {
   PutField(body_, 0, 4, MsgCode);
   PutField(body_, 4, 4, "2   ");
   PutField(body_, 8, 4, "10  ");

@@ -10,7 +10,7 @@
 
 namespace razadur {
 
-class TClassAPI;
+class TLinkSession;
 class TCommodity;
 class TContractItem;
 
@@ -21,7 +21,7 @@ class TMPriceSynchronise : public TNorqMessage {
   TMPriceSynchronise();
   // Fills the body from the session; `tickerRegistered` when the caller has registered an
   // nqTickerUpdate procedure (real-time prices).
-  void SetFields(const TClassAPI& session, bool tickerRegistered);
+  void SetFields(const TLinkSession& session, bool tickerRegistered);
   void FillBuffer(TDynamicBuffer& buffer) override;
   std::string_view Body() const { return {body_.data(), body_.size()}; }
 

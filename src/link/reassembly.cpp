@@ -7,8 +7,7 @@
 #include <string_view>
 
 #include "base/debug_switches.h"
-#include "session/held_updates.h"
-#include "session/session.h"
+#include "link/link_session.h"
 #include "base/trace.h"
 #include "link/message_processor.h"
 #include "link/norq_message.h"
@@ -51,8 +50,7 @@ void ProcessFrame(TReceiveBuffers& buffers, TPriceSource source, int length) {
   } else {
     std::memmove(main, main + kFrameHeaderSize, static_cast<std::size_t>(length));
     buffers.ContractDateMessage = CodeIs(main, length, "3658");
-    const TClassAPI* session = Session();
-    const bool downloading = session != nullptr && session->Downloading.load();
+    const bool downloading = buffers.Session != nullptr && buffers.Session->Downloading.load();
     if (LogSwitchOn(source) && !(buffers.ContractDateMessage && downloading)) {
       DumpMessage("Recv:", main, length);
     }
@@ -60,9 +58,13 @@ void ProcessFrame(TReceiveBuffers& buffers, TPriceSource source, int length) {
 
   std::string codeText;
   try {
-    TClassAPI* session = Session();
-    if (session != nullptr && source == TPriceSource::psHost && !CodeIs(main, length, "3624") &&
-        session->HeldUpdates.HoldIfLocked(
+    TLinkSession* session = buffers.Session;
+    if (session == nullptr) {
+      TraceLine(std::string(PriceSourceName(source)) + " message dropped: no session");
+      return;
+    }
+    if (source == TPriceSource::psHost && !CodeIs(main, length, "3624") &&
+        session->HoldIfUpdatesLocked(
             std::string_view(reinterpret_cast<const char*>(main), static_cast<std::size_t>(length)),
             source)) {
       return;
@@ -72,7 +74,7 @@ void ProcessFrame(TReceiveBuffers& buffers, TPriceSource source, int length) {
       TraceLine(std::string(PriceSourceName(source)) + " message dropped: no message processor");
       return;
     }
-    process(main, source, length, codeText);
+    process(*session, main, source, length, codeText);
   } catch (const std::exception& error) {
     WriteMsgErrorLog("Error: Cannot process message #" + codeText + "\r\nMessage: " + error.what());
     throw;

@@ -9,6 +9,8 @@
 
 namespace razadur {
 
+class TLinkSession;
+
 // The reassembly state of one connection, touched only by its receive thread.
 struct TReceiveBuffers {
   static constexpr int kSize = 8192;
@@ -23,6 +25,8 @@ struct TReceiveBuffers {
   int SkipRemaining = 0;
   // The message in hand is a host contract-date message (3658); kept per connection.
   bool ContractDateMessage = false;
+  // The session the complete messages go to; without one they are traced and dropped.
+  TLinkSession* Session = nullptr;
 
   // Forgets any partial frame (a new socket).
   void ResetFrame() {

@@ -7,7 +7,7 @@
 
 #include "base/debug_switches.h"
 #include "base/unexpected_error.h"
-#include "session/session.h"
+#include "link/link_session.h"
 #include "base/trace.h"
 #include "link/wsocket.h"
 #include "platform/clock.h"
@@ -20,8 +20,8 @@ constexpr int kBusyQueueLength = 32;
 constexpr auto kBusyPause = std::chrono::milliseconds(5);
 constexpr auto kIdleWait = std::chrono::milliseconds(2);
 
-bool SessionEnding() {
-  const TClassAPI* session = Session();
+bool SessionEnding(const TReceiveLink& link) {
+  const TLinkSession* session = link.Buffers != nullptr ? link.Buffers->Session : nullptr;
   return session != nullptr && session->Ending.load();
 }
 
@@ -72,7 +72,7 @@ void TProcessBuffer::ProcessChunk(const TBufferData& chunk, const std::string& n
   TraceRoutine(RingLevel::Start, "TProcessBuffer.Execute", name);
   if (DebugOn(kDebugging)) TraceLine(name + " processing " + std::to_string(chunk.Size) + " bytes");
   const bool dropping = link_.Rebuilding && link_.Rebuilding();
-  if (!dropping && !SessionEnding()) {
+  if (!dropping && !SessionEnding(link_)) {
     try {
       CopyToMainBuffer(chunk.Data.get(), chunk.Size, *link_.Buffers, link_.Source, *link_.Generation);
     } catch (const std::exception& error) {
@@ -88,7 +88,7 @@ void TProcessBuffer::Execute() {
   const std::string name = PriceSourceName(link_.Source);
   try {
     TraceLine(name + " TProcessBuffer.Execute - Start");
-    while (!terminated_ && link_.ReceiveQueue != nullptr && !SessionEnding()) {
+    while (!terminated_ && link_.ReceiveQueue != nullptr && !SessionEnding(link_)) {
       try {
         auto chunk = link_.ReceiveQueue->PopWaiting(kIdleWait);
         if (!chunk) continue;

@@ -38,8 +38,9 @@ int TSSLConnection::TriggerIntervalFor(int failures) {
   return 5;
 }
 
-TSSLConnection::TSSLConnection(TPriceSource source, std::unique_ptr<TSSLLinkSession> session)
-    : TConnection(source), session_(std::move(session)) {}
+TSSLConnection::TSSLConnection(TLinkSession& link, TPriceSource source,
+                               std::unique_ptr<TSSLLinkSession> session)
+    : TConnection(link, source), session_(std::move(session)) {}
 
 TSSLConnection::~TSSLConnection() {
   // As the plain connection's destruction, before the socket goes: nothing more is reported.

@@ -30,7 +30,7 @@ class TSSLConnection : public TConnection {
   // Ticks between attempts by the count of failures so far.
   static int TriggerIntervalFor(int failures);
 
-  TSSLConnection(TPriceSource source, std::unique_ptr<TSSLLinkSession> session);
+  TSSLConnection(TLinkSession& link, TPriceSource source, std::unique_ptr<TSSLLinkSession> session);
   ~TSSLConnection() override;
 
   void SetCertificateName(const std::string& text);

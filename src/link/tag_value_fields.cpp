@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "base/number_text.h"
-#include "session/session.h"
+#include "model/model_context.h"
 #include "base/trace.h"
 
 namespace razadur {
@@ -52,8 +52,8 @@ void TFieldsList::SetFieldsFromBuffer(const char* buffer, std::size_t length) {
 }
 
 void TFieldsList::SetFields(std::string_view text) {
-  const TClassAPI* session = Session();
-  const bool downloading = session != nullptr && session->Downloading;
+  const TModelContext* model = CurrentModel();
+  const bool downloading = model != nullptr && model->Downloading;
   if (!(downloading && IsContractDateText(text))) {
     TraceSentMessage("TFieldsList.SetFields: ", text);
   }

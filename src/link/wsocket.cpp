@@ -5,7 +5,7 @@
 
 #include "base/debug_switches.h"
 #include "base/number_text.h"
-#include "session/session.h"
+#include "link/link_session.h"
 #include "base/trace.h"
 #include "link/winsock_error.h"
 #include "platform/clock.h"
@@ -34,10 +34,7 @@ long long AtoI(const std::string& text) {
   return value;
 }
 
-bool SessionEnding() {
-  const TClassAPI* session = Session();
-  return session != nullptr && session->Ending.load();
-}
+bool SessionEnding(const TLinkSession* session) { return session != nullptr && session->Ending.load(); }
 
 void MessageEntry(std::string_view routine, std::string_view text) {
   TraceRoutine(RingLevel::Step, routine, text);
@@ -63,7 +60,7 @@ const char* SocketStateName(TSocketState state) {
   return "InvalidState";
 }
 
-TWSocket::TWSocket() { ResetSocketData(); }
+TWSocket::TWSocket(TLinkSession* session) : session_(session) { ResetSocketData(); }
 
 TWSocket::~TWSocket() {
   try {
@@ -192,8 +189,7 @@ void TWSocket::ChangeState(TSocketState newState) {
 
 void TWSocket::ApplyOptions() {
   const platform::SocketHandle handle = handle_.load();
-  const TClassAPI* session = Session();
-  const bool keepAlive = !(session != nullptr && session->InternetUser);
+  const bool keepAlive = !(session_ != nullptr && session_->InternetUser);
   struct Step {
     platform::SocketOption option;
     int value;
@@ -363,7 +359,7 @@ void TWSocket::Close() {
     ResetSocketData();
     return;
   }
-  if (State() == TSocketState::Connected && Session() != nullptr && !SessionEnding() &&
+  if (State() == TSocketState::Connected && session_ != nullptr && !SessionEnding(session_) &&
       OnSessionClosed) {
     OnSessionClosed(*this, 0);
   }
@@ -411,7 +407,7 @@ void TWSocket::RunEventThread() {
     DebugLine(" Socket thread started");
     bool connectPending = true;
     bool readWanted = true;
-    while (!terminate_ && !done_ && !SessionEnding()) {
+    while (!terminate_ && !done_ && !SessionEnding(session_)) {
       DebugLine(" Waiting for events");
       const platform::SocketHandle handle = handle_.load();
       const platform::SocketWaitResult seen = platform::WaitForSocket(
@@ -456,7 +452,7 @@ void TWSocket::RunEventThread() {
     }
     DebugLine(" Socket thread finished");
     if (done_) {
-      if (TClassAPI* session = Session()) session->RequestCloseConnections();
+      if (session_ != nullptr) session_->RequestCloseConnections();
     }
   } catch (const std::exception& error) {
     LogThreadException("TWSocketEventThread", &error);

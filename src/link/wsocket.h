@@ -21,6 +21,8 @@
 
 namespace razadur {
 
+class TLinkSession;
+
 class TWSocket : public TLinkSocket {
  public:
   // Sockets always pass error 0; the parameter keeps the handlers' shape.
@@ -34,7 +36,8 @@ class TWSocket : public TLinkSocket {
   static constexpr auto kEventWait = std::chrono::milliseconds(1000);
   static constexpr auto kOrderingWait = std::chrono::milliseconds(10000);
 
-  TWSocket();
+  // A socket of `session`'s connection (nullptr: none), which outlives it.
+  explicit TWSocket(TLinkSession* session);
   ~TWSocket() override;
   TWSocket(const TWSocket&) = delete;
   TWSocket& operator=(const TWSocket&) = delete;
@@ -80,6 +83,7 @@ class TWSocket : public TLinkSocket {
   bool OnEventThread() const;
 
  private:
+  TLinkSession* const session_;
   enum class PassOutcome : std::uint8_t { Continue, EndLoop };
 
   void ResetSocketData();

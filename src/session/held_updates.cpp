@@ -8,11 +8,11 @@
 namespace razadur {
 namespace {
 
-void Replay(const TUpdateObject& item) {
+void Replay(TLinkSession& session, const TUpdateObject& item) {
   const MessageProcessor process = InstalledMessageProcessor();
   if (process == nullptr) throw std::runtime_error("no message processor");
   std::string codeText;
-  process(reinterpret_cast<const std::uint8_t*>(item.Text.data()), item.Source, item.Length,
+  process(session, reinterpret_cast<const std::uint8_t*>(item.Text.data()), item.Source, item.Length,
           codeText);
 }
 
@@ -57,7 +57,7 @@ void THeldUpdates::ReplayHeld() {
       items_.pop_front();
     }
     try {
-      Replay(item);
+      Replay(session_, item);
     } catch (const std::exception& error) {
       TraceLine(std::string("Exception while processing UnloadUpdates - ") + error.what());
     } catch (...) {

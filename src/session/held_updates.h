@@ -13,6 +13,8 @@
 
 namespace razadur {
 
+class TLinkSession;
+
 struct TUpdateObject {
   std::string Text;  // the message bytes, without the frame header
   TPriceSource Source = TPriceSource::psHost;
@@ -21,6 +23,9 @@ struct TUpdateObject {
 
 class THeldUpdates {
  public:
+  // The held updates of `session`, which replays them through its message processor.
+  explicit THeldUpdates(TLinkSession& session) : session_(session) {}
+
   // nqLockUpdates: from now on host messages are held.
   void Lock();
   // nqUnlockUpdates: applies the held messages on this thread, in arrival order. Messages
@@ -37,6 +42,7 @@ class THeldUpdates {
   std::optional<TUpdateObject> First() const;
 
  private:
+  TLinkSession& session_;
   void ReplayHeld();
 
   mutable std::mutex lock_;

@@ -1,4 +1,5 @@
 #include "session/session.h"
+#include "session/repository.h"
 
 #include <algorithm>
 #include <atomic>
@@ -49,7 +50,8 @@ constexpr std::size_t kOptionMarginFlag = 5;
 
 }  // namespace
 
-TClassAPI::TClassAPI() : DefaultEncryptionKey(ConfiguredDefaultKey()) {
+TClassAPI::TClassAPI() {
+  DefaultEncryptionKey = ConfiguredDefaultKey();
   const DateTime now = platform::Now();
   BandwidthStart = now;
   LastMemoryWarning = now;
@@ -194,6 +196,14 @@ bool TClassAPI::StrategyAccessGranted() const { return GrantedFlags[kStrategyAcc
 bool TClassAPI::OptionMarginGranted() const {
   return GrantedFlags[kOptionMarginFlag];
 }
+
+void TClassAPI::KeepLogonRecord(bool olderForm) { razadur::KeepLogonRecord(*this, olderForm); }
+
+bool TClassAPI::HoldIfUpdatesLocked(std::string_view message, TPriceSource source) {
+  return HeldUpdates.HoldIfLocked(message, source);
+}
+
+bool TClassAPI::UpdatesLocked() const { return HeldUpdates.UpdatesLocked(); }
 
 void TClassAPI::ContractFileUnusable() {
   RepositoryValid = false;

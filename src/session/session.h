@@ -27,6 +27,7 @@
 #include "base/shared_slot.h"
 #include "model/address_queue.h"
 #include "model/model_context.h"
+#include "link/link_session.h"
 #include "model/retired_items.h"
 #include "model/trader_account_queue.h"
 #include "platform/clock.h"
@@ -54,96 +55,12 @@ namespace platform {
 class CorvalinxLibrary;
 }
 
-class TClassAPI : public TModelContext {
+class TClassAPI : public TLinkSession {
  public:
   TClassAPI();
   ~TClassAPI() override;
   TClassAPI(const TClassAPI&) = delete;
   TClassAPI& operator=(const TClassAPI&) = delete;
-
-  // Identity and mode.
-  bool VersionMismatch = true;
-  std::string AppID;
-  std::string AppVersion;
-  // The client report download was asked for and has not completed.
-  std::atomic<bool> ReportDownloadPending{false};
-  // The first download of the session has completed.
-  std::atomic<bool> FirstDownloadDone{false};
-  bool InternetUser = false;
-  bool TestEnvironment = false;
-  char Environment = ' ';
-  char EncryptionCode = '\0';
-
-  // Links.
-  // The indexes move on the timer thread as the connections rotate through the lists.
-  std::atomic<int> HostAddressIndex{0};
-  TAddressQ HostAddresses;
-  std::atomic<int> PriceAddressIndex{0};
-  TAddressQ PriceAddresses;
-  // Senders take a copy of the pointer for one send; a connection is freed only once no
-  // sender holds it (link/session_connections.h).
-  TSharedSlot<TConnection> HostConnection;
-  TSharedSlot<TConnection> PriceConnection;
-  int PriceReconnect = 10;
-  int HostReconnect = 10;
-  // Set by the caller, read by the connections at link up.
-  std::atomic<int> PriceHandShakeInterval{10};
-  std::atomic<int> HostHandShakeInterval{10};
-  std::atomic<int> PriceHandShakeTimeout{20};
-  std::atomic<int> HostHandShakeTimeout{20};
-  bool HostSSL = false;
-  std::string HostCertName;
-  std::string HostClientAuthName;
-  std::string MDSToken;
-  bool PriceSSL = false;
-  std::string PriceCertName;
-  std::string PriceClientAuthName;
-  bool SuperQTV = true;
-  std::atomic<bool> CloseRequested{false};
-  DateTime HostFirstAttempt = 0;
-  DateTime PriceFirstAttempt = 0;
-  std::string EncryptionKey = "NONE";
-  // The SSL library once loaded, for the password encryption and the SSL sockets alike; taken
-  // through SharedSSLLibrary, which loads it at the first use.
-  std::shared_ptr<platform::CorvalinxLibrary> SSLLibrary;
-  // Key of the password encryption when the first handshake reply names none: "KELB" unless
-  // the environment variable RAZADUR_DEFAULT_KEY gives another. Never traced.
-  std::string DefaultEncryptionKey;
-
-  // Logon.
-  std::atomic<bool> LoggedOn{false};
-  std::atomic<bool> LogonSucceeded{false};
-  std::atomic<bool> LogonAttempted{false};
-  std::atomic<bool> Relogging{false};
-  int LogonStatus = 0;
-  std::string LogonStatusText = "Logon not yet sent";
-  std::string UserName;
-  std::string LogonTraderAccount;
-  bool TraderAccountFlag = false;
-  // Written by the logon and its messages, read by the receive and timer threads.
-  std::atomic<bool> VLOK{false};
-  std::atomic<bool> ClientReportRequested{false};
-  std::atomic<int> LogonSequence{-1};
-  DateTime LastLogonDate = 0;
-  std::string DBID;
-  std::string Seq = "0";
-  // True while the local data files make a full download unnecessary.
-  std::atomic<bool> RepositoryValid{true};
-  // The logon stamp text of the logon status, kept in "NorqInfo.dat".
-  std::string LogonStamp;
-  std::int32_t TradeDate = 0;
-
-  // Rights granted at logon.
-  bool DOMEnabled = false;
-  bool BramblewixEnabled = false;
-  bool PostTradeAmendEnabled = false;
-  bool ThrottleEnabled = true;
-  std::array<bool, 21> GrantedFlags{};
-  bool EnableClientRole1 = false;
-  bool EnableClientRole2 = false;
-  bool EnableClientRole3 = false;
-  bool EnableClientRole4 = false;
-  bool OMIEnabled = true;
 
   // Other settings.
   bool NotifyAllMessages = false;
@@ -167,41 +84,37 @@ class TClassAPI : public TModelContext {
   int LocalOrderCounter = 0;
   int RequestCounter = 0;
   int LocalUserMessageID = 0;
-  int ReportFrequency = 300;
-  int BandwidthTicks = 0;
-  DateTime BandwidthStart = 0;
-  // Per-second traffic counters of the bandwidth report, guarded by BandwidthLock.
-  std::mutex BandwidthLock;
-  std::vector<std::int32_t> BandwidthFirst{0};
-  std::vector<std::int32_t> BandwidthSecond{0};
 
   // Ticks once a second on its own thread once nqReady enables it; OnTimer is HeartbeatTimer.
   TNORQTimer SessionTimer;
 
   // Held updates (the locked flag lives with the list, under its lock).
-  THeldUpdates HeldUpdates;
+  THeldUpdates HeldUpdates{*this};
 
   // The model's view of the session.
   bool StrategyAccessGranted() const override;
   bool OptionMarginGranted() const override;
   void ContractFileUnusable() override;
+  // The link's view of the session, beyond the methods below.
+  void KeepLogonRecord(bool olderForm) override;
+  bool HoldIfUpdatesLocked(std::string_view message, TPriceSource source) override;
+  bool UpdatesLocked() const override;
 
   // Methods of the session itself.
-  std::string GetPassword() const;
-  void SetPassword(std::string_view password);
-  std::string GetRSq() const;
-  void SetRSq(std::string_view value);
-  std::string GetEncryption() const;
+  std::string GetPassword() const override;
+  void SetPassword(std::string_view password) override;
+  std::string GetRSq() const override;
+  void SetRSq(std::string_view value) override;
+  std::string GetEncryption() const override;
   // Never traces the key itself.
-  void SetEncryption(std::string_view key);
-  void RequestCloseConnections() { CloseRequested = true; }
+  void SetEncryption(std::string_view key) override;
   // SSLLibrary, loaded from the folder of this library when not yet set; never null.
   std::shared_ptr<platform::CorvalinxLibrary> SharedSSLLibrary();
   void RecordConnectAttempt(TPriceSource source, DateTime when);
   // Asks the reference data to purge items deleted before the moment.
   void Purge(DateTime before);
   // Resets every contract's prices with their callbacks while a user is logged on; always 0.
-  int ClearAllPrices();
+  int ClearAllPrices() override;
   std::string NewHeldOrderID();
   int NextRequestID();
   int NextUserMessageID();
@@ -214,9 +127,9 @@ class TClassAPI : public TModelContext {
   void StartupRepository();
   void ShutdownRepository();
   // Empties the reference-data and transaction queues (stops a contract file read).
-  void ResetRepository();
+  void ResetRepository() override;
   // Queues the order-book reset callback and empties orders, fills and user messages.
-  void ResetTransactions();
+  void ResetTransactions() override;
   // Loads "logon.dat" into UserLogonQ and takes the sequences from it; false when there is
   // no usable record.
   bool LoadLogonRecord();
@@ -226,10 +139,10 @@ class TClassAPI : public TModelContext {
 
   // The order-ID pool (order_id_pool.cpp).
   std::string GetNewOrderID();
-  void ClearNewOrderIDs();
-  void AddPreAllocatedOrderID(std::string_view id);
-  void SetOrderIDRequestState(int state);
-  void CheckPreAllocatedOrderIDs();
+  void ClearNewOrderIDs() override;
+  void AddPreAllocatedOrderID(std::string_view id) override;
+  void SetOrderIDRequestState(int state) override;
+  void CheckPreAllocatedOrderIDs() override;
 
   // One tick of the session timer (heartbeat.cpp).
   void HeartbeatTimer();

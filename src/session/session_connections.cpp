@@ -8,11 +8,13 @@
 #include "session/session.h"
 #include "base/trace.h"
 #include "link/connection.h"
+#include "link/connection_hooks.h"
 #include "link/decompression.h"
 #include "link/message_dispatch.h"
 #include "link/message_processor.h"
 #include "link/message_sender.h"
-#include "session/session_receivers.h"
+#include "link/session_receivers.h"
+#include "session/logon.h"
 #include "session/ssl_link_session.h"
 #include "razadur.h"
 
@@ -24,11 +26,11 @@ constexpr std::int64_t kFirstAttemptGraceMs = 8'000;
 constexpr auto kSenderPoll = std::chrono::milliseconds(1);
 constexpr auto kSenderWaitLimit = std::chrono::seconds(10);
 
-TSharedSlot<TConnection>& Slot(TClassAPI& session, TPriceSource source) {
+TSharedSlot<TConnection>& Slot(TLinkSession& session, TPriceSource source) {
   return source == TPriceSource::psHost ? session.HostConnection : session.PriceConnection;
 }
 
-bool SendFrameOnConnection(TClassAPI& session, TPriceSource source, FrameKind kind,
+bool SendFrameOnConnection(TLinkSession& session, TPriceSource source, FrameKind kind,
                            std::string_view frame) {
   const std::shared_ptr<TConnection> connection = Slot(session, source).load();
   if (connection == nullptr) return false;
@@ -36,13 +38,13 @@ bool SendFrameOnConnection(TClassAPI& session, TPriceSource source, FrameKind ki
   return result == TSendResult::Sent || result == TSendResult::Held;
 }
 
-void StopConnectionSocketThread(TClassAPI& session, TPriceSource source) {
+void StopConnectionSocketThread(TLinkSession& session, TPriceSource source) {
   if (const auto connection = Slot(session, source).load()) connection->StopSocketThread();
 }
 
 std::shared_ptr<TConnection> MakeConnection(TClassAPI& session, TPriceSource source) {
   const bool host = source == TPriceSource::psHost;
-  if (!(host ? session.HostSSL : session.PriceSSL)) return std::make_shared<TConnection>(source);
+  if (!(host ? session.HostSSL : session.PriceSSL)) return std::make_shared<TConnection>(session, source);
   return MakeSSLConnection(session, source);
 }
 
@@ -86,17 +88,16 @@ void ReportLinkDown(TPriceSource source) {
 
 }  // namespace
 
-std::shared_ptr<TConnection> ConnectionOf(const TClassAPI& session, TPriceSource source) {
-  return source == TPriceSource::psHost ? session.HostConnection.load()
-                                        : session.PriceConnection.load();
-}
-
 void InstallConnectionServices() {
   SetMessageProcessor(&ProcessMessage);
   SetPayloadDecompressor(&Decompress);
   SetFrameSender(&SendFrameOnConnection);
   SetSocketThreadStopper(&StopConnectionSocketThread);
   InstallLogonConnectionHooks();
+  TConnectionHooks hooks = InstalledConnectionHooks();
+  // Every session of the link is this session.
+  hooks.HostLinkRestored = [](TLinkSession& session) { ReLogonAfterReconnect(static_cast<TClassAPI&>(session)); };
+  SetConnectionHooks(hooks);
 }
 
 void ReadyConnections(TClassAPI& session) {

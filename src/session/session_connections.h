@@ -5,14 +5,12 @@
 #include <string>
 
 #include "base/price_source.h"
+#include "link/link_session.h"
 
 namespace razadur {
 
 class TClassAPI;
 class TConnection;
-
-// The connection of a side, held for the caller's use; nullptr when there is none.
-std::shared_ptr<TConnection> ConnectionOf(const TClassAPI& session, TPriceSource source);
 
 // nqReady: makes each missing connection from entry 0 of its side's list (SSL when the side's
 // setting says so), then arms the host's cycle and leaves the price feed's to the download.

@@ -50,7 +50,7 @@ class TSessionSSLLink final : public TSSLLinkSession {
 
 std::shared_ptr<TConnection> MakeSSLConnection(TClassAPI& session, TPriceSource source) {
   auto connection =
-      std::make_shared<TSSLConnection>(source, std::make_unique<TSessionSSLLink>(session));
+      std::make_shared<TSSLConnection>(session, source, std::make_unique<TSessionSSLLink>(session));
   connection->SetCertificateName(source == TPriceSource::psHost ? session.HostCertName
                                                                 : session.PriceCertName);
   return connection;

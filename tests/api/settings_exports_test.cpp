@@ -117,7 +117,7 @@ TEST_F(SettingsTest, FlagsAreTrueOnlyForCapitalY) {
   const Case cases[] = {
       {nqSetInternetUser, [this] { return session->InternetUser; }},
       {nqNotifyAllMessages, [this] { return session->NotifyAllMessages; }},
-      {nqOMIEnabled, [this] { return session->OMIEnabled; }},
+      {nqOMIEnabled, [this] { return session->OMIEnabled.load(); }},
       {nqSetSSL, [this] { return session->HostSSL; }},
       {nqSetPDDSSL, [this] { return session->PriceSSL; }},
       {nqSetSuperQTV, [this] { return session->SuperQTV; }},
@@ -135,7 +135,7 @@ TEST_F(SettingsTest, FlagsAreTrueOnlyForCapitalY) {
 
 TEST_F(SettingsTest, HostSideSettingsAreRefusedOnceTheHostConnectionExists) {
   nqSetSSLCertificateName("ca.pem");
-  session->HostConnection = std::make_shared<TConnection>(TPriceSource::psHost);
+  session->HostConnection = std::make_shared<TConnection>(*session, TPriceSource::psHost);
   EXPECT_EQ(nqSetSSL('Y'), NQ_SUCCESS);
   EXPECT_EQ(nqSetSuperQTV('N'), NQ_SUCCESS);
   EXPECT_EQ(nqSetSSLCertificateName("other.pem"), NQ_SUCCESS);
@@ -164,7 +164,7 @@ TEST_F(SettingsTest, HostSideSettingsAreRefusedOnceTheHostConnectionExists) {
 }
 
 TEST_F(SettingsTest, PriceSideSettingsAreRefusedOnceThePriceConnectionExists) {
-  session->PriceConnection = std::make_shared<TConnection>(TPriceSource::psPriceFeed);
+  session->PriceConnection = std::make_shared<TConnection>(*session, TPriceSource::psPriceFeed);
   nqSetPDDSSL('Y');
   nqSetMDSToken("token");
   nqSetPDDSSLCertificateName("price-ca.pem");

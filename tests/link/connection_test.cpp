@@ -25,7 +25,7 @@ constexpr int kPrice = nqPriceStateChange;
 // A host connection of the session on `port` at 127.0.0.1, armed as nqReady leaves it.
 std::shared_ptr<TConnection> ReadyHost(TClassAPI& session, const std::string& port) {
   session.HostAddresses.AddAddress(TAddressItem::FromTexts("127.0.0.1", port));
-  auto host = std::make_shared<TConnection>(TPriceSource::psHost);
+  auto host = std::make_shared<TConnection>(session, TPriceSource::psHost);
   host->SetAddress("127.0.0.1", port);
   host->Trigger = true;
   session.HostConnection = host;
@@ -58,7 +58,7 @@ TEST_F(ConnectionTest, FailingConnectsRotateThroughThreeAddressesInListOrder) {
   for (int i = 2; i >= 0; --i) {
     session->HostAddresses.AddAddress(TAddressItem::FromTexts(addresses[i], port));
   }
-  auto host = std::make_shared<TConnection>(TPriceSource::psHost);
+  auto host = std::make_shared<TConnection>(*session, TPriceSource::psHost);
   host->SetAddress(addresses[0], port);
   host->Trigger = true;
   std::mutex attemptsLock;
@@ -86,7 +86,7 @@ TEST_F(ConnectionTest, LinkStatesInOrderForConnectServerCloseAndReconnect) {
   static std::atomic<int> restored{0};
   restored = 0;
   TConnectionHooks hooks;
-  hooks.HostLinkRestored = [](TClassAPI&) { ++restored; };
+  hooks.HostLinkRestored = [](TLinkSession&) { ++restored; };
   SetConnectionHooks(hooks);
   auto host = ReadyHost(*session, server.portText());
 
@@ -211,8 +211,8 @@ TEST_F(ConnectionTest, FiftyResetsAndReconnectsLeaveTheDescriptorCountFlat) {
 }
 
 TEST_F(ConnectionTest, CloseRequestFreesBothConnectionsWithOneCallbackEach) {
-  session->HostConnection = std::make_shared<TConnection>(TPriceSource::psHost);
-  session->PriceConnection = std::make_shared<TConnection>(TPriceSource::psPriceFeed);
+  session->HostConnection = std::make_shared<TConnection>(*session, TPriceSource::psHost);
+  session->PriceConnection = std::make_shared<TConnection>(*session, TPriceSource::psPriceFeed);
   session->RequestCloseConnections();
   session->HeartbeatTimer();
   EXPECT_EQ(session->HostConnection.load(), nullptr);
@@ -229,7 +229,7 @@ TEST_F(ConnectionTest, PriceLinkDownIsReportedOncePerLoss) {
   session->SetEncryption("KEY");
   session->PriceAddresses.AddAddress(
       TAddressItem::FromTexts("127.0.0.1", std::to_string(hostsim::SimServer::RefusedPort())));
-  auto price = std::make_shared<TConnection>(TPriceSource::psPriceFeed);
+  auto price = std::make_shared<TConnection>(*session, TPriceSource::psPriceFeed);
   price->Trigger = true;
   price->TriggerInterval = 50;  // the cycle itself stays out of the way
   session->PriceConnection = price;
@@ -242,7 +242,7 @@ TEST_F(ConnectionTest, PriceLinkDownIsReportedOncePerLoss) {
 }
 
 TEST_F(ConnectionTest, PriceFeedDoesNothingWhileNotLoggedOn) {
-  TConnection price(TPriceSource::psPriceFeed);
+  TConnection price(*session, TPriceSource::psPriceFeed);
   price.Trigger = true;
   price.TriggerCounter = 1;
   for (int i = 0; i < 10; ++i) price.TriggerConnection();
@@ -291,7 +291,7 @@ TEST_F(ConnectionTest, HandshakeScheduleTable) {
     session->Downloading = c.downloading;
     if (c.updatesLocked) session->HeldUpdates.Lock();
     session->AppID = c.appID;
-    TConnection connection(c.source);
+    TConnection connection(*session, c.source);
     connection.Connected = true;
     connection.HandshakeEnabled = c.enabled;
     connection.HandshakeInterval = c.interval;

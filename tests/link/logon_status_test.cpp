@@ -22,7 +22,7 @@ std::vector<std::int32_t> QueuedKinds() {
 }
 
 int stopsOf[2] = {0, 0};
-void CountStop(TClassAPI&, TPriceSource source) { stopsOf[static_cast<int>(source)] += 1; }
+void CountStop(TLinkSession&, TPriceSource source) { stopsOf[static_cast<int>(source)] += 1; }
 
 class LogonStatusTest : public ::testing::Test {
  protected:
@@ -48,7 +48,7 @@ class LogonStatusTest : public ::testing::Test {
   std::uint32_t GrantedMask() {
     std::uint32_t mask = 0;
     for (int bit = 0; bit < 32; ++bit) {
-      const bool* flag = GrantedFlagForBit(session, bit);
+      const std::atomic<bool>* flag = GrantedFlagForBit(session, bit);
       if (flag != nullptr && *flag) mask |= 1u << bit;
     }
     return mask;
@@ -170,7 +170,7 @@ TEST_F(LogonStatusTest, FlgDecodesByTheRightsTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flg);
-    session.GrantedFlags.fill(true);
+    for (auto& flag : session.GrantedFlags) flag = true;
     session.BramblewixEnabled = true;
     session.EnableClientRole1 = session.EnableClientRole2 = session.EnableClientRole3 =
         session.EnableClientRole4 = true;
@@ -223,7 +223,7 @@ TEST_F(LogonStatusTest, FixedStatusDecodesItsRightsBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rights);
-    session.GrantedFlags.fill(false);
+    for (auto& flag : session.GrantedFlags) flag = false;
     ReceiveFixed(FixedStatus('1', c.rights, "45"));
     EXPECT_EQ(GrantedMask(), c.granted);
     EXPECT_EQ(session.TraderAccountFlag, c.textFlag);

@@ -42,7 +42,7 @@ class DispatchTest : public ::testing::Test {
 
   std::string Process(std::string_view message, TPriceSource source) {
     std::string code;
-    ProcessMessage(reinterpret_cast<const std::uint8_t*>(message.data()), source,
+    ProcessMessage(*session, reinterpret_cast<const std::uint8_t*>(message.data()), source,
                    static_cast<int>(message.size()), code);
     return code;
   }
@@ -134,7 +134,7 @@ TEST_F(DispatchTest, HostDownloadCompleteArmsThePriceFeedAndQueuesTheCallback) {
   session->UserName = "bob";
   session->LogonSequence = 17;
   session->Seq = "12";
-  auto price = std::make_shared<TConnection>(TPriceSource::psPriceFeed);
+  auto price = std::make_shared<TConnection>(*session, TPriceSource::psPriceFeed);
   session->PriceConnection = price;
   session->Downloading = true;
   Host("Msg=3620\x01");

@@ -23,7 +23,7 @@ struct Seen {
 };
 std::vector<Seen> seen;
 
-void Record(const std::uint8_t* buffer, TPriceSource source, int length, std::string& codeText) {
+void Record(TLinkSession&, const std::uint8_t* buffer, TPriceSource source, int length, std::string& codeText) {
   seen.push_back({source, std::string(reinterpret_cast<const char*>(buffer), length)});
   codeText = seen.back().message.substr(0, 4);
   if (seen.back().message == "FAIL") throw std::runtime_error("receiver failed");
@@ -42,6 +42,8 @@ class ReassemblyTest : public ::testing::Test {
     seen.clear();
     SetMessageProcessor(&Record);
     SetClientPath(folder.clientPath());
+    ReplaceSession(std::make_unique<TClassAPI>());
+    buffers.Session = Session();
   }
   void TearDown() override {
     SetMessageProcessor(nullptr);
@@ -130,7 +132,6 @@ TEST_F(ReassemblyTest, ANewSocketDropsThePartialFrame) {
 }
 
 TEST_F(ReassemblyTest, HeldWhileUpdatesLockedExceptHandshakeReplyAndPriceFeed) {
-  ReplaceSession(std::make_unique<TClassAPI>());
   Session()->HeldUpdates.Lock();
   Feed(hostsim::EncodeFrame("Msg=3601\x01OID=7\x01") + hostsim::EncodeFrame("Msg=3624\x01EnT=K\x01"));
   Feed(hostsim::EncodeFrame("0084XYZ"), TPriceSource::psPriceFeed);
@@ -144,6 +145,7 @@ TEST_F(ReassemblyTest, HeldWhileUpdatesLockedExceptHandshakeReplyAndPriceFeed) {
 
 TEST_F(ReassemblyTest, ContractDateFlagIsPerConnection) {
   TReceiveBuffers priceBuffers;
+  priceBuffers.Session = Session();
   Feed(hostsim::EncodeFrame("Msg=3658\x01"));
   CopyToMainBuffer(reinterpret_cast<const std::uint8_t*>("\x00\x04" "0084"), 6, priceBuffers,
                    TPriceSource::psPriceFeed, generation);

@@ -21,13 +21,13 @@ void ApplyHost(const std::string& payload) {
   TFieldsList fields;
   fields.SetFieldsFromBuffer(payload.data(), payload.size());
   const int code = std::stoi(fields.GetFieldValue("Msg", 0));
-  if (code >= 3664 && code <= 3666) TMExchange().ReceiveFields(fields);
-  else if (code >= 3655 && code <= 3657) TMCommodity().ReceiveFields(fields);
-  else if (code >= 3658 && code <= 3660) TMContractDate().ProcessFields(fields);
-  else if (code >= 3667 && code <= 3669) TMOrderType().ReceiveFields(fields);
-  else if (code >= 3679 && code <= 3681) TMTraderAccount().ReceiveFields(fields);
-  else if (code >= 3661 && code <= 3663) TMExchangeRate().ReceiveFields(fields);
-  else if (code >= 3673 && code <= 3675) TMMarginRating().ReceiveFields(fields);
+  if (code >= 3664 && code <= 3666) TMExchange(*Session()).ReceiveFields(fields);
+  else if (code >= 3655 && code <= 3657) TMCommodity(*Session()).ReceiveFields(fields);
+  else if (code >= 3658 && code <= 3660) TMContractDate(*Session()).ProcessFields(fields);
+  else if (code >= 3667 && code <= 3669) TMOrderType(*Session()).ReceiveFields(fields);
+  else if (code >= 3679 && code <= 3681) TMTraderAccount(*Session()).ReceiveFields(fields);
+  else if (code >= 3661 && code <= 3663) TMExchangeRate(*Session()).ReceiveFields(fields);
+  else if (code >= 3673 && code <= 3675) TMMarginRating(*Session()).ReceiveFields(fields);
   else if (code == 3620) Session()->Downloading = false;
 }
 
@@ -35,13 +35,13 @@ void ApplyFixed(const std::string& payload) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(payload.data());
   const int length = static_cast<int>(payload.size());
   switch (std::stoi(payload.substr(0, 4))) {
-    case 46: case 47: TMExchange().Receive(data, length); break;
-    case 23: case 24: case 25: TMCommodity().Receive(data, length); break;
-    case 82: case 83: TMContractDate().Receive(data, length); break;
-    case 58: TMOrderType().Receive(data, length); break;
-    case 30: case 31: TMTraderAccount().Receive(data, length); break;
-    case 52: case 53: TMExchangeRate().Receive(data, length); break;
-    case 87: TMMarginRating().Receive(data, length); break;
+    case 46: case 47: TMExchange(*Session()).Receive(data, length); break;
+    case 23: case 24: case 25: TMCommodity(*Session()).Receive(data, length); break;
+    case 82: case 83: TMContractDate(*Session()).Receive(data, length); break;
+    case 58: TMOrderType(*Session()).Receive(data, length); break;
+    case 30: case 31: TMTraderAccount(*Session()).Receive(data, length); break;
+    case 52: case 53: TMExchangeRate(*Session()).Receive(data, length); break;
+    case 87: TMMarginRating(*Session()).Receive(data, length); break;
     default: break;
   }
 }

@@ -42,13 +42,13 @@ class ReferenceMessagesTest : public ModelTest {
 
   template <class Message>
   void Host(const std::vector<std::pair<std::string, std::string>>& pairs) {
-    Message message;
+    Message message(*Session());
     message.ReceiveFields(Fields(pairs));
   }
 
   template <class Message>
   void Fixed(const std::string& text) {
-    Message message;
+    Message message(*Session());
     message.Receive(reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<int>(text.size()));
   }
 

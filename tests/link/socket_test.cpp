@@ -63,7 +63,7 @@ class RecordingSocket {
   std::string received_;
 
  public:
-  TWSocket socket;
+  TWSocket socket{nullptr};
 
  private:
   void Note(std::string event) {
@@ -157,7 +157,7 @@ TEST(SocketTest, PortTextsOutsideTheRangeAreRefused) {
   };
   for (const Case& c : {Case{"1", true}, Case{" 65535", true}, Case{"0", false},
                         Case{"65536", false}, Case{"70000", false}, Case{"99999999999999", false}}) {
-    TWSocket socket;
+    TWSocket socket(nullptr);
     socket.SetPort(c.text);
     EXPECT_EQ(socket.PortAssigned(), c.assigned) << c.text;
   }

@@ -100,7 +100,7 @@ TEST_F(SSLConnectionTest, LinkUpServerCloseGivesOneClosedCallbackAndTheLinkRetur
 std::mutex processedLock;
 std::vector<std::string> processed;
 
-void RecordMessage(const std::uint8_t* buffer, TPriceSource, int length, std::string& code) {
+void RecordMessage(TLinkSession&, const std::uint8_t* buffer, TPriceSource, int length, std::string& code) {
   std::lock_guard lock(processedLock);
   processed.emplace_back(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
   code = processed.back().substr(0, 4);

@@ -33,7 +33,7 @@ struct Processed {
 Processed processed;
 
 // "FAIL" throws; "ARRIVE" makes another thread deliver "late" as the receive path would.
-void RecordingProcessor(const std::uint8_t* buffer, TPriceSource source, int length,
+void RecordingProcessor(TLinkSession&, const std::uint8_t* buffer, TPriceSource source, int length,
                         std::string& codeText) {
   const std::string message(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
   codeText = message;
@@ -137,7 +137,7 @@ TEST_F(HeldUpdates, NoMessageOvertakesAnotherUnderLockAndUnlock) {
       const std::string message = std::to_string(i);
       if (!held().HoldIfLocked(message, TPriceSource::psHost)) {
         std::string codeText;
-        RecordingProcessor(reinterpret_cast<const std::uint8_t*>(message.data()),
+        RecordingProcessor(*Session(), reinterpret_cast<const std::uint8_t*>(message.data()),
                            TPriceSource::psHost, static_cast<int>(message.size()), codeText);
       }
     }

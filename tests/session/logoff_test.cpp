@@ -20,7 +20,7 @@ void NQ_CALL LogOffProcedure() { innerResult = nqLogOff(); }
 
 // While the log-off sends its goodbye, a callback calls nqLogOff on the callback thread, which
 // the ending session is about to wait for.
-bool GoodbyeWhileACallbackLogsOff(TClassAPI&, TPriceSource, FrameKind, std::string_view frame) {
+bool GoodbyeWhileACallbackLogsOff(TLinkSession&, TPriceSource, FrameKind, std::string_view frame) {
   if (frame.find("Msg=3363") == std::string_view::npos) return false;
   goodbyes += 1;
   AddCallback(nqLogonStatus);

@@ -14,7 +14,7 @@
 #include "session/session.h"
 #include "hostsim/logon_host.h"
 #include "hostsim/sim_server.h"
-#include "session/session_receivers.h"
+#include "link/session_receivers.h"
 #include "link/message_sender.h"
 #include "platform/corvalinx_library.h"
 #include "razadur.h"

@@ -15,7 +15,7 @@ namespace {
 
 std::vector<std::string> sentCodes;
 
-bool RecordFrame(TClassAPI&, TPriceSource source, FrameKind, std::string_view frame) {
+bool RecordFrame(TLinkSession&, TPriceSource source, FrameKind, std::string_view frame) {
   TFieldsList fields;
   fields.SetFields(frame.substr(2));
   sentCodes.push_back(std::string(source == TPriceSource::psHost ? "host " : "price ") +

@@ -3,7 +3,7 @@
 #include "base/callback_builders.h"
 #include "base/host_numbers.h"
 #include "base/number_text.h"
-#include "session/session.h"
+#include "link/link_session.h"
 #include "base/trace.h"
 #include "link/reference_data/reference_common.h"
 #include "link/reference_data/reference_messages.h"
@@ -27,7 +27,7 @@ void TraceCommodityBlock(const TCommodity& commodity) {
 
 // Contract dates of a deleted commodity leave the queue; orders and fills may still point at
 // them, so they stay alive like the commodity itself.
-void RetireCommodity(TClassAPI& session, TCommodity* commodity) {
+void RetireCommodity(TLinkSession& session, TCommodity* commodity) {
   if (session.ContractQ) {
     for (std::int32_t i = session.ContractQ->Count() - 1; i >= 0; --i) {
       TContractItem* contract = session.ContractQ->ItemAt(i);
@@ -41,10 +41,10 @@ void RetireCommodity(TClassAPI& session, TCommodity* commodity) {
 
 void TMCommodity::Receive(const std::uint8_t* buffer, int length) {
   RingScope ring("TMCommodity.Receive");
-  TClassAPI* session = Session();
+  TLinkSession* session = &session_;
   const FixedReader reader(buffer, length);
   const std::int32_t code = FixedMessageCode(reader);
-  if (session == nullptr || !session->CommodityQ ||
+  if (!session->CommodityQ ||
       !HasFixedLength(reader, code == 25 ? kCommodityDeleteLength : kCommodityLayoutLength, "TMCommodity")) {
     return;
   }
@@ -77,8 +77,8 @@ void TMCommodity::Receive(const std::uint8_t* buffer, int length) {
 
 void TMCommodity::ReceiveFields(const TFieldsList& fields) {
   RingScope ring("TMCommodity.ReceiveFields");
-  TClassAPI* session = Session();
-  if (session == nullptr || !session->CommodityQ) return;
+  TLinkSession* session = &session_;
+  if (!session->CommodityQ) return;
   std::int32_t code = HostMessageCode(fields);
   const std::string exchangeName = fields.GetFieldValue("Ex", 0);
   const std::string name = fields.GetFieldValue("C", 0);

@@ -4,7 +4,7 @@
 #include "base/debug_switches.h"
 #include "base/host_numbers.h"
 #include "base/number_text.h"
-#include "session/session.h"
+#include "link/link_session.h"
 #include "base/trace.h"
 #include "link/contract_field_source.h"
 #include "link/reference_data/reference_common.h"
@@ -29,7 +29,7 @@ std::string NamesText(std::string_view exchange, std::string_view commodity, std
 
 // The template of the legacy form, which carries no contract type and no values: it only
 // ties the contract to its commodity, so the contract is keyed and found by its names.
-TContractTemplate* LegacyTemplate(TClassAPI& session, TCommodity& commodity) {
+TContractTemplate* LegacyTemplate(TLinkSession& session, TCommodity& commodity) {
   const std::string key = TContractTemplateList::MakeKey(commodity.ExchangeName(), commodity.Name, "");
   if (TContractTemplate* found = session.ContractTemplates->ItemByKey(key)) return found;
   auto created = std::make_unique<TContractTemplate>();
@@ -41,7 +41,7 @@ TContractTemplate* LegacyTemplate(TClassAPI& session, TCommodity& commodity) {
 
 // The template of ("Ex", "C", "X1"), made from the message when absent; nullptr when the
 // commodity is unknown.
-TContractTemplate* HostTemplate(TClassAPI& session, const TFieldsList& fields) {
+TContractTemplate* HostTemplate(TLinkSession& session, const TFieldsList& fields) {
   const std::string exchange = fields.GetFieldValue("Ex", 0);
   const std::string commodityName = fields.GetFieldValue("C", 0);
   const std::string type = fields.GetFieldValue("X1", 0);
@@ -86,7 +86,7 @@ void ApplyIdentity(TContractItem& contract, const TFieldsList& fields, bool keep
 // An update of a stored contract: its template and deltas are replaced in place, so every
 // list that holds the contract keeps holding it; the main list moves it when its sort key
 // changed. False when another contract holds the new key.
-bool UpdateStoredContract(TClassAPI& session, TContractItem& stored, TContractTemplate& contractTemplate,
+bool UpdateStoredContract(TLinkSession& session, TContractItem& stored, TContractTemplate& contractTemplate,
                           const TFieldsList& fields) {
   TContractItem incoming;
   incoming.ContractDateName = stored.ContractDateName;
@@ -108,10 +108,10 @@ bool UpdateStoredContract(TClassAPI& session, TContractItem& stored, TContractTe
 
 void TMContractDate::Receive(const std::uint8_t* buffer, int length) {
   RingScope ring("TMContractDate.Receive");
-  TClassAPI* session = Session();
+  TLinkSession* session = &session_;
   const FixedReader reader(buffer, length);
   const std::int32_t code = FixedMessageCode(reader);
-  if (session == nullptr || !session->ContractQ || !session->CommodityQ ||
+  if (!session->ContractQ || !session->CommodityQ ||
       !HasFixedLength(reader, code == 83 ? kContractDeleteLength : kContractAddLength, "TMContractDate")) {
     return;
   }
@@ -162,8 +162,8 @@ void TMContractDate::Receive(const std::uint8_t* buffer, int length) {
 
 void TMContractDate::ProcessFields(const TFieldsList& fields) {
   RingScope ring("TMContractDate.ProcessFields");
-  TClassAPI* session = Session();
-  if (session == nullptr || !session->ContractQ || !session->CommodityQ || !session->ContractTemplates) return;
+  TLinkSession* session = &session_;
+  if (!session->ContractQ || !session->CommodityQ || !session->ContractTemplates) return;
   const std::int32_t code = HostMessageCode(fields);
   const std::string exchange = fields.GetFieldValue("Ex", 0);
   const std::string commodityName = fields.GetFieldValue("C", 0);

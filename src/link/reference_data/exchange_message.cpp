@@ -2,7 +2,7 @@
 
 #include "base/callback_builders.h"
 #include "base/host_numbers.h"
-#include "session/session.h"
+#include "link/link_session.h"
 #include "base/trace.h"
 #include "link/reference_data/reference_common.h"
 #include "link/reference_data/reference_messages.h"
@@ -18,7 +18,7 @@ constexpr int kExchangeLayoutLength = 14;
 bool IsQueryExchange(const std::string& name) { return name == "Eurex" || name == "XEurex" || name == "Liffe"; }
 
 // The order types that OMI adds to every exchange, each only when the exchange lacks it.
-void EnsureAutoOrderType(TClassAPI& session, TExchange& exchange, std::string_view name, std::uint16_t typeID,
+void EnsureAutoOrderType(TLinkSession& session, TExchange& exchange, std::string_view name, std::uint16_t typeID,
                          std::uint8_t pricesRequired) {
   if (session.OrderTypeQ->Find(exchange.Name, name) != nullptr) return;
   auto orderType = std::make_unique<TOrderTypeItem>();
@@ -34,9 +34,9 @@ void EnsureAutoOrderType(TClassAPI& session, TExchange& exchange, std::string_vi
 
 void TMExchange::Receive(const std::uint8_t* buffer, int length) {
   RingScope ring("TMExchange.Receive");
-  TClassAPI* session = Session();
+  TLinkSession* session = &session_;
   const FixedReader reader(buffer, length);
-  if (session == nullptr || !session->ExchangeQ || !HasFixedLength(reader, kExchangeLayoutLength, "TMExchange")) {
+  if (!session->ExchangeQ || !HasFixedLength(reader, kExchangeLayoutLength, "TMExchange")) {
     return;
   }
   std::lock_guard lock(session->ModelLock);
@@ -59,8 +59,8 @@ void TMExchange::Receive(const std::uint8_t* buffer, int length) {
 
 void TMExchange::ReceiveFields(const TFieldsList& fields) {
   RingScope ring("TMExchange.ReceiveFields");
-  TClassAPI* session = Session();
-  if (session == nullptr || !session->ExchangeQ) return;
+  TLinkSession* session = &session_;
+  if (!session->ExchangeQ) return;
   std::int32_t code = HostMessageCode(fields);
   if (code == 3666) return;
   const std::string name = fields.GetFieldValue("Ex", 0);

@@ -3,7 +3,7 @@
 #include "base/callback_builders.h"
 #include "base/host_numbers.h"
 #include "base/number_text.h"
-#include "session/session.h"
+#include "link/link_session.h"
 #include "base/trace.h"
 #include "link/reference_data/reference_common.h"
 #include "link/reference_data/reference_messages.h"
@@ -18,9 +18,9 @@ constexpr int kExchangeRateLayoutLength = 24;
 
 void TMExchangeRate::Receive(const std::uint8_t* buffer, int length) {
   RingScope ring("TMExchangeRate.Receive");
-  TClassAPI* session = Session();
+  TLinkSession* session = &session_;
   const FixedReader reader(buffer, length);
-  if (session == nullptr || !session->ExchangeRateQ ||
+  if (!session->ExchangeRateQ ||
       !HasFixedLength(reader, kExchangeRateLayoutLength, "TMExchangeRate")) {
     return;
   }
@@ -42,8 +42,8 @@ void TMExchangeRate::Receive(const std::uint8_t* buffer, int length) {
 
 void TMExchangeRate::ReceiveFields(const TFieldsList& fields) {
   RingScope ring("TMExchangeRate.ReceiveFields");
-  TClassAPI* session = Session();
-  if (session == nullptr || !session->ExchangeRateQ) return;
+  TLinkSession* session = &session_;
+  if (!session->ExchangeRateQ) return;
   const std::int32_t code = HostMessageCode(fields);
   const std::string currency = fields.GetFieldValue("Cur", 0);
   if (currency.empty()) return;

@@ -1,7 +1,7 @@
 #include <mutex>
 
 #include "base/host_numbers.h"
-#include "session/session.h"
+#include "link/link_session.h"
 #include "base/trace.h"
 #include "link/reference_data/reference_common.h"
 #include "link/reference_data/reference_messages.h"
@@ -26,7 +26,7 @@ struct RatingNames {
 };
 
 // A new rating linked to every item its names ask for; nothing when one of them is unknown.
-std::unique_ptr<TMarginRating> NewLinkedRating(TClassAPI& session, const RatingNames& names) {
+std::unique_ptr<TMarginRating> NewLinkedRating(TLinkSession& session, const RatingNames& names) {
   auto rating = std::make_unique<TMarginRating>();
   rating->Rating = names.rating;
   rating->CommodityIndicator = names.indicator;
@@ -49,7 +49,7 @@ std::unique_ptr<TMarginRating> NewLinkedRating(TClassAPI& session, const RatingN
   return rating;
 }
 
-bool QueuesReady(const TClassAPI& session) {
+bool QueuesReady(const TLinkSession& session) {
   return session.MarginRatingQ && session.TraderAccountQ && session.ExchangeQ && session.CommodityQ &&
          session.ContractQ;
 }
@@ -63,9 +63,9 @@ std::string RatingTrace(const RatingNames& names) {
 
 void TMMarginRating::Receive(const std::uint8_t* buffer, int length) {
   RingScope ring("TMMarginRating.Receive");
-  TClassAPI* session = Session();
+  TLinkSession* session = &session_;
   const FixedReader reader(buffer, length);
-  if (session == nullptr || !QueuesReady(*session) ||
+  if (!QueuesReady(*session) ||
       !HasFixedLength(reader, kMarginRatingLayoutLength, "TMMarginRating")) {
     return;
   }
@@ -89,8 +89,8 @@ void TMMarginRating::Receive(const std::uint8_t* buffer, int length) {
 
 void TMMarginRating::ReceiveFields(const TFieldsList& fields) {
   RingScope ring("TMMarginRating.ReceiveFields");
-  TClassAPI* session = Session();
-  if (session == nullptr || !QueuesReady(*session)) return;
+  TLinkSession* session = &session_;
+  if (!QueuesReady(*session)) return;
   const std::int32_t code = HostMessageCode(fields);
   RatingNames names{fields.GetFieldValue("Rat", 0), fields.GetFieldValue("TA", 0),
                     fields.GetFieldValue("Ex", 0),  fields.GetFieldValue("C", 0),

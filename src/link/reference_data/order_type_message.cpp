@@ -2,7 +2,7 @@
 
 #include "base/callback_builders.h"
 #include "base/host_numbers.h"
-#include "session/session.h"
+#include "link/link_session.h"
 #include "base/trace.h"
 #include "link/reference_data/reference_common.h"
 #include "link/reference_data/reference_messages.h"
@@ -38,7 +38,7 @@ void QueueOrderType(const TOrderTypeItem& orderType) {
 }
 
 // True when the number was a capability of the exchange.
-bool ApplyCapability(TClassAPI& session, std::int32_t typeID, std::string_view exchangeName) {
+bool ApplyCapability(TLinkSession& session, std::int32_t typeID, std::string_view exchangeName) {
   switch (typeID) {
     case kStrategyCreatorNORQ:
     case kStrategyCreatorOwn:
@@ -68,10 +68,10 @@ bool ValidTypeID(std::int32_t typeID) { return typeID >= 0 && typeID <= kMaxOrde
 
 void TMOrderType::Receive(const std::uint8_t* buffer, int length) {
   RingScope ring("TMOrderType.Receive");
-  TClassAPI* session = Session();
+  TLinkSession* session = &session_;
   const FixedReader reader(buffer, length);
   // 59 and 60 come here and are ignored.
-  if (session == nullptr || !session->OrderTypeQ || !session->ExchangeQ || FixedMessageCode(reader) != 58 ||
+  if (!session->OrderTypeQ || !session->ExchangeQ || FixedMessageCode(reader) != 58 ||
       !HasFixedLength(reader, kOrderTypeLayoutLength, "TMOrderType")) {
     return;
   }
@@ -106,8 +106,8 @@ void TMOrderType::Receive(const std::uint8_t* buffer, int length) {
 
 void TMOrderType::ReceiveFields(const TFieldsList& fields) {
   RingScope ring("TMOrderType.ReceiveFields");
-  TClassAPI* session = Session();
-  if (session == nullptr || !session->OrderTypeQ || !session->ExchangeQ) return;
+  TLinkSession* session = &session_;
+  if (!session->OrderTypeQ || !session->ExchangeQ) return;
   const std::int32_t code = HostMessageCode(fields);
   const std::string name = fields.GetFieldValue("OTy", 0);
   const std::string exchangeName = fields.GetFieldValue("Ex", 0);

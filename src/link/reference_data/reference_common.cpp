@@ -4,14 +4,14 @@
 
 #include "base/debug_switches.h"
 #include "base/host_numbers.h"
-#include "session/session.h"
+#include "link/link_session.h"
 #include "base/trace.h"
 #include "model/contract_queue.h"
 #include "model/streamable.h"
 
 namespace razadur {
 
-bool IsDownloading(const TClassAPI& session) { return session.Downloading; }
+bool IsDownloading(const TLinkSession& session) { return session.Downloading; }
 
 void ApplyActRule(TUUIDStreamable& item, const TFieldsList& fields) {
   const std::string act = fields.GetFieldValue("Act", 0);

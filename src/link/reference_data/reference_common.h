@@ -12,11 +12,11 @@
 
 namespace razadur {
 
-class TClassAPI;
+class TLinkSession;
 class TUUIDStreamable;
 
 // Callbacks of downloaded items are not queued while this holds.
-bool IsDownloading(const TClassAPI& session);
+bool IsDownloading(const TLinkSession& session);
 
 // "Act" absent or empty, or starting with '1': active; '2': inactive; else unchanged.
 void ApplyActRule(TUUIDStreamable& item, const TFieldsList& fields);

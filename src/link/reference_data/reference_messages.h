@@ -20,46 +20,64 @@
 
 namespace razadur {
 
-class TMExchange : public TNorqMessage, public TReceiveHostMessage {
+class TLinkSession;
+
+// The session a receiver applies its one message to, handed over by the dispatch.
+class TSessionReceiver {
  public:
+  explicit TSessionReceiver(TLinkSession& session) : session_(session) {}
+
+ protected:
+  TLinkSession& session_;
+};
+
+class TMExchange : public TNorqMessage, public TReceiveHostMessage, public TSessionReceiver {
+ public:
+  using TSessionReceiver::TSessionReceiver;
   void Receive(const std::uint8_t* buffer, int length) override;
   void ReceiveFields(const TFieldsList& fields) override;
 };
 
-class TMCommodity : public TNorqMessage, public TReceiveHostMessage {
+class TMCommodity : public TNorqMessage, public TReceiveHostMessage, public TSessionReceiver {
  public:
+  using TSessionReceiver::TSessionReceiver;
   void Receive(const std::uint8_t* buffer, int length) override;
   void ReceiveFields(const TFieldsList& fields) override;
 };
 
-class TMContractDate : public TNorqMessage, public TReceiveHostMessage {
+class TMContractDate : public TNorqMessage, public TReceiveHostMessage, public TSessionReceiver {
  public:
+  using TSessionReceiver::TSessionReceiver;
   void Receive(const std::uint8_t* buffer, int length) override;
   // Host 3658 to 3660; the dispatcher keeps and frees the list.
   void ProcessFields(const TFieldsList& fields);
   void ReceiveFields(const TFieldsList& fields) override { ProcessFields(fields); }
 };
 
-class TMOrderType : public TNorqMessage, public TReceiveHostMessage {
+class TMOrderType : public TNorqMessage, public TReceiveHostMessage, public TSessionReceiver {
  public:
+  using TSessionReceiver::TSessionReceiver;
   void Receive(const std::uint8_t* buffer, int length) override;
   void ReceiveFields(const TFieldsList& fields) override;
 };
 
-class TMTraderAccount : public TNorqMessage, public TReceiveHostMessage {
+class TMTraderAccount : public TNorqMessage, public TReceiveHostMessage, public TSessionReceiver {
  public:
+  using TSessionReceiver::TSessionReceiver;
   void Receive(const std::uint8_t* buffer, int length) override;
   void ReceiveFields(const TFieldsList& fields) override;
 };
 
-class TMExchangeRate : public TNorqMessage, public TReceiveHostMessage {
+class TMExchangeRate : public TNorqMessage, public TReceiveHostMessage, public TSessionReceiver {
  public:
+  using TSessionReceiver::TSessionReceiver;
   void Receive(const std::uint8_t* buffer, int length) override;
   void ReceiveFields(const TFieldsList& fields) override;
 };
 
-class TMMarginRating : public TNorqMessage, public TReceiveHostMessage {
+class TMMarginRating : public TNorqMessage, public TReceiveHostMessage, public TSessionReceiver {
  public:
+  using TSessionReceiver::TSessionReceiver;
   void Receive(const std::uint8_t* buffer, int length) override;
   void ReceiveFields(const TFieldsList& fields) override;
 };

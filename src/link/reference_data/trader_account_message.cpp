@@ -2,7 +2,7 @@
 
 #include "base/callback_builders.h"
 #include "base/host_numbers.h"
-#include "session/session.h"
+#include "link/link_session.h"
 #include "base/trace.h"
 #include "link/reference_data/reference_common.h"
 #include "link/reference_data/reference_messages.h"
@@ -18,9 +18,9 @@ constexpr int kTraderAccountLayoutLength = 85;
 
 void TMTraderAccount::Receive(const std::uint8_t* buffer, int length) {
   RingScope ring("TMTraderAccount.Receive");
-  TClassAPI* session = Session();
+  TLinkSession* session = &session_;
   const FixedReader reader(buffer, length);
-  if (session == nullptr || !session->TraderAccountQ ||
+  if (!session->TraderAccountQ ||
       !HasFixedLength(reader, kTraderAccountLayoutLength, "TMTraderAccount")) {
     return;
   }
@@ -46,8 +46,8 @@ void TMTraderAccount::Receive(const std::uint8_t* buffer, int length) {
 
 void TMTraderAccount::ReceiveFields(const TFieldsList& fields) {
   RingScope ring("TMTraderAccount.ReceiveFields");
-  TClassAPI* session = Session();
-  if (session == nullptr || !session->TraderAccountQ) return;
+  TLinkSession* session = &session_;
+  if (!session->TraderAccountQ) return;
   std::int32_t code = HostMessageCode(fields);
   const std::string name = fields.GetFieldValue("TA", 0);
   if (name.empty()) return;

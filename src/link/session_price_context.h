@@ -2,13 +2,13 @@
 #pragma once
 
 #include "link/price_message_context.h"
-#include "session/session.h"
+#include "link/link_session.h"
 
 namespace razadur {
 
 class SessionPriceContext final : public PriceMessageContext {
  public:
-  explicit SessionPriceContext(TClassAPI& session) : session_(session) {}
+  explicit SessionPriceContext(TLinkSession& session) : session_(session) {}
 
   std::recursive_mutex& ModelLock() override { return session_.ModelLock; }
   TContractQ* Contracts() override { return session_.ContractQ.get(); }
@@ -19,7 +19,7 @@ class SessionPriceContext final : public PriceMessageContext {
   bool DOMEnabled() const override { return session_.DOMEnabled; }
 
  private:
-  TClassAPI& session_;
+  TLinkSession& session_;
 };
 
 }  // namespace razadur

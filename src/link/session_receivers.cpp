@@ -1,11 +1,10 @@
-#include "session/session_receivers.h"
+#include "link/session_receivers.h"
 
 #include <mutex>
 
 #include "razadur.h"
 #include "base/callback_registry.h"
-#include "session/logon.h"
-#include "session/session.h"
+#include "link/link_session.h"
 #include "link/buffer.h"
 #include "link/connection_hooks.h"
 #include "link/handshake_messages.h"
@@ -31,31 +30,31 @@ const char* Text(const std::uint8_t* message) { return reinterpret_cast<const ch
 
 }  // namespace
 
-void ReceiveLogonStatus(TClassAPI& session, const TFieldsList& fields) {
+void ReceiveLogonStatus(TLinkSession& session, const TFieldsList& fields) {
   TMLoginStatus(session).ReceiveFields(fields);
 }
 
-void ReceiveForcedLogout(TClassAPI& session, const TFieldsList& fields) {
+void ReceiveForcedLogout(TLinkSession& session, const TFieldsList& fields) {
   TMForcedLogout(session).ReceiveFields(fields);
 }
 
-void ReceivePreAllocatedOrderIDs(TClassAPI& session, const TFieldsList& fields) {
+void ReceivePreAllocatedOrderIDs(TLinkSession& session, const TFieldsList& fields) {
   TMPreAllocatedOrderIDs(session).ReceiveFields(fields);
 }
 
-void ReceiveOrderIDsWithdrawn(TClassAPI& session, const TFieldsList&) {
+void ReceiveOrderIDsWithdrawn(TLinkSession& session, const TFieldsList&) {
   session.ClearNewOrderIDs();
 }
 
-void ReceiveHostHandshakeReply(TClassAPI& session, const TFieldsList& fields) {
+void ReceiveHostHandshakeReply(TLinkSession& session, const TFieldsList& fields) {
   TMHostHandshakeReply(session).ReceiveFields(fields);
 }
 
-void ReceivePriceLogonStatus(TClassAPI& session, const std::uint8_t* message, int length) {
+void ReceivePriceLogonStatus(TLinkSession& session, const std::uint8_t* message, int length) {
   TMLoginStatus(session).Receive(Text(message), length);
 }
 
-void ReceivePriceHandshakeReply(TClassAPI& session, const std::uint8_t* message, int length) {
+void ReceivePriceHandshakeReply(TLinkSession& session, const std::uint8_t* message, int length) {
   TMHandshake::Receive(Text(message), length);
   session.Subscriptions.EnableSending();
 }
@@ -66,13 +65,13 @@ std::string PriceHandshakeFrame(int intervalSeconds, platform::DateTime sent, in
   return FrameBytes(handshake);
 }
 
-void SendPriceSynchronise(TClassAPI& session) {
+void SendPriceSynchronise(TLinkSession& session) {
   TMPriceSynchronise request;
   request.SetFields(session, IsCallbackRegistered(nqTickerUpdate));
   SendFrame(session, TPriceSource::psPriceFeed, FrameKind::Ordinary, FrameBytes(request));
 }
 
-void PriceLinkUp(TClassAPI& session) {
+void PriceLinkUp(TLinkSession& session) {
   SendPriceSynchronise(session);
   std::lock_guard lock(session.ModelLock);
   session.Subscriptions.Resubscribe();
@@ -83,7 +82,6 @@ void InstallLogonConnectionHooks() {
   TConnectionHooks hooks = InstalledConnectionHooks();
   hooks.PriceHandshakeFrame = &PriceHandshakeFrame;
   hooks.PriceLinkUp = &PriceLinkUp;
-  hooks.HostLinkRestored = &ReLogonAfterReconnect;
   SetConnectionHooks(hooks);
 }
 

@@ -1,0 +1,171 @@
+// What the link sees of its session: the link settings, the logon state and the rights that
+// its connections and message classes read and change, the model below them, and the few
+// calls they make into the session (the order-ID pool, the held updates, the repository, the
+// stored secrets). The link declares it and the session implements it; a connection is given
+// its session when made, and the message dispatch hands it to every receiver.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/price_source.h"
+#include "base/shared_slot.h"
+#include "model/address_queue.h"
+#include "model/model_context.h"
+#include "platform/clock.h"
+
+namespace razadur {
+
+namespace platform {
+class CorvalinxLibrary;
+}
+
+class TConnection;
+
+// Set by the caller's exports, mostly before nqReady (the SSL group is refused once the
+// connection it names exists); the atomics are read by the connections at link up and by the
+// timer thread.
+struct TLinkSettings {
+  // Identity and mode.
+  bool VersionMismatch = true;
+  std::string AppID;
+  std::string AppVersion;
+  // The client report download was asked for and has not completed.
+  std::atomic<bool> ReportDownloadPending{false};
+  // The first download of the session has completed.
+  std::atomic<bool> FirstDownloadDone{false};
+  bool InternetUser = false;
+  bool TestEnvironment = false;
+  char Environment = ' ';
+  char EncryptionCode = '\0';
+  int ReportFrequency = 300;
+
+  // Links.
+  // The indexes move on the timer thread as the connections rotate through the lists.
+  std::atomic<int> HostAddressIndex{0};
+  TAddressQ HostAddresses;
+  std::atomic<int> PriceAddressIndex{0};
+  TAddressQ PriceAddresses;
+  // Senders take a copy of the pointer for one send; a connection is freed only once no
+  // sender holds it (session/session_connections.h).
+  TSharedSlot<TConnection> HostConnection;
+  TSharedSlot<TConnection> PriceConnection;
+  int PriceReconnect = 10;
+  int HostReconnect = 10;
+  // Set by the caller, read by the connections at link up.
+  std::atomic<int> PriceHandShakeInterval{10};
+  std::atomic<int> HostHandShakeInterval{10};
+  std::atomic<int> PriceHandShakeTimeout{20};
+  std::atomic<int> HostHandShakeTimeout{20};
+  bool HostSSL = false;
+  std::string HostCertName;
+  std::string HostClientAuthName;
+  std::string MDSToken;
+  bool PriceSSL = false;
+  std::string PriceCertName;
+  std::string PriceClientAuthName;
+  bool SuperQTV = true;
+  std::atomic<bool> CloseRequested{false};
+  platform::DateTime HostFirstAttempt = 0;
+  platform::DateTime PriceFirstAttempt = 0;
+  std::string EncryptionKey = "NONE";
+  // The SSL library once loaded, for the password encryption and the SSL sockets alike; taken
+  // through SharedSSLLibrary, which loads it at the first use.
+  std::shared_ptr<platform::CorvalinxLibrary> SSLLibrary;
+  // Key of the password encryption when the first handshake reply names none: "KELB" unless
+  // the environment variable RAZADUR_DEFAULT_KEY gives another. Never traced.
+  std::string DefaultEncryptionKey;
+
+  void RequestCloseConnections() { CloseRequested = true; }
+};
+
+// Written by the logon on the caller's thread and by the logon messages on the receive
+// thread; the flags read by other threads are atomic.
+struct TLogonState {
+  std::atomic<bool> LoggedOn{false};
+  std::atomic<bool> LogonSucceeded{false};
+  std::atomic<bool> LogonAttempted{false};
+  std::atomic<bool> Relogging{false};
+  int LogonStatus = 0;
+  std::string LogonStatusText = "Logon not yet sent";
+  std::string UserName;
+  std::string LogonTraderAccount;
+  // Read by the receive and timer threads.
+  std::atomic<bool> VLOK{false};
+  std::atomic<bool> ClientReportRequested{false};
+  std::atomic<int> LogonSequence{-1};
+  platform::DateTime LastLogonDate = 0;
+  std::string DBID;
+  std::string Seq = "0";
+  // True while the local data files make a full download unnecessary.
+  std::atomic<bool> RepositoryValid{true};
+  // The logon stamp text of the logon status, kept in "NorqInfo.dat".
+  std::string LogonStamp;
+  std::int32_t TradeDate = 0;
+};
+
+// Granted by the logon status on the receive thread, read by the caller's threads.
+struct TRights {
+  std::atomic<bool> DOMEnabled{false};
+  std::atomic<bool> BramblewixEnabled{false};
+  std::atomic<bool> PostTradeAmendEnabled{false};
+  std::atomic<bool> ThrottleEnabled{true};
+  std::array<std::atomic<bool>, 21> GrantedFlags{};
+  std::atomic<bool> EnableClientRole1{false};
+  std::atomic<bool> EnableClientRole2{false};
+  std::atomic<bool> EnableClientRole3{false};
+  std::atomic<bool> EnableClientRole4{false};
+  std::atomic<bool> OMIEnabled{true};
+  // The logon's trader account is fixed (rights byte A of the price feed's 0069).
+  std::atomic<bool> TraderAccountFlag{false};
+};
+
+class TLinkSession : public TModelContext, public TLinkSettings, public TLogonState, public TRights {
+ public:
+  // Traffic of the bandwidth report: the per-second counters are guarded by BandwidthLock.
+  int BandwidthTicks = 0;
+  platform::DateTime BandwidthStart = 0;
+  std::mutex BandwidthLock;
+  std::vector<std::int32_t> BandwidthFirst{0};
+  std::vector<std::int32_t> BandwidthSecond{0};
+
+  // The stored secrets, kept split and wiped by the session.
+  virtual std::string GetPassword() const = 0;
+  virtual void SetPassword(std::string_view password) = 0;
+  virtual std::string GetRSq() const = 0;
+  virtual void SetRSq(std::string_view value) = 0;
+  virtual std::string GetEncryption() const = 0;
+  // Never traces the key itself.
+  virtual void SetEncryption(std::string_view key) = 0;
+
+  // The order-ID pool.
+  virtual void AddPreAllocatedOrderID(std::string_view id) = 0;
+  virtual void SetOrderIDRequestState(int state) = 0;
+  virtual void CheckPreAllocatedOrderIDs() = 0;
+  virtual void ClearNewOrderIDs() = 0;
+
+  // The repository: a logon's reset of the reference data and of the transactions, and the
+  // logon record that download complete keeps (host form, or the older form).
+  virtual void ResetRepository() = 0;
+  virtual void ResetTransactions() = 0;
+  virtual void KeepLogonRecord(bool olderForm) = 0;
+
+  // Resets every contract's prices with their callbacks while a user is logged on; always 0.
+  virtual int ClearAllPrices() = 0;
+
+  // The held updates of nqLockUpdates: true when the host message was kept to be processed at
+  // the unlock.
+  virtual bool HoldIfUpdatesLocked(std::string_view message, TPriceSource source) = 0;
+  virtual bool UpdatesLocked() const = 0;
+};
+
+// The connection of a side, held for the caller's use; nullptr when there is none.
+std::shared_ptr<TConnection> ConnectionOf(const TLinkSession& session, TPriceSource source);
+
+}  // namespace razadur
