@@ -211,9 +211,18 @@ void TConnection::ProcessSessionConnected() {
     if (hooks.PriceLinkUp != nullptr) hooks.PriceLinkUp(*session);
     return;
   }
+  if (Closed) {
+    DropHeldLogon();
+    if (hooks.HostLinkReconnecting != nullptr) hooks.HostLinkReconnecting(*session);
+  }
   DoHandshake();
   OpenForLogon();
   if (Closed && hooks.HostLinkRestored != nullptr) hooks.HostLinkRestored(*session);
+}
+
+void TConnection::DropHeldLogon() {
+  std::lock_guard lock(LogonLock);
+  if (!logonInFlight_) PendingLogon.Remove(PendingLogon.DataLength());
 }
 
 void TConnection::OpenForLogon() {

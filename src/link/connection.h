@@ -140,6 +140,9 @@ class TConnection {
   void RunReconnectCycle(bool traceAndClearQueue);
   // The host's handshake has gone out: a held logon goes next, and later ones at once.
   void OpenForLogon();
+  // The host link is up again: a logon held from the old link was encrypted under its key,
+  // so it is dropped (the re-logon sends a fresh one).
+  void DropHeldLogon();
   void DoHandshake();
   TReceiveBuffers& Reassembly() { return Buffers; }
 

@@ -18,9 +18,14 @@ struct TConnectionHooks {
   // The price link is up: the session request 0201, then every price and market
   // subscription queued again.
   void (*PriceLinkUp)(TLinkSession& session) = nullptr;
+  // The host link is up again after it was lost, before its handshake: the key of the old
+  // link is void.
+  void (*HostLinkReconnecting)(TLinkSession& session) = nullptr;
   // The host link is up again after it was lost (the handshake and any held logon are out):
   // the automatic re-logon.
   void (*HostLinkRestored)(TLinkSession& session) = nullptr;
+  // A host handshake reply has set the password-encryption key.
+  void (*HostKeyReceived)(TLinkSession& session) = nullptr;
 };
 
 void SetConnectionHooks(const TConnectionHooks& hooks);

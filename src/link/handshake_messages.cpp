@@ -4,6 +4,8 @@
 #include "base/debug_switches.h"
 #include "link/link_session.h"
 #include "base/trace.h"
+#include "base/wipe_text.h"
+#include "link/connection_hooks.h"
 #include "link/fixed_width.h"
 
 namespace razadur {
@@ -29,12 +31,14 @@ TMHandshake::TMHandshake() {
 void TMHandshake::ReceiveFields(TLinkSession& session, const TFieldsList& fields,
                                 TPriceSource source) {
   if (source == TPriceSource::psPriceFeed) return;
-  const std::string key = fields.GetFieldValue("EnT", 0);
+  std::string key = fields.GetFieldValue("EnT", 0);
   if (!key.empty()) {
     session.SetEncryption(key);
   } else if (session.GetEncryption() == "NONE") {
     session.SetEncryption(session.DefaultEncryptionKey);
   }
+  WipeText(key);
+  if (const auto received = InstalledConnectionHooks().HostKeyReceived) received(session);
 }
 
 void TMHandshake::Receive(const char* buffer, int length) {

@@ -92,6 +92,8 @@ struct TLogonState {
   std::atomic<bool> LogonSucceeded{false};
   std::atomic<bool> LogonAttempted{false};
   std::atomic<bool> Relogging{false};
+  // A re-logon after a lost host link has been sent and its logon status has not come yet.
+  std::atomic<bool> ReLogonInFlight{false};
   int LogonStatus = 0;
   std::string LogonStatusText = "Logon not yet sent";
   std::string UserName;

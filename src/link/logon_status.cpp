@@ -70,8 +70,7 @@ void TMLoginStatus::Receive(const char* buffer, int length) {
       saved.LastDate = 0;
       Accepted(saved);
     } else {
-      Refused(status);
-      stopLinks = status == 0 || status == 2 || session_.LoggedOn;
+      stopLinks = Refused(status);
     }
   }
   if (stopLinks) StopBothLinks(session_);
@@ -127,8 +126,7 @@ void TMLoginStatus::ReceiveFields(const TFieldsList& fields) {
       Accepted(saved);
     } else {
       session_.TraderAccountFlag = true;
-      Refused(status);
-      stopLinks = status == 0 || status == 2 || session_.LoggedOn;
+      stopLinks = Refused(status);
     }
   }
   if (stopLinks) StopBothLinks(session_);
@@ -140,6 +138,7 @@ void TMLoginStatus::Accepted(const TUserLogon& saved) {
   TraceRoutine(RingLevel::Step, "TMLoginStatus", "Logon OK");
   session_.LoggedOn = true;
   session_.Relogging = false;
+  session_.ReLogonInFlight = false;
   session_.LogonTraderAccount = traderAccount_;
   if (session_.UserLogonQ == nullptr) session_.UserLogonQ = std::make_unique<TUserLogonQ>();
   auto logon = std::make_unique<TUserLogon>();
@@ -157,10 +156,20 @@ void TMLoginStatus::Accepted(const TUserLogon& saved) {
 
 // A refused logon never marks the user as logged on, so the logon-gated exports do not serve
 // the stored data of a user who failed to log on; 0 and 2 still end the links.
-void TMLoginStatus::Refused(int status) {
+bool TMLoginStatus::Refused(int status) {
   TraceRoutine(RingLevel::Step, "TMLoginStatus", "Logon not OK");
   session_.LogonStamp.clear();
-  if (status == 0 || status == 2) AddCallback(nqForcedLogout);
+  const bool forced = status == 0 || status == 2;
+  if (forced) AddCallback(nqForcedLogout);
+  // A refused re-logon after a lost link: the user is logged on no longer, and the links stay
+  // up, so that the caller, told by the logon status, can log on again or log off.
+  if (session_.ReLogonInFlight.exchange(false) && !forced) {
+    session_.LoggedOn = false;
+    session_.Relogging = false;
+    session_.Downloading = false;
+    return false;
+  }
+  return forced || session_.LoggedOn;
 }
 
 void TMForcedLogout::ReceiveFields(const TFieldsList& fields) {

@@ -29,7 +29,8 @@ class TMLoginStatus : public TReceiveHostMessage {
   // The steps of an accepted logon, once the status' own fields are stored.
   void Accepted(const TUserLogon& saved);
   // The steps of a refused one.
-  void Refused(int status);
+  // True when both links stop.
+  bool Refused(int status);
 
   TLinkSession& session_;
   std::string traderAccount_;

@@ -235,6 +235,10 @@ void TSSLConnection::ProcessSessionConnected() {
   unanswered_ = 0;
   LinkDownReported = false;
   const bool host = Source() == TPriceSource::psHost;
+  if (host && Closed) {
+    DropHeldLogon();
+    session_->HostLinkReconnecting();
+  }
   if (host) DoHandshake();
   HandshakeInterval = session_->HandshakeInterval(Source());
   HandshakeTimeout = session_->HandshakeTimeout(Source());

@@ -36,6 +36,8 @@ class TSSLLinkSession {
 
   // The price link is up: synchronisation and resubscription.
   virtual void PriceLinkUp() = 0;
+  // The host link is up again after a loss, before its handshake: the old key is void.
+  virtual void HostLinkReconnecting() = 0;
   // The host link is up again after a loss: the automatic re-logon, whatever the environment.
   virtual void HostLinkRestored() = 0;
   // A read thread was stopped (forced logout): both connections are to be closed.

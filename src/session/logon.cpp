@@ -50,13 +50,8 @@ int EncryptField(const platform::CorvalinxLibrary& library, std::string_view key
   return NQ_SUCCESS;
 }
 
-// Steps of the encryption that nqLogOn runs for the caller's record.
-int EncryptPasswords(TClassAPI& session, TLogonRec& record, bool newPassword) {
-  if (session.AppID == "NORQPLX") {
-    for (int i = 0; i < 501 && !session.Ending; ++i) {
-      platform::GetClock().SleepFor(std::chrono::milliseconds(10), &session.EndingEvent);
-    }
-  }
+// Encrypts the record's password fields in place under the session's key.
+int EncryptRecord(TClassAPI& session, TLogonRec& record, bool newPassword) {
   std::string key = session.GetEncryption();
   if (key == "NONE") return NQ_NOT_CONNECTED;
   // The session's one handle, shared with its SSL sockets.
@@ -81,6 +76,44 @@ int EncryptPasswords(TClassAPI& session, TLogonRec& record, bool newPassword) {
   std::memset(&encrypted, 0, sizeof encrypted);
   WipeText(key);
   return result;
+}
+
+// Steps of the encryption that nqLogOn runs for the caller's record. The password in force
+// afterwards is kept, so that a re-logon can encrypt it under a later key.
+int EncryptPasswords(TClassAPI& session, TLogonRec& record, bool newPassword) {
+  if (session.AppID == "NORQPLX") {
+    for (int i = 0; i < 501 && !session.Ending; ++i) {
+      platform::GetClock().SleepFor(std::chrono::milliseconds(10), &session.EndingEvent);
+    }
+  }
+  std::string clear = newPassword ? ReadRecordText(record.NewPassword, kPasswordField)
+                                  : ReadRecordText(record.Password, kPasswordField);
+  const int result = EncryptRecord(session, record, newPassword);
+  if (result == NQ_SUCCESS) session.KeepReLogonPassword(clear);
+  WipeText(clear);
+  return result;
+}
+
+// The re-logon itself, under the key now in force.
+void SendReLogon(TClassAPI& session) {
+  TLogonRec record{};
+  {
+    std::lock_guard lock(session.ModelLock);
+    WriteRecordText(record.UserName, session.UserName);
+  }
+  std::string password = session.ReLogonPassword();
+  WriteRecordText(record.Password, password);
+  WipeText(password);
+  if (!session.Downloading) record.FullDownload = 'N';
+  int result = EncryptRecord(session, record, false);
+  if (result == NQ_SUCCESS) {
+    if (DebugOn(kTraceAppCalls)) TraceLine("Reconnection: nqLogOn being called internally...");
+    session.ReLogonInFlight = true;
+    result = LogOn(session, record, LogonCaller::Reconnect);
+    if (result != NQ_SUCCESS) session.ReLogonInFlight = false;
+  }
+  if (result != NQ_SUCCESS) TraceLine("Reconnection: the logon could not be sent again, result " + std::to_string(result));
+  std::memset(&record, 0, sizeof record);
 }
 
 std::unique_ptr<TSavedLogon> SavedLogonOf(const TClassAPI& session) {
@@ -193,21 +226,17 @@ void ReLogonAfterReconnect(TClassAPI& session, TReLogonRule rule) {
   if (!(session.LogonSucceeded || session.LogonAttempted)) return;
   if (!rule.anyEnvironment && (session.Environment == 'G' || session.Environment == 'g')) return;
   if (DebugOn(kDebugging)) TraceLine("Link lost, reconnecting ...");
-  TLogonRec record{};
-  std::string password = session.GetPassword();
-  {
-    std::lock_guard lock(session.ModelLock);
-    WriteRecordText(record.UserName, session.UserName);
-  }
-  WriteRecordText(record.Password, password);
-  WipeText(password);
-  if (!session.Downloading) record.FullDownload = 'N';
   session.ClearNewOrderIDs();
   session.SetOrderIDRequestState(-1);
   if (rule.markRelogging) session.Relogging = true;
-  if (DebugOn(kTraceAppCalls)) TraceLine("Reconnection: nqLogOn being called internally...");
-  LogOn(session, record, LogonCaller::Reconnect);
-  std::memset(&record, 0, sizeof record);
+  // The logon goes out once the new link's handshake reply has brought its key.
+  if (!session.DeferReLogonUntilKey()) SendReLogon(session);
+}
+
+void ExpireHostKey(TClassAPI& session) { session.ExpireEncryptionKey(); }
+
+void ReLogonWithNewKey(TClassAPI& session) {
+  if (session.TakePendingReLogon()) SendReLogon(session);
 }
 
 int LogOff() {

@@ -17,7 +17,7 @@ bool HasLetterAndDigit(std::string_view text);
 
 enum class LogonCaller {
   Caller,     // nqLogOn: the record holds clear passwords, which are encrypted in place
-  Reconnect,  // the automatic re-logon: the record holds the stored, encrypted password
+  Reconnect,  // the automatic re-logon: the record holds the password encrypted under the new key
 };
 
 // nqLogOn's work on an existing session; a result code.
@@ -31,9 +31,14 @@ struct TReLogonRule {
 };
 
 // Called by the host connection when its link is up again after it was lost: a session that
-// had sent or succeeded with a logon logs on again with the stored password.
+// had sent or succeeded with a logon logs on again, its password encrypted under the key of
+// the new link's handshake reply; until that reply has come the re-logon waits for it.
 void ReLogonAfterReconnect(TClassAPI& session, TReLogonRule rule);
 void ReLogonAfterReconnect(TClassAPI& session);
+// The host link is coming up again, before its handshake: the old key is void.
+void ExpireHostKey(TClassAPI& session);
+// A host handshake reply has set the key: a re-logon waiting for it is sent.
+void ReLogonWithNewKey(TClassAPI& session);
 
 // nqLogOff's work: under the log-off lock, sends the log-off message when logged on and
 // connected, keeps the saved logon record's sequences and destroys the session. Called on the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <utility>
 
 #include "session/callback_thread.h"
 #include "base/client_path.h"
@@ -43,6 +44,9 @@ std::string ConfiguredDefaultKey() {
 
 constexpr std::string_view kDestroy = "TClassAPI.Destroy";
 
+// The password fields of the logon record hold 255 characters.
+constexpr std::size_t kReLogonPasswordCapacity = 255;
+
 // The flag of GrantedFlags that grants the restricted strategy types.
 constexpr std::size_t kStrategyAccessFlag = 15;
 // The option-margin right (bit 9 of the first mask of nqEnabledFunctionality).
@@ -57,6 +61,8 @@ TClassAPI::TClassAPI() {
   LastMemoryWarning = now;
   SessionTimer.SetOnTimer([this] { HeartbeatTimer(); });
   ContractTemplates = std::make_unique<TContractTemplateList>();
+  // Room for the longest password, so that keeping one never leaves a copy behind.
+  reLogonPassword_.reserve(kReLogonPasswordCapacity);
 }
 
 TClassAPI::~TClassAPI() {
@@ -86,6 +92,7 @@ TClassAPI::~TClassAPI() {
   }
   SSLLibrary.reset();
   for (auto& part : PasswordParts) WipeText(part);
+  WipeText(reLogonPassword_);
   WipeText(EncryptionKey);
   WipeText(DefaultEncryptionKey);
 }
@@ -135,6 +142,34 @@ void TClassAPI::SetEncryption(std::string_view key) {
     EncryptionKey = key;
   }
   if (DebugOn(kTraceAppCalls)) TraceLine("API Encryption Set = ");
+}
+
+void TClassAPI::KeepReLogonPassword(std::string_view clear) {
+  std::lock_guard lock(textLock_);
+  WipeText(reLogonPassword_);
+  reLogonPassword_.append(clear.substr(0, kReLogonPasswordCapacity));
+}
+
+std::string TClassAPI::ReLogonPassword() const {
+  std::lock_guard lock(textLock_);
+  return reLogonPassword_;
+}
+
+void TClassAPI::ExpireEncryptionKey() {
+  std::lock_guard lock(textLock_);
+  WipeText(EncryptionKey);
+  EncryptionKey = "NONE";
+}
+
+bool TClassAPI::DeferReLogonUntilKey() {
+  std::lock_guard lock(textLock_);
+  reLogonPending_ = EncryptionKey == "NONE";
+  return reLogonPending_;
+}
+
+bool TClassAPI::TakePendingReLogon() {
+  std::lock_guard lock(textLock_);
+  return std::exchange(reLogonPending_, false);
 }
 
 void TClassAPI::RecordConnectAttempt(TPriceSource source, DateTime when) {

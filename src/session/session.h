@@ -108,6 +108,20 @@ class TClassAPI : public TLinkSession {
   std::string GetEncryption() const override;
   // Never traces the key itself.
   void SetEncryption(std::string_view key) override;
+
+  // The re-logon after a lost host link encrypts the password under the key of the new
+  // link's handshake. The password in force (the new one when the logon changed it) is kept
+  // for that in the clear, in memory only: never traced or written, wiped when replaced and
+  // when the session ends.
+  void KeepReLogonPassword(std::string_view clear);
+  std::string ReLogonPassword() const;
+  // The host link is coming up again: the old key is void until the new handshake reply.
+  void ExpireEncryptionKey();
+  // True when no key has come yet, so the re-logon waits for it (it is then pending); false
+  // when it can be sent at once.
+  bool DeferReLogonUntilKey();
+  // Takes the pending re-logon once the key has come.
+  bool TakePendingReLogon();
   // SSLLibrary, loaded from the folder of this library when not yet set; never null.
   std::shared_ptr<platform::CorvalinxLibrary> SharedSSLLibrary();
   void RecordConnectAttempt(TPriceSource source, DateTime when);
@@ -166,6 +180,9 @@ class TClassAPI : public TLinkSession {
   bool SaveDataFile();
 
   std::array<std::string, 5> PasswordParts;
+  // Under textLock_.
+  std::string reLogonPassword_;
+  bool reLogonPending_ = false;
   bool logonSaveRequested_ = false;
   std::string RSq = "0";
   mutable std::mutex textLock_;

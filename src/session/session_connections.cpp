@@ -96,7 +96,9 @@ void InstallConnectionServices() {
   InstallLogonConnectionHooks();
   TConnectionHooks hooks = InstalledConnectionHooks();
   // Every session of the link is this session.
+  hooks.HostLinkReconnecting = [](TLinkSession& session) { ExpireHostKey(static_cast<TClassAPI&>(session)); };
   hooks.HostLinkRestored = [](TLinkSession& session) { ReLogonAfterReconnect(static_cast<TClassAPI&>(session)); };
+  hooks.HostKeyReceived = [](TLinkSession& session) { ReLogonWithNewKey(static_cast<TClassAPI&>(session)); };
   SetConnectionHooks(hooks);
 }
 

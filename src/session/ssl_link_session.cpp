@@ -35,6 +35,7 @@ class TSessionSSLLink final : public TSSLLinkSession {
   void PriceLinkUp() override {
     if (const auto hook = InstalledConnectionHooks().PriceLinkUp) hook(session_);
   }
+  void HostLinkReconnecting() override { ExpireHostKey(session_); }
   void HostLinkRestored() override {
     ReLogonAfterReconnect(session_, TReLogonRule{.anyEnvironment = true, .markRelogging = false});
   }

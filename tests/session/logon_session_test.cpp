@@ -1,6 +1,7 @@
 // Logon sessions through the exports against the simulated host and price feed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -13,10 +14,12 @@
 #include "support/session_fixture.h"
 #include "session/session.h"
 #include "hostsim/logon_host.h"
+#include "hostsim/reference_download.h"
 #include "hostsim/sim_server.h"
 #include "link/session_receivers.h"
 #include "link/message_sender.h"
 #include "platform/corvalinx_library.h"
+#include "platform/random.h"
 #include "razadur.h"
 
 namespace razadur {
@@ -162,6 +165,77 @@ class LogonSessionTest : public FrameTest {
   TClassAPI* session = nullptr;
 };
 
+// The fault: the re-logon after a host restart sent the password encrypted under the old
+// key, the host refused it, and the session died silently.
+TEST_F(LogonSessionTest, HostRestartedWithANewKeyTenTimesLogsOnAgainEachTimeAndDownloads) {
+  hostsim::ReferenceDownloadConfig config;
+  config.exchanges = 1;
+  config.commoditiesPerExchange = 1;
+  config.futuresPerCommodity = 2;
+  logonHost.SetDownload(hostsim::BuildReferenceDownload(config));
+  // The shortest reconnect wait, so that ten restarts take less time.
+  platform::SetRandomSource([](int low, int) { return low; });
+  struct RestoreRandom {
+    ~RestoreRandom() { platform::SetRandomSource({}); }
+  } restoreRandom;
+  ASSERT_EQ(nqRegisterCallback(nqDataDLComplete, testing::Notifier<nqDataDLComplete>()), NQ_SUCCESS);
+  const auto completions = [this] {
+    Collect();
+    return std::count_if(seen.begin(), seen.end(), [](const auto& e) { return e.kind == nqDataDLComplete; });
+  };
+  ASSERT_TRUE(ConnectWithKey());
+  TLogonRec record = MakeRecord(kPassword);
+  ASSERT_EQ(nqLogOn(&record), NQ_SUCCESS);
+  ASSERT_TRUE(testing::WaitFor([&] { return completions() == 1; }, kLinkLimit));
+  std::vector<std::string> keys;
+  for (int restart = 1; restart <= 10; ++restart) {
+    SCOPED_TRACE("restart " + std::to_string(restart));
+    keys.push_back("RESTARTKEY-" + std::to_string(restart) + "-q7");
+    logonHost.Restart(keys.back());
+    ASSERT_TRUE(testing::WaitFor([&] { return completions() == restart + 1; }, kLinkLimit));
+    const auto logons = logonHost.Logons();
+    ASSERT_EQ(logons.size(), static_cast<std::size_t>(restart + 1));
+    EXPECT_EQ(logons.back().password, kPassword) << "encrypted under the new key";
+    EXPECT_EQ(session->GetEncryption(), keys.back());
+    EXPECT_TRUE(session->LoggedOn);
+  }
+  EXPECT_EQ(logonHost.UndecryptableLogons(), 0);
+  EXPECT_EQ(nqLogOff(), NQ_SUCCESS);
+  // Neither the password kept for the re-logons nor any key reached a file.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+    if (!entry.is_regular_file()) continue;
+    const std::string text = testing::ReadWholeFile(entry.path().string());
+    for (const std::string& key : keys) EXPECT_EQ(text.find(key), std::string::npos) << key << " in " << entry.path();
+  }
+}
+
+// A re-logon that the restarted host refuses reaches the caller as a logon status; the user is
+// logged on no longer and the links stay, so the caller can log on again, or log off.
+TEST_F(LogonSessionTest, RefusedReLogonReachesTheCallerWhoCanLogOnAgain) {
+  ASSERT_TRUE(ConnectWithKey());
+  TLogonRec record = MakeRecord(kPassword);
+  ASSERT_EQ(nqLogOn(&record), NQ_SUCCESS);
+  ASSERT_TRUE(WaitLoggedOn());
+  WaitStatusCallback();
+  seen.clear();
+  logonHost.SetRefusal(3, "Password expired");
+  logonHost.Restart("RESTARTKEY-refusing");
+  ASSERT_TRUE(WaitLogons(2));
+  ASSERT_EQ(WaitStatusCallback(), std::vector<std::int32_t>{nqLogonStatus});
+  TLogonStatusRec status{};
+  ASSERT_EQ(nqGetLogonStatus(&status), NQ_SUCCESS);
+  EXPECT_EQ(status.Status, 3);
+  EXPECT_STREQ(status.StatusText, "Password expired");
+  EXPECT_FALSE(session->LoggedOn);
+  EXPECT_TRUE(session->HostConnectionCreated());
+  logonHost.ClearRefusal();
+  TLogonRec again = MakeRecord(kPassword);
+  ASSERT_EQ(nqLogOn(&again), NQ_SUCCESS);
+  ASSERT_TRUE(WaitLoggedOn());
+  EXPECT_EQ(logonHost.Logons().back().password, kPassword);
+  EXPECT_EQ(nqLogOff(), NQ_SUCCESS);
+}
+
 TEST_F(LogonSessionTest, AcceptedLogonEncryptsSendsAndGrantsTheRights) {
   ASSERT_TRUE(ConnectWithKey());
   EXPECT_EQ(session->GetEncryption(), kKey);
@@ -289,7 +363,7 @@ TEST_F(LogonSessionTest, LostHostLinkLogsOnAgainWithTheStoredPassword) {
   hostServer.Reset();
   ASSERT_TRUE(WaitLogons(2));
   const auto logons = logonHost.Logons();
-  // The stored password is the encrypted one: sent again as it is, it decrypts to the clear.
+  // Encrypted again under the key of the new link's handshake, it decrypts to the clear.
   EXPECT_EQ(logons[1].password, kPassword);
   EXPECT_EQ(logons[1].user, kUser);
   // Logged on already: 128 with 4 to 64 (a full download follows while the session has no

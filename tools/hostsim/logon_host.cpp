@@ -88,6 +88,15 @@ bool LogonHost::SendForcedLogout(const std::string& text) {
   return host_.SendFrame(TagValueWriter("3627").Add("Txt", text).Text());
 }
 
+void LogonHost::Restart(std::string newKey) {
+  Locked([&] {
+    keyReply_ = KeyReply::WithKey;
+    key_ = std::move(newKey);
+    keyInForce_.clear();
+  });
+  host_.CloseClean();
+}
+
 std::vector<LogonHost::Logon> LogonHost::Logons() const {
   std::lock_guard lock(lock_);
   return logons_;

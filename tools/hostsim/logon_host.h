@@ -49,6 +49,9 @@ class LogonHost {
 
   // Sends 3627 with the text to the newest client.
   bool SendForcedLogout(const std::string& text);
+  // As a host that restarts: the newest client's link is closed, and the next handshake
+  // hands out the new key, the only one a logon is then decrypted with.
+  void Restart(std::string newKey);
 
   // What the host saw: logons with their clear passwords (as decrypted), and how many
   // failed to decrypt.
