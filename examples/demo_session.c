@@ -1,7 +1,8 @@
 /* The demo session against the simulated host and price feed: initialise, register the
    callbacks, set the addresses, ready, log on, wait for the reference download, list what it
-   delivered (exchanges, commodities, contracts, accounts), log off. The data files it saves
-   let the next run start from them.
+   delivered (exchanges, commodities, contracts, accounts), subscribe to the prices of a few
+   contracts and print them as they arrive, log off. The data files it saves let the next run
+   start from them.
 
      demo_session [--tls CA_FILE] HOST_PORT PRICE_PORT USER [DATA_FOLDER]
 
@@ -17,6 +18,7 @@
 
 static volatile int loggedOnStatus = -1;
 static volatile int downloadComplete = 0;
+static volatile int pricesPrinted = 0;
 
 static void Pause(int milliseconds) {
   struct timespec wait = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
@@ -57,6 +59,36 @@ static void NQ_CALL OnForcedLogout(void) { printf("callback: forced logout\n"); 
 static void NQ_CALL OnDownloadComplete(void) {
   printf("callback: download complete\n");
   downloadComplete = 1;
+}
+
+/* A price callback names the contract; its prices are read at once, which lets the next one
+   be queued. */
+static void NQ_CALL OnPriceUpdate(const void* record) {
+  const nqContractCallbackRecord* contract = (const nqContractCallbackRecord*)record;
+  TPriceRec price;
+  if (nqGetPriceForContract(contract->Exchange, contract->Commodity, contract->ContractDate, &price) != NQ_SUCCESS) {
+    return;
+  }
+  printf("price: %s %s %s bid %s x %d offer %s x %d last %s x %d\n", contract->Exchange, contract->Commodity,
+         contract->ContractDate, price.Prices[0].Price, (int)price.Prices[0].Volume, price.Prices[1].Price,
+         (int)price.Prices[1].Volume, price.Prices[5].Price, (int)price.Prices[5].Volume);
+  pricesPrinted += 1;
+}
+
+/* The first three single-leg contracts get price subscriptions. */
+static int SubscribeToFewContracts(TContractRec* chosen, int most) {
+  int32_t count = 0;
+  int taken = 0;
+  int32_t i;
+  if (nqCountContracts(&count) != NQ_SUCCESS) return 0;
+  for (i = 0; i < count && taken < most; ++i) {
+    TContractRec contract;
+    if (nqGetContract(i, &contract) != NQ_SUCCESS || contract.NumberOfLegs != 1) continue;
+    if (nqSubscribePrice(contract.Exchange, contract.ContractName, contract.ContractDate) != NQ_SUCCESS) continue;
+    printf("subscribed: %s %s %s\n", contract.Exchange, contract.ContractName, contract.ContractDate);
+    chosen[taken++] = contract;
+  }
+  return taken;
 }
 
 /* What the download delivered, through the exports. */
@@ -126,6 +158,8 @@ int main(int argc, char** argv) {
   ok = ok && Step("nqRegisterCallback forced logout", nqRegisterCallback(nqForcedLogout, OnForcedLogout));
   ok = ok && Step("nqRegisterCallback download complete",
                   nqRegisterCallback(nqDataDLComplete, OnDownloadComplete));
+  ok = ok && Step("nqRegisterPriceCallback",
+                  nqRegisterPriceCallback(nqPriceUpdate, (nqCallbackProcedure)OnPriceUpdate));
   ok = ok && Step("nqSetHostAddress", nqSetHostAddress("127.0.0.1", argv[1]));
   ok = ok && Step("nqSetPriceAddress", nqSetPriceAddress("127.0.0.1", argv[2]));
   if (caFile != NULL) {
@@ -155,6 +189,18 @@ int main(int argc, char** argv) {
   if (ok) printf("nqDOMEnabled: %d\n", (int)nqDOMEnabled());
   for (waited = 0; ok && waited < 300 && !downloadComplete; ++waited) Pause(100);
   if (ok && downloadComplete) ListReferenceData();
+  if (ok && downloadComplete) {
+    TContractRec chosen[3];
+    const int subscribed = SubscribeToFewContracts(chosen, 3);
+    int k;
+    /* Prices stream once the price link is up and the requests have gone. */
+    for (waited = 0; subscribed > 0 && waited < 100 && pricesPrinted < 6; ++waited) Pause(100);
+    printf("prices received: %d\n", (int)pricesPrinted);
+    for (k = 0; k < subscribed; ++k) {
+      Step("nqUnsubscribePrice", nqUnsubscribePrice(chosen[k].Exchange, chosen[k].ContractName, chosen[k].ContractDate));
+    }
+    ok = subscribed > 0 && pricesPrinted > 0;
+  }
   Step("nqLogOff", nqLogOff());
   return ok && loggedOnStatus == 1 && downloadComplete ? 0 : 1;
 }

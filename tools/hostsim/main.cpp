@@ -2,9 +2,10 @@
 // ports, printed on start, and play the logon conversation for one user, followed by the
 // reference download, until standard input closes or the given seconds pass. A line
 // "changes" on standard input sends the updates and deletes that follow a download, a line
-// "fixed" the fixed-width forms on the price feed.
+// "fixed" the fixed-width forms on the price feed. The price feed streams prices (about N
+// frames a second, 20 by default) for whatever the client subscribes to.
 //
-//   hostsim [--seconds N] [--user NAME] [--futures N] [--tls FOLDER]
+//   hostsim [--seconds N] [--user NAME] [--futures N] [--price-rate N] [--tls FOLDER]
 //
 // With --tls both servers speak TLS only, with certificates made for 127.0.0.1 and localhost
 // at start in FOLDER (an existing folder); the CA file that a client must trust is printed
@@ -26,6 +27,7 @@
 
 #include "hostsim/certificates.h"
 #include "hostsim/logon_host.h"
+#include "hostsim/price_feed.h"
 #include "hostsim/reference_download.h"
 #include "hostsim/sim_server.h"
 
@@ -46,10 +48,12 @@ int main(int argc, char** argv) {
   std::string user = "demo";
   hostsim::ReferenceDownloadConfig download;
   std::string tlsFolder;
+  int priceRate = 20;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--tls") == 0) tlsFolder = argv[i + 1];
     if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--user") == 0) user = argv[i + 1];
+    if (std::strcmp(argv[i], "--price-rate") == 0) priceRate = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--futures") == 0) download.futuresPerCommodity = std::max(1, std::atoi(argv[i + 1]));
   }
   const char* password = std::getenv("HOSTSIM_PASSWORD");
@@ -75,6 +79,9 @@ int main(int argc, char** argv) {
                          {"Usr", user},
                          {"Flg", "05C000000"}});
   logon.SetDownload(hostsim::BuildReferenceDownload(download));
+  // Prices and depth for whatever the client subscribes to.
+  hostsim::PriceFeed feed(price);
+  feed.StartStreaming(priceRate);
   logon.SetGrant({"1001", "1002", "1003", "1004", "1005", "1006", "1007", "1008"}, 0);
   std::printf("host 127.0.0.1 %u\nprice 127.0.0.1 %u\n", host.port(), price.port());
   if (!tlsFolder.empty()) std::printf("ca %s\n", certificates.caFile.c_str());
@@ -93,6 +100,8 @@ int main(int argc, char** argv) {
       if (command.starts_with("fixed")) price.SendMerged(hostsim::BuildFixedReferenceForms(download));
     }
   }
+  feed.StopStreaming();
+  std::printf("price feed streamed %lld frames\n", feed.StreamedFrames());
   std::printf("host received %zu frames, price received %zu frames, %zu logons\n",
               host.Frames().size(), price.Frames().size(), logon.Logons().size());
   for (const auto& seen : logon.Logons()) {
