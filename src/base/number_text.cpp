@@ -85,6 +85,11 @@ std::string FloatToText(double value, int significantDigits) {
   return GeneralText(Decompose(value, std::clamp(significantDigits, 1, 17)));
 }
 
+std::string FloatToScientificText(double value, int significantDigits) {
+  if (!std::isfinite(value) || value == 0.0) return SpecialText(value);
+  return ScientificText(Decompose(value, std::clamp(significantDigits, 1, 17)));
+}
+
 std::string FloatToTextFitting(double value, std::size_t width) {
   if (!std::isfinite(value) || value == 0.0) {
     std::string text = SpecialText(value);

@@ -11,6 +11,8 @@ namespace razadur {
 // Shortest general text with at most 15 significant digits: "1.5", "100", "1E20",
 // "1.52587890625E-5" (scientific from 16 integer digits on and below 0.0001).
 std::string FloatToText(double value, int significantDigits = 15);
+// Always the exponent form "d.dddE[-]x", with at most that many significant digits.
+std::string FloatToScientificText(double value, int significantDigits);
 // General text that fits in `width` characters: fewer digits are used until it fits, in the
 // exponent form when the plain one cannot fit, so a text never loses its magnitude, exponent
 // or sign. Empty when even one digit with its sign and exponent is wider than `width`.

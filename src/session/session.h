@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "session/held_updates.h"
+#include "link/order_throttle.h"
 #include "base/price_source.h"
 #include "session/session_timer.h"
 #include "base/shared_slot.h"
@@ -73,6 +74,8 @@ class TClassAPI : public TLinkSession {
   int ThrottleMaxOrders = 2;
   int ThrottleWindow = 1;
   int ThrottleMinGap = 5;
+  // The order-rate throttle's state, shared by every thread that sends orders.
+  TOrderThrottle OrderThrottle;
 
   // Order IDs and counters.
   // Guards both order-ID lists and LocalOrderCounter.
