@@ -12,6 +12,7 @@
 #include "model/fill_positions.h"
 #include "model/fill_queue.h"
 #include "model/margin_order_list.h"
+#include "model/model_positions.h"
 #include "model/netted_fill_list.h"
 #include "model/order_item.h"
 #include "model/position_context.h"
@@ -634,6 +635,28 @@ TEST_F(FillTest, SellOrdersTakeTheReportedStartOfDayLongLots) {
   UpdateMarginOrder(*context_, order);
   EXPECT_EQ(Account("ACC1")->MarginOrders.Find(*contract)->Find("201")->FilledLots, 0);
   EXPECT_EQ(reported.LongLotsLeft, 5);
+}
+
+TEST_F(FillTest, AContractThatLeavesTheModelLeavesNoLinkInFillsOrMarginOrders) {
+  S().FillQ = std::make_unique<TFillQ>(S().PositionModel.get());
+  TContractItem* contract = Contract("Z1", 100);
+  auto fill = std::make_unique<TFill>();
+  fill->FillID = "1";
+  fill->SetAccountName("ACC1");
+  fill->BuySell = kB;
+  fill->Lots = 2;
+  fill->FillType = TFillType::fltpEXTERNAL;
+  fill->SetContract(contract);
+  TFill* held = fill.get();
+  ASSERT_TRUE(S().FillQ->Add(std::move(fill)).inserted);
+  ApplyReceivedFill(*S().PositionModel, *held);
+  ASSERT_NE(Account("ACC1")->MarginOrders.Find(*contract), nullptr);
+  S().ContractQ->RemoveCommodity(commodity_);
+  EXPECT_EQ(held->Contract, nullptr);
+  EXPECT_EQ(held->ContractNames().contractDate, "Z1");
+  EXPECT_TRUE(Account("ACC1")->MarginOrders.Lists().empty());
+  EXPECT_TRUE(Account("ACC1")->FillContracts.empty());
+  S().FillQ.reset();
 }
 
 // A receive-path thread adds fills while a caller's thread reads positions and totals, each
