@@ -264,8 +264,7 @@ std::vector<TStreamable*> TIndexList::SortAndRemoveDuplicates() {
 std::vector<TStreamable*> TIndexList::MergeDuplicates() {
   std::vector<TStreamable*> dropped;
   if (items_.size() < 2) return dropped;
-  std::vector<Entry> kept;
-  kept.reserve(items_.size());
+  std::deque<Entry> kept;
   std::string previous;
   for (auto& entry : items_) {
     std::string key = GetKey(*entry);
@@ -401,7 +400,6 @@ void TIndexList::FinishLoad() {
 
 void TIndexList::AddLoaded(std::vector<std::unique_ptr<TStreamable>> items) {
   if (!ownsItems_) throw std::logic_error("TIndexList.AddLoaded to list " + name_ + ", which owns no items");
-  items_.reserve(items_.size() + items.size());
   for (auto& item : items) {
     if (item) items_.emplace_back(item.release(), ItemDeleter{true});
   }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -159,7 +160,8 @@ class TIndexList {
   KeyProvider keyProvider_;
   bool loading_ = false;
   bool ownsItems_ = false;
-  std::vector<Entry> items_;
+  // A deque: a descending queue of rising keys (the fills) inserts at the front.
+  std::deque<Entry> items_;
 };
 
 // A list whose items are all of one class.
