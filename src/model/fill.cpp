@@ -72,9 +72,8 @@ void TFill::SetContract(TContractItem* contract) {
   if (contract != nullptr) storedNames_ = ContractNames();
 }
 
-FillContractNames TFill::ContractNames() const {
-  if (Contract == nullptr) return storedNames_;
-  return {Contract->ExchangeStr(), Contract->CommodityStr(), Contract->ContractDateName};
+StoredContractKey TFill::ContractNames() const {
+  return Contract != nullptr ? ContractKeyOf(Contract) : storedNames_;
 }
 
 std::string TFill::Key() const {
@@ -92,17 +91,10 @@ std::string TFill::CallbackOrderID() const {
   }
 }
 
-void TFill::WriteExtra(TMemoryStream& stream) const {
-  const FillContractNames names = ContractNames();
-  WriteStreamString(stream, names.exchange);
-  WriteStreamString(stream, names.commodity);
-  WriteStreamString(stream, names.contractDate);
-}
+void TFill::WriteExtra(TMemoryStream& stream) const { WriteContractKey(stream, ContractNames()); }
 
 void TFill::ReadExtra(TMemoryStream& stream) {
-  ReadStreamString(stream, storedNames_.exchange);
-  ReadStreamString(stream, storedNames_.commodity);
-  ReadStreamString(stream, storedNames_.contractDate);
+  storedNames_ = ReadContractKey(stream);
   Contract = nullptr;
 }
 

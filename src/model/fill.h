@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/contract_key.h"
 #include "model/order_status.h"
 #include "model/streamable.h"
 
@@ -30,14 +31,6 @@ inline constexpr std::int32_t kMaxFillStatus = 2;
 
 inline constexpr std::size_t kFillDateLength = 8;
 inline constexpr std::size_t kFillTimeLength = 6;
-
-// The names of a fill's contract as the data file keeps them; they stay with the fill when
-// the contract is not known, so that a save writes them back unchanged.
-struct FillContractNames {
-  std::string exchange;
-  std::string commodity;
-  std::string contractDate;
-};
 
 class TFill : public TUUIDStreamable {
  public:
@@ -78,10 +71,11 @@ class TFill : public TUUIDStreamable {
   void SetDateHostReceived(std::string_view text);
   void SetTimeHostReceived(std::string_view text);
 
-  // The contract and the names that the data file keeps for it.
+  // The contract and the names that the data file keeps for it; the names stay with the fill
+  // while the contract is not known, so that a save writes them back unchanged.
   void SetContract(TContractItem* contract);
-  FillContractNames ContractNames() const;
-  const FillContractNames& StoredContractNames() const { return storedNames_; }
+  StoredContractKey ContractNames() const;
+  const StoredContractKey& StoredContractNames() const { return storedNames_; }
 
   // The fill's key in the fill queue: the fill ID, with the byte 255 in front for netted and
   // retained fills.
@@ -111,7 +105,7 @@ class TFill : public TUUIDStreamable {
  private:
   friend class TFillQ;
   TFillQ* queue_ = nullptr;
-  FillContractNames storedNames_;
+  StoredContractKey storedNames_;
 };
 
 }  // namespace razadur

@@ -35,9 +35,7 @@ void ApplyLoadedFills(PositionContext& context) {
     if (fill->Contract != nullptr) contracts.insert(fill->Contract);
   }
   for (TContractItem* contract : contracts) {
-    if (TTraderPosition* positions = contract->FindPositions()) {
-      for (const auto& record : positions->Records()) ResetPositionRecord(*record);
-    }
+    if (TTraderPosition* positions = contract->FindPositions()) positions->ResetRecords();
   }
   std::set<std::pair<const TContractItem*, std::string>> startOfDay;
   for (const TFill* fill : ordered) {

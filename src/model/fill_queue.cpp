@@ -114,9 +114,7 @@ void TFillQ::Clear() {
   // The positions held only what the fills made of them; fills downloaded again must not
   // count twice.
   for (TContractItem* contract : contracts) {
-    if (TTraderPosition* positions = contract->FindPositions()) {
-      for (const auto& record : positions->Records()) ResetPositionRecord(*record);
-    }
+    if (TTraderPosition* positions = contract->FindPositions()) positions->ResetRecords();
   }
 }
 
@@ -127,10 +125,7 @@ void TFillQ::AfterLoad() {
   std::int32_t unknown = 0;
   for (std::int32_t i = 0; i < Count(); ++i) {
     TFill* fill = ItemAt(i);
-    const FillContractNames& names = fill->StoredContractNames();
-    fill->Contract = contracts != nullptr
-                         ? contracts->FindByName(names.exchange, names.commodity, names.contractDate)
-                         : nullptr;
+    fill->Contract = ResolveContractKey(contracts, fill->StoredContractNames());
     if (fill->Contract == nullptr) ++unknown;
   }
   if (unknown > 0) TraceLine("Loading FillQ - " + std::to_string(unknown) + " fill(s) of unknown contracts");

@@ -44,6 +44,10 @@ void ResetPositionRecord(TPositionRecord& record) {
   record.PendingPL = 0;
 }
 
+void TTraderPosition::ResetRecords() {
+  for (const auto& record : records_) ResetPositionRecord(*record);
+}
+
 bool TTraderPosition::OptionMode(const PositionContext& context) const {
   return context.OptionMarginGranted() && contract_.IsOption();
 }

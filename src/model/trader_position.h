@@ -66,6 +66,8 @@ class TTraderPosition {
   // The end-of-session roll-up's carried position replaces the account's record (when there
   // is one).
   void SetStartOfDay(std::string_view account, std::int32_t buys, std::int32_t sells, double price);
+  // Every record as a rebuild starts it (ResetPositionRecord).
+  void ResetRecords();
 
   const TPositionRecord* Find(std::string_view account) const;
   TPositionRecord* Find(std::string_view account);
