@@ -8,6 +8,8 @@
 #include "model/fill_queue.h"
 #include "model/model_positions.h"
 #include "model/margin_rating_queue.h"
+#include "model/order_context.h"
+#include "model/order_queue.h"
 #include "model/order_type_queue.h"
 #include "model/trader_account_queue.h"
 #include "model/user_logon_queue.h"

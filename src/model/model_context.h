@@ -24,6 +24,8 @@ class TExchangeRateQ;
 class TFillQ;
 class ModelPositions;
 class TMarginRatingQ;
+class OrderContext;
+class TOrderQ;
 class TOrderTypeQ;
 class TTraderAccountQ;
 class TUserLogonQ;
@@ -73,6 +75,11 @@ class TModelContext {
   std::unique_ptr<TContractQ> ContractQ;
   // Freed before the contracts its fills refer to.
   std::unique_ptr<TFillQ> FillQ;
+  // What the order queue reaches of the session (set by the session); outlives the queue.
+  std::unique_ptr<OrderContext> OrderModel;
+  // Every order's history, with the failure watch lists. Freed before the contracts, the
+  // accounts and the order types that its entries point at.
+  std::unique_ptr<TOrderQ> OrderQ;
   std::unique_ptr<TUserMessageQ> UserMessageQ;
   std::unique_ptr<TUserLogonQ> UserLogonQ;
   // True while the contract data thread reads, or writes, the contract file.

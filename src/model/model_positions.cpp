@@ -1,6 +1,8 @@
 #include "model/model_positions.h"
 
+#include "model/contract_item.h"
 #include "model/model_context.h"
+#include "model/order_queue.h"
 
 namespace razadur {
 
@@ -11,9 +13,11 @@ TTraderAccountQ* ModelPositions::Accounts() { return model_.TraderAccountQ.get()
 TExchangeRateQ* ModelPositions::ExchangeRates() { return model_.ExchangeRateQ.get(); }
 TFillQ* ModelPositions::Fills() { return model_.FillQ.get(); }
 
-std::optional<std::int32_t> ModelPositions::OrderTicksPerPoint(std::string_view /*orderID*/) {
-  // The order queue is not part of the model yet; the fill's own contract is used.
-  return std::nullopt;
+std::optional<std::int32_t> ModelPositions::OrderTicksPerPoint(std::string_view orderID) {
+  if (!model_.OrderQ) return std::nullopt;
+  const TOrderItem* order = model_.OrderQ->GetCurrentOrder(orderID);
+  if (order == nullptr || order->Contract == nullptr) return std::nullopt;
+  return order->Contract->TicksPerPoint();
 }
 
 }  // namespace razadur

@@ -11,6 +11,7 @@
 #include "base/number_text.h"
 #include "base/trace.h"
 #include "model/contract_item.h"
+#include "model/contract_queue.h"
 #include "model/order_context.h"
 
 namespace razadur {
@@ -145,6 +146,11 @@ OrderAddResult TOrderQ::Add(std::unique_ptr<TOrderItem> incoming) {
   }
   TOrderItem& in = *incoming;
   if (in.Context() == nullptr) in.context_ = context_;
+  // The data file keeps only the contracts of its positions list: an order's contract is
+  // kept with it, so that the order finds it again after a restart.
+  if (in.Contract != nullptr && context_ != nullptr && context_->Contracts() != nullptr) {
+    context_->Contracts()->AddPosition(in.Contract);
+  }
 
   // 1-3: the sequence, the history, the current and previous entries.
   if (context_ != nullptr) in.UpdateSequence = context_->NextRequestID();
@@ -427,6 +433,11 @@ void TOrderQ::ItemLeaving(const TStreamable& item) {
   auto& history = const_cast<TOrderList&>(static_cast<const TOrderList&>(item));
   history.ReleaseAll();
   history.queue_ = nullptr;
+}
+
+void TOrderQ::Clear() {
+  TIndexList::Clear();
+  heldOrderContracts_.clear();
 }
 
 void TOrderQ::AddHeldOrderContract(std::string key) { heldOrderContracts_.push_back(std::move(key)); }

@@ -70,6 +70,8 @@ class TOrderQ : public TIndexList {
   bool HasHeldOrderContract(std::string_view key) const;
   const std::vector<std::string>& HeldOrderContracts() const { return heldOrderContracts_; }
 
+  // Every history leaves (its entries leave every list), the held-order contracts with them.
+  void Clear() override;
   std::string GetKey(const TStreamable& item) const override;
   // A record: the order ID, Fresh as one byte, the entries as a nested section.
   std::unique_ptr<TStreamable> ReadItem(TMemoryStream& stream) override;

@@ -8,6 +8,7 @@
 
 #include "base/callback_builders.h"
 #include "base/callback_queue.h"
+#include "model/order_queue.h"
 #include "base/trace.h"
 #include "link/subscription_requests.h"
 #include "model/contract_item.h"
@@ -51,6 +52,12 @@ void AgeSubscribedPrices(TClassAPI& session) {
   });
 }
 
+void TickOrderWatchLists(TClassAPI& session) {
+  if (!session.LoggedOn || session.Downloading) return;
+  std::lock_guard lock(session.ModelLock);
+  if (session.OrderQ) session.OrderQ->WatchLists().Tick();
+}
+
 void CheckMemoryWarning(TClassAPI& session) {
   const platform::MemoryStatus status = platform::ReadMemoryStatus();
   // The page file of the figure is the commit space: memory and swap together. A machine
@@ -74,7 +81,8 @@ void TClassAPI::HeartbeatTimer() {
     if (LoggedOn && !Downloading) {
       SendPendingSubscriptions(*this);
       AgeSubscribedPrices(*this);
-      // The order watch lists and the amending list go here.
+      TickOrderWatchLists(*this);
+      // The amending list goes here.
     }
     CheckMemoryWarning(*this);
     // The bandwidth report goes here, with the bandwidth monitor.

@@ -22,6 +22,7 @@
 #include "model/exchange_queue.h"
 #include "model/fill_queue.h"
 #include "model/margin_rating_queue.h"
+#include "model/order_queue.h"
 #include "model/order_type_queue.h"
 #include "model/trader_account_queue.h"
 #include "model/user_logon_queue.h"
@@ -59,7 +60,7 @@ std::vector<Section> InfoSections(TClassAPI& s) {
       {"Loading ContractTemplateList", "ContractTemplateList", s.ContractTemplates.get(), false},
       {"Loading ContractQ", "ContractQ", s.ContractQ.get(), true},
       {"Loading OrderTypeQ", "OrderTypeQ", s.OrderTypeQ.get(), false},
-      {"Loading OrderQ", "OrderQ", nullptr, false},
+      {"Loading OrderQ", "OrderQ", s.OrderQ.get(), false},
       {"Loading FillQ", "FillQ", s.FillQ.get(), false},
       {"Loading serMessageQ", "UserMessageQ", s.UserMessageQ.get(), false},
       {"Loading ReportTypeQ", "ReportTypeQ", nullptr, false},
@@ -167,6 +168,7 @@ void TClassAPI::StartupRepository() {
     CommodityQ->SetSubscriptions(&Subscriptions);
     ContractQ->SetSubscriptions(&Subscriptions);
     if (!FillQ) FillQ = std::make_unique<TFillQ>(PositionModel.get());
+    if (!OrderQ) OrderQ = std::make_unique<TOrderQ>(OrderModel.get());
   } catch (const std::exception&) {
     TraceRoutine(RingLevel::Empty, kStartup, "Exception: Cannot initialise local Database");
     throw std::runtime_error("Cannot initialise local Database");
@@ -212,7 +214,7 @@ void TClassAPI::StartupRepository() {
       }
       if (loaded) {
         // The contract check waits for the contract file: contracts without positions are
-        // only there.
+        // only there. An empty order book is a user without orders, not a damaged file.
         if (TraderAccountQ->Count() == 0 || ExchangeRateQ->Count() == 0 || ExchangeQ->Count() == 0 ||
             CommodityQ->Count() == 0 || ContractTemplates->Count() == 0 || OrderTypeQ->Count() == 0) {
           TraceLine("Reseting the repository...");
@@ -293,6 +295,7 @@ void TClassAPI::ShutdownRepository() {
   }
   TraceRoutine(RingLevel::Empty, kShutdown, "Data Saved. Freeing memory...");
   FillQ.reset();
+  OrderQ.reset();
   ContractQ.reset();
   CommodityQ.reset();
   ExchangeQ.reset();
@@ -315,6 +318,7 @@ void TClassAPI::ResetRepository() {
   }
   Subscriptions.Clear();
   if (FillQ) FillQ->Clear();
+  if (OrderQ) OrderQ->Clear();
   if (ContractQ) ContractQ->Clear();
   if (ContractTemplates) ContractTemplates->Clear();
   if (CommodityQ) CommodityQ->Clear();
@@ -332,6 +336,7 @@ void TClassAPI::ResetRepository() {
 void TClassAPI::ResetTransactions() {
   AddCallback(nqOrderBookReset);
   if (FillQ) FillQ->Clear();
+  if (OrderQ) OrderQ->Clear();
   if (UserMessageQ) UserMessageQ->Clear();
   HeldOrderCounter = 0;
   LocalOrderCounter = 0;

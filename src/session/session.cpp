@@ -1,5 +1,6 @@
 #include "session/session.h"
 #include "session/repository.h"
+#include "session/session_order_context.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +24,7 @@
 #include "model/exchange_queue.h"
 #include "model/fill_queue.h"
 #include "model/margin_rating_queue.h"
+#include "model/order_queue.h"
 #include "model/order_type_queue.h"
 #include "model/trader_account_queue.h"
 #include "model/user_logon_queue.h"
@@ -63,6 +65,7 @@ TClassAPI::TClassAPI() {
   ContractTemplates = std::make_unique<TContractTemplateList>();
   // Room for the longest password, so that keeping one never leaves a copy behind.
   reLogonPassword_.reserve(kReLogonPasswordCapacity);
+  OrderModel = std::make_unique<TSessionOrderContext>(*this);
 }
 
 TClassAPI::~TClassAPI() {

@@ -8,6 +8,7 @@
 
 #include "base/callback_queue.h"
 #include "base/client_path.h"
+#include "model/order_queue.h"
 #include "session/session.h"
 #include "platform/memory_status.h"
 #include "support/manual_clock.h"
@@ -102,6 +103,31 @@ TEST_F(HeartbeatTest, MemoryFigureKeepsItsFractionAndNeedsNoSwap) {
     EXPECT_EQ(MemoryWarnings(), c.warnings)
         << "total " << c.status.totalPhysical << " level " << c.level;
   }
+}
+
+TEST_F(HeartbeatTest, WatchListsCountDownOnlyWhileLoggedOnOutsideADownload) {
+  session->OrderQ = std::make_unique<TOrderQ>(session->OrderModel.get());
+  session->QueuedFailureDelay = 1;
+  auto entry = std::make_unique<TOrderItem>();
+  entry->ID = "N1";
+  entry->OrderStatus = TOrderStatus::osQueued;
+  session->OrderQ->Add(std::move(entry));
+  ClearCallbacks();
+  auto queuedFailures = [] {
+    int count = 0;
+    while (auto record = TakeCallback()) count += record->kind == nqOrderQueuedFailure ? 1 : 0;
+    return count;
+  };
+  session->HeartbeatTimer();
+  EXPECT_EQ(queuedFailures(), 0);
+  session->LoggedOn = true;
+  session->Downloading = true;
+  session->HeartbeatTimer();
+  EXPECT_EQ(queuedFailures(), 0);
+  session->Downloading = false;
+  session->HeartbeatTimer();
+  EXPECT_EQ(queuedFailures(), 1);
+  EXPECT_EQ(session->OrderQ->WatchLists().Queued.Count(), 0u);
 }
 
 TEST_F(HeartbeatTest, CloseRequestEndsOneTickAndIsClearedOnceActedOn) {

@@ -13,6 +13,7 @@
 #include "model/position_totals.h"
 #include "model/model_positions.h"
 #include "model/margin_rating_queue.h"
+#include "model/order_queue.h"
 #include "session/repository.h"
 #include "model/user_logon_queue.h"
 #include "model/user_message_queue.h"
@@ -178,6 +179,53 @@ TEST_F(RepositoryTest, LogOffSavesAndTheNextSessionLoadsTheSameBytes) {
   LogOff();
   EXPECT_EQ(testing::Hex(testing::ReadWholeFile(Info())), testing::Hex(info));
   EXPECT_EQ(testing::Hex(testing::ReadWholeFile(Cont())), testing::Hex(cont));
+}
+
+TEST_F(RepositoryTest, OrderHistoriesRoundTripThroughTheDataFilesHeldAndUnsentIncluded) {
+  Download();
+  // A contract with no position: the order keeps it in the data file.
+  TContractItem* contract = S().ContractQ->FindByName("LME", "CU", "D100001");
+  TOrderTypeItem* limit = S().OrderTypeQ->Find("LME", "Limit");
+  auto snapshot = [&](const std::string& id, TOrderStatus status, std::int32_t sequence) {
+    auto entry = std::make_unique<TOrderItem>(S().OrderModel.get());
+    entry->ID = id;
+    entry->OrderStatus = status;
+    entry->Contract = contract;
+    entry->OrderType = limit;
+    entry->TraderAccount = S().TraderAccountQ->FindOrAdd("ACC1");
+    entry->TargetLots = 5;
+    entry->OrderHistorySeq = sequence;
+    return entry;
+  };
+  S().OrderQ->Add(snapshot("812", TOrderStatus::osSent, 1));
+  S().OrderQ->Add(snapshot("812", TOrderStatus::osWorking, 2));
+  S().OrderQ->Add(snapshot("S4", TOrderStatus::osHeldOrder, 1));
+  S().OrderQ->Add(snapshot("N2", TOrderStatus::osQueued, 1));
+  WriteContractFile();
+  LogOff();
+  const std::string info = testing::ReadWholeFile(Info());
+
+  Reopen();
+  ASSERT_TRUE(S().RepositoryValid);
+  ASSERT_EQ(S().OrderQ->Count(), 3);
+  EXPECT_EQ(S().OrderQ->FindOrderList("812", false)->Count(), 2);
+  const TOrderItem* held = S().OrderQ->GetCurrentOrder("S4");
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->OrderStatus, TOrderStatus::osHeldOrder);
+  EXPECT_EQ(held->Contract, S().ContractQ->FindByName("LME", "CU", "D100001"));
+  EXPECT_EQ(held->OrderType, S().OrderTypeQ->Find("LME", "Limit"));
+  EXPECT_EQ(S().OrderQ->GetCurrentOrder("N2")->OrderStatus, TOrderStatus::osQueued);
+  // New held and local numbers, and request sequences, start above the stored ones.
+  EXPECT_EQ(S().NewHeldOrderID(), "S5");
+  EXPECT_EQ(S().LocalOrderCounter, 2);
+  EXPECT_GT(S().NextRequestID(), 3);
+
+  // Saved again unchanged, the data file is the same.
+  Reopen();
+  S().LoggedOn = true;
+  WriteContractFile();
+  LogOff();
+  EXPECT_EQ(testing::Hex(testing::ReadWholeFile(Info())), testing::Hex(info));
 }
 
 TEST_F(RepositoryTest, ShutdownWhileNotLoggedOnLeavesTheFiles) {
