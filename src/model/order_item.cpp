@@ -260,7 +260,8 @@ void TOrderItem::CopyExtraFrom(const TStreamable& source) {
   unresolvedOrderType_ = other.unresolvedOrderType_;
 }
 
-TUUIDStreamable* TOrderItem::OwnerStandIn() {
+// The life cycle acts on the order's current entry.
+TOrderItem* TOrderItem::CurrentEntry() {
   TOrderItem* current = history_ != nullptr ? history_->CurrentOrder() : nullptr;
   return current != nullptr ? current : this;
 }
@@ -290,14 +291,14 @@ TOrderItem* TOrderItem::AddClosingClone(TOrderStatus status, std::int32_t uuidSt
 }
 
 void TOrderItem::Activate(bool notify) {
-  TOrderItem* current = static_cast<TOrderItem*>(OwnerStandIn());
+  TOrderItem* current = CurrentEntry();
   if (current != this) return current->Activate(notify);
   Status = kStatusActive;
   QueueCallback();
 }
 
 void TOrderItem::Deactivate(bool notify) {
-  TOrderItem* current = static_cast<TOrderItem*>(OwnerStandIn());
+  TOrderItem* current = CurrentEntry();
   if (current != this) return current->Deactivate(notify);
   if (OrderType != nullptr && OrderType->GTCFlag == 'Y') return;
   if (!IsLive()) {
@@ -311,7 +312,7 @@ void TOrderItem::Deactivate(bool notify) {
 }
 
 void TOrderItem::Expire() {
-  TOrderItem* current = static_cast<TOrderItem*>(OwnerStandIn());
+  TOrderItem* current = CurrentEntry();
   if (current != this) return current->Expire();
   SetTimeStamp(kStampDeleted);
   NotifyOwners(OwnerAction::Expire);
@@ -329,7 +330,7 @@ void TOrderItem::Expire() {
 }
 
 bool TOrderItem::Purge(DateTime limit) {
-  TOrderItem* current = static_cast<TOrderItem*>(OwnerStandIn());
+  TOrderItem* current = CurrentEntry();
   if (current != this) return current->Purge(limit);
   NotifyOwners(OwnerAction::Purge, limit);
   if (!IsPurgeable(limit)) return false;

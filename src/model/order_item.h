@@ -177,7 +177,6 @@ class TOrderItem : public TUUIDStreamable {
   // Once purgeable, drops the order's whole history from the queue (every entry leaves every
   // list first) and frees it, this entry included. True when it did.
   bool Purge(DateTime limit) override;
-  TUUIDStreamable* OwnerStandIn() override;
 
  protected:
   void CopyExtraFrom(const TStreamable& source) override;
@@ -186,6 +185,7 @@ class TOrderItem : public TUUIDStreamable {
   friend class TOrderList;
   friend class TOrderQ;
 
+  TOrderItem* CurrentEntry();
   // The clone that closes a live order: the given status, the newest sequence of the history.
   TOrderItem* AddClosingClone(TOrderStatus status, std::int32_t uuidStatus);
   void QueueCallback() const;

@@ -120,6 +120,7 @@ void TOrderList::Rename(std::string_view newID) {
   for (auto& entry : entries_) {
     entry->ID = id_;
     entry->DisplayID = id_;
+    if (queue_ != nullptr) queue_->watchLists_.Rekey(entry.get());
   }
 }
 
@@ -163,26 +164,44 @@ void TOrderList::ReadEntries(TMemoryStream& stream) {
 void TOrderList::CurrentChanged(TOrderItem* previous) {
   TOrderItem* current = CurrentOrder();
   if (current == previous) return;
-  if (previous != nullptr) {
-    if (current != nullptr) previous->MoveBelongsTo(*current);
-    if (previous->Contract != nullptr && (current == nullptr || previous->Contract != current->Contract)) {
-      previous->Contract->RemoveOwner(previous);
-      previous = nullptr;
-    }
-  }
-  if (current != nullptr && current->Contract != nullptr) current->Contract->MoveOwner(previous, current);
+  if (previous != nullptr && current != nullptr) previous->MoveBelongsTo(*current);
+  LinkContract(current != nullptr ? current->Contract : nullptr);
+}
+
+void TOrderList::LinkContract(TContractItem* contract) {
+  if (contract == ownedContract_) return;
+  if (ownedContract_ != nullptr) ownedContract_->RemoveOwner(this);
+  ownedContract_ = contract;
+  if (contract != nullptr) contract->AddOwner(this);
 }
 
 void TOrderList::Release(TOrderItem& entry) {
-  if (entry.Contract != nullptr) entry.Contract->RemoveOwner(&entry);
   if (queue_ != nullptr) queue_->EntryLeaving(entry);
   if (context_ != nullptr) context_->ForgetOrderEntry(entry);
 }
 
 void TOrderList::ReleaseAll() {
+  LinkContract(nullptr);
   if (released_) return;
   released_ = true;
   for (auto& entry : entries_) Release(*entry);
+}
+
+void TOrderList::Activate(bool notify) {
+  if (TOrderItem* current = CurrentOrder()) current->Activate(notify);
+}
+
+void TOrderList::Deactivate(bool notify) {
+  if (TOrderItem* current = CurrentOrder()) current->Deactivate(notify);
+}
+
+void TOrderList::Expire() {
+  if (TOrderItem* current = CurrentOrder()) current->Expire();
+}
+
+bool TOrderList::Purge(DateTime limit) {
+  TOrderItem* current = CurrentOrder();
+  return current != nullptr && current->Purge(limit);
 }
 
 std::unique_ptr<TOrderItem> TOrderList::Extract(std::size_t index) {

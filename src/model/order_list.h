@@ -1,6 +1,7 @@
 // TOrderList: the history of one order, newest snapshot first by OrderHistorySeq. It owns
-// its entries. The current entry (entry 0) alone stands for the order in its contract's owner
-// list: ownership moves with every change of the current entry and is never shared.
+// its entries. The history, not an entry, stands for the order in its contract's owner list:
+// one link per order, which always reaches the current entry, however the entries change, and
+// leaves before any entry is freed. Entries are never owners themselves.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +13,13 @@
 #include "model/order_item.h"
 #include "model/streamable.h"
 
+
 namespace razadur {
 
+class TContractItem;
 class TOrderQ;
 
-class TOrderList : public TStreamable {
+class TOrderList : public TUUIDStreamable {
  public:
   explicit TOrderList(std::string_view id = {}, OrderContext* context = nullptr);
   ~TOrderList() override;
@@ -50,7 +53,8 @@ class TOrderList : public TStreamable {
   // The oldest entry with OldStatus is freed; every other one becomes part filled, and the
   // newest of those comes to the front (becoming filled when NewStatus is filled).
   void ReplaceStatus(TOrderStatus oldStatus, TOrderStatus newStatus);
-  // The history's and every entry's ID and DisplayID (cut to 10 characters).
+  // The history's and every entry's ID and DisplayID (cut to 10 characters). A history in a
+  // queue is renamed through TOrderQ::RenameHistory, which also moves it to its new key.
   void Rename(std::string_view newID);
   // The highest OrderHistorySeq of the entries (0 for none).
   std::int32_t HighestHistorySeq() const;
@@ -60,26 +64,39 @@ class TOrderList : public TStreamable {
   void WriteEntries(TMemoryStream& stream) const;
   void ReadEntries(TMemoryStream& stream);
 
-  // Every entry leaves every list it is on (its contract's owners, the watch lists, the
-  // context's lists); the entries stay.
+  // The history leaves its contract's owner list and every entry leaves every list it is on
+  // (the watch lists, the context's lists); the entries stay.
   void ReleaseAll();
+
+  // The contract whose owner list holds this history, if any.
+  TContractItem* OwnedContract() const { return ownedContract_; }
 
   std::unique_ptr<TStreamable> Create() const override { return std::make_unique<TOrderList>("", context_); }
   std::string_view ClassName() const override { return "TOrderList"; }
+  // The contract's life cycle reaches the order's current entry.
+  void Activate(bool notify) override;
+  void Deactivate(bool notify) override;
+  void Expire() override;
+  // True when the order was purged, which frees this history: nothing of it may be touched
+  // afterwards.
+  bool Purge(DateTime limit) override;
 
  private:
   friend class TOrderQ;
 
   std::int32_t InsertAt(std::size_t index, std::unique_ptr<TOrderItem> entry);
-  // Ownership of the order moves from the entry that was current to the one that is now.
+  // The current entry changed: it takes the group UUIDs, and the history's link follows the
+  // current entry's contract.
   void CurrentChanged(TOrderItem* previous);
-  // The entry leaves its contract's owner list, the watch lists and the context's lists.
+  void LinkContract(TContractItem* contract);
+  // The entry leaves the watch lists and the context's lists.
   void Release(TOrderItem& entry);
   std::unique_ptr<TOrderItem> Extract(std::size_t index);
 
   std::string id_;
   OrderContext* context_ = nullptr;
   TOrderQ* queue_ = nullptr;
+  TContractItem* ownedContract_ = nullptr;
   bool loading_ = false;
   // Set once every entry has left the other lists; a new entry clears it.
   bool released_ = false;

@@ -406,11 +406,7 @@ TOrderList* TOrderQ::RenameHistory(TOrderList& history, std::string_view newID) 
     // The host's ID has a history already: the renamed entries join it.
     history.Rename(id);
     while (history.Count() > 0) {
-      TOrderItem* moving = history.At(history.Count() - 1);
-      const bool wasCurrent = moving == history.CurrentOrder();
-      std::unique_ptr<TOrderItem> entry = history.Extract(static_cast<std::size_t>(history.Count() - 1));
-      if (wasCurrent && entry->Contract != nullptr) entry->Contract->RemoveOwner(entry.get());
-      holder->AddOrder(std::move(entry));
+      holder->AddOrder(history.Extract(static_cast<std::size_t>(history.Count() - 1)));
     }
     holder->Fresh = holder->Fresh && history.Fresh;
     if (holder->LinkedOrder.empty()) holder->LinkedOrder = history.LinkedOrder;

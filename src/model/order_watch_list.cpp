@@ -12,26 +12,52 @@ namespace razadur {
 void TOrderWatchList::Add(TOrderItem* entry) {
   if (entry == nullptr) return;
   std::lock_guard lock(lock_);
-  if (std::find(entries_.begin(), entries_.end(), entry) == entries_.end()) entries_.push_back(entry);
+  if (places_.count(entry) != 0) return;
+  entries_.push_back(entry);
+  places_.emplace(entry, Place{std::prev(entries_.end()), entry->ID});
+  byID_[entry->ID].push_back(entry);
+}
+
+void TOrderWatchList::Unindex(const TOrderItem* entry, const std::string& id) {
+  const auto found = byID_.find(id);
+  if (found == byID_.end()) return;
+  std::erase(found->second, entry);
+  if (found->second.empty()) byID_.erase(found);
+}
+
+void TOrderWatchList::EraseLocked(const TOrderItem* entry) {
+  const auto place = places_.find(entry);
+  if (place == places_.end()) return;
+  Unindex(entry, place->second.id);
+  entries_.erase(place->second.at);
+  places_.erase(place);
 }
 
 bool TOrderWatchList::RemoveFirstWithID(std::string_view orderID) {
   std::lock_guard lock(lock_);
-  const auto found =
-      std::find_if(entries_.begin(), entries_.end(), [&](const TOrderItem* entry) { return entry->ID == orderID; });
-  if (found == entries_.end()) return false;
-  entries_.erase(found);
+  const auto found = byID_.find(std::string(orderID));
+  if (found == byID_.end()) return false;
+  EraseLocked(found->second.front());
   return true;
 }
 
 void TOrderWatchList::Remove(const TOrderItem* entry) {
   std::lock_guard lock(lock_);
-  std::erase(entries_, entry);
+  EraseLocked(entry);
+}
+
+void TOrderWatchList::Rekey(const TOrderItem* entry) {
+  std::lock_guard lock(lock_);
+  const auto place = places_.find(entry);
+  if (place == places_.end() || place->second.id == entry->ID) return;
+  Unindex(entry, place->second.id);
+  place->second.id = entry->ID;
+  byID_[entry->ID].push_back(entry);
 }
 
 bool TOrderWatchList::Contains(const TOrderItem* entry) const {
   std::lock_guard lock(lock_);
-  return std::find(entries_.begin(), entries_.end(), entry) != entries_.end();
+  return places_.count(entry) != 0;
 }
 
 std::size_t TOrderWatchList::Count() const {
@@ -52,8 +78,9 @@ void TOrderWatchList::Tick() {
   std::vector<std::string> failed;
   {
     std::lock_guard lock(lock_);
-    for (std::size_t i = entries_.size(); i-- > 0;) {
-      TOrderItem& entry = *entries_[i];
+    for (auto it = entries_.end(); it != entries_.begin();) {
+      --it;
+      TOrderItem& entry = **it;
       std::int32_t& count = CountOf(entry);
       if (count > INT32_MIN) --count;
       if (count > 0) continue;
@@ -64,7 +91,10 @@ void TOrderWatchList::Tick() {
         case OrderWatch::Queued: failure = entry.OrderStatus == TOrderStatus::osQueued; break;
       }
       if (failure) failed.push_back(entry.ID);
-      entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+      const auto place = places_.find(&entry);
+      Unindex(&entry, place->second.id);
+      places_.erase(place);
+      it = entries_.erase(it);
     }
   }
   // Queued last entry first, as the list was walked.
@@ -84,6 +114,12 @@ void TOrderWatchLists::Remove(const TOrderItem* entry) {
   Cancel.Remove(entry);
   Sent.Remove(entry);
   Queued.Remove(entry);
+}
+
+void TOrderWatchLists::Rekey(const TOrderItem* entry) {
+  Cancel.Rekey(entry);
+  Sent.Rekey(entry);
+  Queued.Rekey(entry);
 }
 
 }  // namespace razadur

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <mutex>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace razadur {
@@ -28,8 +31,9 @@ class TOrderWatchList {
   void Add(TOrderItem* entry);
   // The first entry with the order ID; false when none.
   bool RemoveFirstWithID(std::string_view orderID);
-  // Every occurrence of the entry.
   void Remove(const TOrderItem* entry);
+  // The entry's ID changed (a history renamed): it is found under the new one.
+  void Rekey(const TOrderItem* entry);
   bool Contains(const TOrderItem* entry) const;
   std::size_t Count() const;
   // One heartbeat second, last entry first: each count goes down by one, and an entry whose
@@ -38,11 +42,22 @@ class TOrderWatchList {
   void Tick();
 
  private:
+  struct Place {
+    std::list<TOrderItem*>::iterator at;
+    std::string id;  // the ID the entry is found under
+  };
+
   std::int32_t& CountOf(TOrderItem& entry) const;
+  // Takes the entry out of every index; the caller erases it from the list.
+  void Unindex(const TOrderItem* entry, const std::string& id);
+  void EraseLocked(const TOrderItem* entry);
 
   OrderWatch kind_;
   mutable std::mutex lock_;
-  std::vector<TOrderItem*> entries_;
+  // In the order added; the indexes make every removal independent of the list's length.
+  std::list<TOrderItem*> entries_;
+  std::unordered_map<const TOrderItem*, Place> places_;
+  std::unordered_map<std::string, std::vector<const TOrderItem*>> byID_;
 };
 
 struct TOrderWatchLists {
@@ -53,6 +68,7 @@ struct TOrderWatchLists {
   // The heartbeat's step: cancel, then sent, then queued.
   void Tick();
   void Remove(const TOrderItem* entry);
+  void Rekey(const TOrderItem* entry);
 };
 
 }  // namespace razadur

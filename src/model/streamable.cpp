@@ -35,38 +35,6 @@ void TUUIDStreamable::RemoveOwner(const TUUIDStreamable* owner) {
   std::erase(owners_, owner);
 }
 
-void TUUIDStreamable::MoveOwner(const TUUIDStreamable* from, TUUIDStreamable* to) {
-  if (to == nullptr || from == to) return;
-  std::lock_guard lock(ownersLock_);
-  const auto old = std::find(owners_.begin(), owners_.end(), from);
-  const bool listed = std::find(owners_.begin(), owners_.end(), to) != owners_.end();
-  if (old == owners_.end()) {
-    if (!listed) owners_.push_back(to);
-  } else if (listed) {
-    owners_.erase(old);
-  } else {
-    *old = to;
-  }
-}
-
-void TUUIDStreamable::UpdateOwnerStandIns() {
-  std::lock_guard lock(ownersLock_);
-  for (std::size_t i = 0; i < owners_.size();) {
-    TUUIDStreamable* owner = owners_[i];
-    TUUIDStreamable* standIn = owner->OwnerStandIn();
-    if (standIn == nullptr || standIn == owner) {
-      ++i;
-      continue;
-    }
-    owner->MoveBelongsTo(*standIn);
-    if (std::find(owners_.begin(), owners_.end(), standIn) != owners_.end()) {
-      owners_.erase(owners_.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      owners_[i++] = standIn;
-    }
-  }
-}
-
 bool TUUIDStreamable::HasOwner(const TUUIDStreamable* owner) const {
   std::lock_guard lock(ownersLock_);
   return std::find(owners_.begin(), owners_.end(), owner) != owners_.end();

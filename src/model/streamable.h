@@ -69,10 +69,6 @@ class TUUIDStreamable : public TStreamable {
   // cascade can come back to the same list on the same thread.
   void AddOwner(TUUIDStreamable* owner);
   void RemoveOwner(const TUUIDStreamable* owner);
-  // Ownership moves from `from` to `to`: `to` takes `from`'s place (so an owner walk in
-  // progress is not disturbed), or `from` just leaves when `to` is listed already; `to` is
-  // appended when `from` is not listed. An item is never listed twice.
-  void MoveOwner(const TUUIDStreamable* from, TUUIDStreamable* to);
   bool HasOwner(const TUUIDStreamable* owner) const;
   std::vector<TUUIDStreamable*> OwnersSnapshot() const;
   std::size_t OwnerCount() const;
@@ -83,16 +79,8 @@ class TUUIDStreamable : public TStreamable {
   // The UUIDs of the groups the item belongs to.
   void AddBelongsTo(std::string uuid);
   std::vector<std::string> BelongsToSnapshot() const;
-  // Hands the group UUIDs over to another item (ownership of an order moves to its newest
-  // entry).
+  // Hands the group UUIDs over to another item (an order's newest entry takes them).
   void MoveBelongsTo(TUUIDStreamable& to);
-
-  // The item that stands in this one's place in an owner list: itself, unless it is an
-  // older entry of a history whose newest entry has taken over.
-  virtual TUUIDStreamable* OwnerStandIn() { return this; }
-  // Re-points the owner list at each owner's stand-in; an owner whose stand-in is listed
-  // already leaves, so that no item is listed twice.
-  void UpdateOwnerStandIns();
 
   virtual void SetTimeStamp(std::int32_t kind);
   virtual bool IsPurgeable(DateTime limit) const;

@@ -183,30 +183,37 @@ TEST_F(OrderItemTest, ReplaceStatusFreesTheOldestAndPromotesTheNewestOfTheRest) 
     if (oldest != nullptr) {
       EXPECT_NE(std::find(context->forgotten.begin(), context->forgotten.end(), oldest), context->forgotten.end());
     }
-    // The current entry alone stands for the order in the contract.
-    EXPECT_TRUE(future->HasOwner(history.CurrentOrder()));
-    for (std::int32_t i = 1; i < history.Count(); ++i) EXPECT_FALSE(future->HasOwner(history.At(i)));
+    // The order stands in its contract once, through its history.
+    EXPECT_TRUE(future->HasOwner(&history));
+    for (std::int32_t i = 0; i < history.Count(); ++i) EXPECT_FALSE(future->HasOwner(history.At(i)));
   }
 }
 
-TEST_F(OrderItemTest, OwnershipOfTheContractMovesToTheCurrentEntry) {
+TEST_F(OrderItemTest, EachOrderStandsInItsContractOnceWhateverItsEntries) {
   TOrderItem* sent = AddSnapshot("812", OS::osSent);
-  EXPECT_TRUE(future->HasOwner(sent));
-  TOrderItem* working = AddSnapshot("812", OS::osWorking);
-  EXPECT_FALSE(future->HasOwner(sent));
-  EXPECT_TRUE(future->HasOwner(working));
+  TOrderList* history = sent->History();
+  EXPECT_EQ(future->OwnersSnapshot(), (std::vector<TUUIDStreamable*>{history}));
+  AddSnapshot("812", OS::osWorking);
+  AddSnapshot("812", OS::osFilled, 10, 10, 10);
   AddSnapshot("813", OS::osSent);
   EXPECT_EQ(future->OwnerCount(), 2u);
-  // An owner list pointed at an older entry is re-pointed, never doubled.
-  future->RemoveOwner(working);
-  future->AddOwner(sent);
-  future->AddOwner(working);
-  future->UpdateOwnerStandIns();
-  EXPECT_EQ(future->OwnerCount(), 2u);
-  EXPECT_TRUE(future->HasOwner(working));
-  // The queue goes: no entry is left in the contract.
+  EXPECT_EQ(history->OwnedContract(), future);
+  // A report on another contract moves the link with the current entry.
+  auto moved = Snapshot("813", OS::osWorking);
+  moved->Contract = option;
+  orders->Add(std::move(moved));
+  EXPECT_EQ(future->OwnerCount(), 1u);
+  EXPECT_EQ(option->OwnerCount(), 1u);
+  // Group UUIDs go with the current entry.
+  TOrderItem* current = orders->GetCurrentOrder("812");
+  current->AddBelongsTo("{G1}");
+  TOrderItem* next = AddSnapshot("812", OS::osFilled, 10, 10, 10);
+  EXPECT_EQ(next->BelongsToSnapshot(), (std::vector<std::string>{"{G1}"}));
+  EXPECT_TRUE(current->BelongsToSnapshot().empty());
+  // The queue goes: no order is left in any contract.
   orders.reset();
   EXPECT_EQ(future->OwnerCount(), 0u);
+  EXPECT_EQ(option->OwnerCount(), 0u);
 }
 
 TEST_F(OrderItemTest, ExchangeCloseCancelsALiveOrderOnce) {

@@ -306,8 +306,7 @@ TEST_F(OrderQueueTest, MatchedOrderJoinsAHistoryThatTheHostIDHasAlready) {
   EXPECT_EQ(history->At(0), early);
   EXPECT_EQ(history->At(1), pending);
   EXPECT_EQ(pending->ID, "812");
-  EXPECT_TRUE(future->HasOwner(early));
-  EXPECT_FALSE(future->HasOwner(pending));
+  EXPECT_EQ(future->OwnersSnapshot(), (std::vector<TUUIDStreamable*>{history}));
 }
 
 TEST_F(OrderQueueTest, HistoriesRoundTripThroughTheStreamHeldAndUnsentOrdersIncluded) {
@@ -335,9 +334,9 @@ TEST_F(OrderQueueTest, HistoriesRoundTripThroughTheStreamHeldAndUnsentOrdersIncl
   EXPECT_FALSE(loaded.FindOrderList("812", false)->Fresh);
   EXPECT_EQ(loaded.GetCurrentOrder("S2")->OrderType, stop);
   EXPECT_EQ(loaded.GetCurrentOrder("N3")->TraderAccount, account);
-  // Each order stands in its contract again, through its current entry.
+  // Each order stands in its contract again.
   EXPECT_EQ(future->OwnerCount(), 3u);
-  EXPECT_TRUE(future->HasOwner(loaded.GetCurrentOrder("812")));
+  EXPECT_TRUE(future->HasOwner(loaded.FindOrderList("812", false)));
   // Held orders wait on their contract again; new numbers start above the stored ones.
   EXPECT_EQ(loaded.HeldOrderContracts(), (std::vector<std::string>{"LMECUMAR27"}));
   EXPECT_EQ(loadContext.heldCounter, 2);
