@@ -19,7 +19,7 @@ bool HandleCloseRequest(TClassAPI& session);
 // direction indicator expired.
 void SendPendingSubscriptions(TClassAPI& session);
 void AgeSubscribedPrices(TClassAPI& session);
-// Step 4, the order failure watch lists: cancel, sent, queued, each count down by a second,
+// Step 4, after the prices: the order failure watch lists (cancel, sent, queued) count down a second,
 // while a user is logged on and no download runs.
 void TickOrderWatchLists(TClassAPI& session);
 // Step 5: nqMemoryWarning when the memory in use reaches MemoryWarningLevel percent, at most
