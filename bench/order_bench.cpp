@@ -96,7 +96,7 @@ Model BuildModel() {
 }
 
 std::unique_ptr<TOrderItem> Snapshot(const Model& model, int order, int step) {
-  auto entry = std::make_unique<TOrderItem>(&model.session->OrderModelContext);
+  auto entry = std::make_unique<TOrderItem>(model.session->OrderModel.get());
   entry->ID = std::to_string(100000 + order);
   entry->OrderStatus = kLife[step];
   entry->TargetLots = 10;
@@ -128,7 +128,7 @@ void BM_ReconcileOrderSnapshots(benchmark::State& state) {
   const Model model = BuildModel();
   for (auto _ : state) {
     state.PauseTiming();
-    auto queue = std::make_unique<TOrderQ>(&model.session->OrderModelContext);
+    auto queue = std::make_unique<TOrderQ>(model.session->OrderModel.get());
     auto snapshots = Snapshots(model, kSnapshots / kLifeLength);
     state.ResumeTiming();
     for (auto& snapshot : snapshots) queue->Add(std::move(snapshot));
@@ -150,7 +150,7 @@ void BM_BytesPerOrderHistory(benchmark::State& state) {
   std::int64_t held = 0;
   for (auto _ : state) {
     const std::int64_t before = heapBytes.load();
-    auto queue = std::make_unique<TOrderQ>(&model.session->OrderModelContext);
+    auto queue = std::make_unique<TOrderQ>(model.session->OrderModel.get());
     for (auto& snapshot : Snapshots(model, kOrders)) queue->Add(std::move(snapshot));
     held = heapBytes.load() - before;
     TMemoryStream stream;
