@@ -13,6 +13,7 @@
 #include "base/trace.h"
 #include "link/download_complete.h"
 #include "link/price_messages.h"
+#include "link/fill_message.h"
 #include "link/fixed_width.h"
 #include "link/reference_data/reference_messages.h"
 #include "link/session_receivers.h"
@@ -76,7 +77,7 @@ using PriceRoute = Route<PriceReceiver>;
 constexpr std::array kHostTable = {
     HostRoute{3002, 3002, "ignored", &IgnoreHost},
     HostRoute{3601, 3601, "TMOrder", nullptr},
-    HostRoute{3602, 3602, "TMFill", nullptr},
+    HostRoute{3602, 3602, "TMFill", &ReceiveHostFields<TMFill>},
     HostRoute{3603, 3603, "TMUserMessage", nullptr},
     HostRoute{3620, 3620, "download complete", &DownloadComplete},
     HostRoute{3621, 3621, "client report download complete", &ClientReportDownloadComplete},
@@ -120,7 +121,7 @@ constexpr std::array kPriceTable = {
     PriceRoute{67, 67, "TMHandshake", &ReceivePriceHandshakeReply},
     PriceRoute{69, 69, "TMLoginStatus", &ReceivePriceLogonStatus},
     PriceRoute{70, 79, "TMOrder", nullptr},
-    PriceRoute{80, 80, "TMFill", nullptr},
+    PriceRoute{80, 80, "TMFill", &ReceiveFixedWidth<TMFill>},
     PriceRoute{82, 83, "TMContractDate", &ReceiveFixedWidth<TMContractDate>},
     PriceRoute{84, 84, "TMPriceArray", &ReceivePriceMessage<TMPriceArray>},
     PriceRoute{85, 86, "TMSettlementPrice", &ReceivePriceMessage<TMSettlementPrice>},

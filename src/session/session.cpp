@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "session/callback_thread.h"
+#include "base/callback_builders.h"
 #include "base/client_path.h"
 #include "base/debug_switches.h"
 #include "base/number_text.h"
@@ -242,6 +243,27 @@ bool TClassAPI::HoldIfUpdatesLocked(std::string_view message, TPriceSource sourc
 }
 
 bool TClassAPI::UpdatesLocked() const { return HeldUpdates.UpdatesLocked(); }
+
+void TClassAPI::SendConfirmMsg(std::string_view orderID, int status) {
+  RingScope ring("TMOrder.ReceiveFields - SendConfirmMsg");
+  if (DebugOn(kDebugging)) TraceLine("TMOrder.ReceiveFields - SendConfirmMsg");
+  if (!UserMessageQ) return;
+  const std::string id(orderID);
+  auto message = std::make_unique<TUserMessage>();
+  switch (status) {
+    case 2: message->Content = "Order received by host for " + id; break;
+    case 11: message->Content = "Cancellation received by host for order " + id; break;
+    case 12: message->Content = "Amendment received by host for order " + id; break;
+    default: message->Content = "Fill received for order " + id; break;
+  }
+  std::lock_guard lock(ModelLock);
+  message->Sequence = std::to_string(NextUserMessageID());
+  message->IsAlert = TAlert::alNormal;
+  message->Status = TAlertStatus::altPending;
+  const std::string sequence = message->Sequence;
+  if (!UserMessageQ->Add(std::move(message)).inserted) return;
+  if (!Downloading && NotifyAllMessages) QueueMessageCallback(sequence);
+}
 
 void TClassAPI::ContractFileUnusable() {
   RepositoryValid = false;

@@ -102,6 +102,7 @@ class TClassAPI : public TLinkSession {
   void KeepLogonRecord(bool olderForm) override;
   bool HoldIfUpdatesLocked(std::string_view message, TPriceSource source) override;
   bool UpdatesLocked() const override;
+  void SendConfirmMsg(std::string_view orderID, int status) override;
 
   // Methods of the session itself.
   std::string GetPassword() const override;
