@@ -370,6 +370,9 @@ std::optional<TriggerMoment> TriggerToUTC(std::string_view dateText, std::string
   return TriggerMoment{FormatDateTime("yyyymmdd", utc), FormatDateTime("hhnnss", utc)};
 }
 
+// "Generic value not set/known error".
+constexpr std::int32_t kInvalidValueCode = 11;
+
 OrderDetailResult SetFromOrderDetail(TOrderItem& entry, const TOrderDetail& record, std::string_view orderID,
                                      TOrderQ* queue) {
   OrderContext* context = entry.Context();
@@ -391,9 +394,10 @@ OrderDetailResult SetFromOrderDetail(TOrderItem& entry, const TOrderDetail& reco
       code != 0) {
     return {code, {}};
   }
-  // Checked before a held-order number is drawn, so a bad trigger spends nothing.
+  // Checked before a held-order number is drawn, so a bad trigger spends nothing. A date or
+  // time that names no moment is the caller's bad value (11), not an unexpected error.
   const std::optional<TriggerMoment> trigger = TriggerToUTC(record.TriggerDate, record.TriggerTime);
-  if (!trigger) return {99, {}};
+  if (!trigger) return {kInvalidValueCode, {}};
 
   if (orderType->IsSynthetic()) {
     entry.OrderStatus = TOrderStatus::osHeldOrder;

@@ -243,7 +243,8 @@ struct OrderDetailResult {
 };
 
 // Fills a freshly created entry from a new-order record. Every check runs before anything is
-// drawn or changed (an invalid trigger gives 99 before a held-order number is spent). The
+// drawn or changed (a trigger date or time that names no moment gives 11 before a held-order
+// number is spent). The
 // queue matches the entry against a pending local order when given.
 OrderDetailResult SetFromOrderDetail(TOrderItem& entry, const TOrderDetail& record, std::string_view orderID,
                                      TOrderQ* queue);

@@ -358,8 +358,9 @@ TEST_F(OrderItemTest, NewOrderChecksStopAtTheFirstFailureBeforeAnythingIsDrawn) 
       {"ACC1", "SynthStop", "JUN27", "1", "", 1, 22},   {"ACC1", "Market", "MAR27", "1", "", 1, 21},
       {"ACC1", "Auto", "MAR27", "1", "", 1, 39},        {"ACC1", "SynthStop", "MAR27", "", "", 1, 24},
       {"ACC1", "SynthStop", "MAR27", "x", "", 1, 27},   {"ACC1", "SynthStop", "MAR27", "1", "", 0, 29},
-      {"ACC1", "SynthStop", "MAR27", "1", "31022024", 1, 99},
-      {"ACC1", "SynthStop", "MAR27", "1", "0102202x", 1, 99},
+      {"ACC1", "SynthStop", "MAR27", "1", "31022024", 1, 11},
+      {"ACC1", "SynthStop", "MAR27", "1", "0102202x", 1, 11},
+      {"ACC1", "SynthStop", "MAR27", "1", "32012027", 1, 11},
   };
   for (const Case& c : cases) {
     TOrderDetail record;
@@ -376,6 +377,18 @@ TEST_F(OrderItemTest, NewOrderChecksStopAtTheFirstFailureBeforeAnythingIsDrawn) 
     EXPECT_EQ(SetFromOrderDetail(entry, record, "900", orders.get()).code, c.expected) << c.account << c.type;
     EXPECT_TRUE(entry.ID.empty());
   }
+  // A trigger date without its time is bad input as well.
+  TOrderDetail noTime;
+  noTime.TraderAccount = "ACC1";
+  noTime.OrderType = "SynthStop";
+  noTime.Exchange = "LME";
+  noTime.ContractName = "CU";
+  noTime.ContractDate = "MAR27";
+  noTime.Price = "1";
+  noTime.Lots = 1;
+  noTime.TriggerDate = "01022027";
+  TOrderItem entry(context.get());
+  EXPECT_EQ(SetFromOrderDetail(entry, noTime, "900", orders.get()).code, 11);
   // No held-order number was spent.
   EXPECT_EQ(context->heldCounter, 0);
 }
