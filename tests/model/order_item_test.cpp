@@ -352,6 +352,7 @@ TEST_F(OrderItemTest, NewOrderChecksStopAtTheFirstFailureBeforeAnythingIsDrawn) 
     std::string account, type, date, price, triggerDate;
     std::int32_t lots;
     std::int32_t expected;
+    std::string triggerTime = "120000";
   };
   const Case cases[] = {
       {"NONE", "SynthStop", "MAR27", "1", "", 1, 9},    {"VIEW", "SynthStop", "MAR27", "1", "", 1, 34},
@@ -361,6 +362,7 @@ TEST_F(OrderItemTest, NewOrderChecksStopAtTheFirstFailureBeforeAnythingIsDrawn) 
       {"ACC1", "SynthStop", "MAR27", "1", "31022024", 1, 11},
       {"ACC1", "SynthStop", "MAR27", "1", "0102202x", 1, 11},
       {"ACC1", "SynthStop", "MAR27", "1", "32012027", 1, 11},
+      {"ACC1", "SynthStop", "MAR27", "1", "01022027", 1, 11, ""},
   };
   for (const Case& c : cases) {
     TOrderDetail record;
@@ -372,23 +374,11 @@ TEST_F(OrderItemTest, NewOrderChecksStopAtTheFirstFailureBeforeAnythingIsDrawn) 
     record.Price = c.price;
     record.Lots = c.lots;
     record.TriggerDate = c.triggerDate;
-    record.TriggerTime = "120000";
+    record.TriggerTime = c.triggerTime;
     TOrderItem entry(context.get());
     EXPECT_EQ(SetFromOrderDetail(entry, record, "900", orders.get()).code, c.expected) << c.account << c.type;
     EXPECT_TRUE(entry.ID.empty());
   }
-  // A trigger date without its time is bad input as well.
-  TOrderDetail noTime;
-  noTime.TraderAccount = "ACC1";
-  noTime.OrderType = "SynthStop";
-  noTime.Exchange = "LME";
-  noTime.ContractName = "CU";
-  noTime.ContractDate = "MAR27";
-  noTime.Price = "1";
-  noTime.Lots = 1;
-  noTime.TriggerDate = "01022027";
-  TOrderItem entry(context.get());
-  EXPECT_EQ(SetFromOrderDetail(entry, noTime, "900", orders.get()).code, 11);
   // No held-order number was spent.
   EXPECT_EQ(context->heldCounter, 0);
 }
