@@ -176,10 +176,10 @@ TEST_F(PriceSessionTest, CountedPriceSubscriptionsBringPricesToTheExportsAndCall
   const hostsim::PriceArrayValues sent = feed.PricesOf(MarchKey());
   TPriceRec record = Prices(kMarch);
   EXPECT_EQ(PriceOf(record, 0), std::stod(sent.bid.price));
-  EXPECT_EQ(record.Prices[0].Volume, sent.bid.volume);
+  EXPECT_EQ(+record.Prices[0].Volume, sent.bid.volume);
   EXPECT_EQ(PriceOf(record, 1), std::stod(sent.offer.price));
   EXPECT_EQ(PriceOf(record, 5), std::stod(sent.last.price));
-  EXPECT_EQ(record.Prices[25].Volume, sent.totalVolume);
+  EXPECT_EQ(+record.Prices[25].Volume, sent.totalVolume);
   EXPECT_EQ(record.ChangeMask & 0x23u, 0x23u);
   EXPECT_EQ(Prices(kMarch).ChangeMask, 0u);
   const auto& ticker = Last(nqTickerUpdate);
@@ -216,14 +216,14 @@ TEST_F(PriceSessionTest, DepthOfFiveAndOfTwentyFiveLevelsReachesTheSlots) {
     const bool held = (slot >= 30 && slot <= 34) || (slot >= 50 && slot <= 54);
     EXPECT_EQ(SlotBlank(record, slot), !held) << slot;
   }
-  EXPECT_EQ(record.Prices[50].Volume, 20);
+  EXPECT_EQ(+record.Prices[50].Volume, 20);
 
   // Twenty-five bid levels claimed: the twenty entries are all bids, no offer is read.
   ASSERT_TRUE(priceServer.SendFrame(feed.DepthMessage(MarchKey(), 25, 5)));
   ASSERT_TRUE(WaitForCount(nqDOMUpdate, 2));
   record = Prices(kMarch);
   for (int slot = 30; slot < 70; ++slot) EXPECT_EQ(SlotBlank(record, slot), slot >= 50) << slot;
-  EXPECT_EQ(record.Prices[49].Volume, 29);
+  EXPECT_EQ(+record.Prices[49].Volume, 29);
   EXPECT_EQ(Trim(Last(nqDOMUpdate).text(offsetof(nqContractCallbackRecord, ContractDate))), kMarch);
 
   // A commodity, then one of its contracts: one request for the commodity only.
@@ -282,7 +282,7 @@ TEST_F(PriceSessionTest, SettlementGenericBlankingAndConnectivityMessages) {
   TPriceDetailRec generic{};
   ASSERT_EQ(nqGetGenericPrice(kExchange.c_str(), kCommodity.c_str(), kMarch.c_str(), 27, 2, &generic), NQ_SUCCESS);
   EXPECT_STREQ(generic.Price, "101.5");
-  EXPECT_EQ(generic.Volume, 7);
+  EXPECT_EQ(+generic.Volume, 7);
   ASSERT_EQ(nqGetGenericPrice(kExchange.c_str(), kCommodity.c_str(), kMarch.c_str(), 26, 5, &generic), NQ_SUCCESS);
   EXPECT_STREQ(generic.Price, "0.000");
   EXPECT_EQ(nqGetGenericPrice(kExchange.c_str(), kCommodity.c_str(), "NOSUCH", 26, 1, &generic), NQ_UNKNOWN_CONTRACT);
@@ -291,7 +291,7 @@ TEST_F(PriceSessionTest, SettlementGenericBlankingAndConnectivityMessages) {
   ASSERT_TRUE(WaitForCount(nqBlankPricesCallback, 1));
   const TPriceRec blanked = Prices(kMarch);
   EXPECT_TRUE(SlotBlank(blanked, 0));
-  EXPECT_EQ(blanked.Prices[0].Volume, 0);
+  EXPECT_EQ(+blanked.Prices[0].Volume, 0);
   EXPECT_EQ(blanked.ChangeMask & 0x181Fu, 0x181Fu);
   EXPECT_FALSE(SlotBlank(blanked, 5));
 
