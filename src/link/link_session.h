@@ -54,7 +54,7 @@ struct TLinkSettings {
   std::atomic<int> PriceAddressIndex{0};
   TAddressQ PriceAddresses;
   // Senders take a copy of the pointer for one send; a connection is freed only once no
-  // sender holds it (session/session_connections.h).
+  // sender holds it (FreeConnection).
   TSharedSlot<TConnection> HostConnection;
   TSharedSlot<TConnection> PriceConnection;
   int PriceReconnect = 10;
