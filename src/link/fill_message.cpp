@@ -65,7 +65,7 @@ void SubscribePositional(TLinkSession& session, TContractItem& contract) {
 
 // The fill's UUID joins its order's current entry's owners and its own group, once.
 void RegisterFillUUID(TLinkSession& session, TFill& fill) {
-  if (TOrderQ* orders = session.Orders()) {
+  if (TOrderQ* orders = session.OrderQ.get()) {
     if (TOrderItem* order = orders->GetCurrentOrder(fill.OrderID)) order->AddOwner(&fill);
   }
   for (const std::string& uuid : fill.BelongsToSnapshot()) {
@@ -99,7 +99,7 @@ void StoreAndAnnounce(TLinkSession& session, std::unique_ptr<TFill> created, TFi
       }
     }
     if (added->FillType == TFillType::fltpFILL) {
-      if (TOrderQ* orders = session.Orders()) orders->IncNoOfFills(added->OrderID);
+      if (TOrderQ* orders = session.OrderQ.get()) orders->IncNoOfFills(added->OrderID);
     }
   }
   const std::string callbackID = fill.CallbackOrderID();

@@ -27,7 +27,6 @@ class CorvalinxLibrary;
 }
 
 class TConnection;
-class TOrderQ;
 
 // Set by the caller's exports, mostly before nqReady (the SSL group is refused once the
 // connection it names exists); the atomics are read by the connections at link up and by the
@@ -167,8 +166,6 @@ class TLinkSession : public TModelContext, public TLinkSettings, public TLogonSt
   virtual bool HoldIfUpdatesLocked(std::string_view message, TPriceSource source) = 0;
   virtual bool UpdatesLocked() const = 0;
 
-  // The order queue that fills are counted on; nullptr while the session holds none.
-  virtual TOrderQ* Orders() { return nullptr; }
   // Stores the confirmation user message of an order event (2 received by the host, 11 a
   // cancellation, 12 an amendment, any other a fill) and announces it when every message is.
   virtual void SendConfirmMsg(std::string_view orderID, int status) = 0;

@@ -12,6 +12,9 @@
 #include "link/tag_value_fields.h"
 #include "model/fill_queue.h"
 #include "model/model_positions.h"
+#include "model/order_context.h"
+#include "model/order_item.h"
+#include "model/order_queue.h"
 #include "model/trader_position.h"
 #include "model/user_message_queue.h"
 #include "model/model_fixture.h"
@@ -37,6 +40,7 @@ class FillMessageTest : public ModelTest {
     ClearCallbacks();
     S().FillQ = std::make_unique<TFillQ>(S().PositionModel.get());
     S().UserMessageQ = std::make_unique<TUserMessageQ>();
+    S().OrderQ = std::make_unique<TOrderQ>(S().OrderModel.get());
     TCommodity* commodity = AddCommodity("CME", "ZN");
     commodity->OnePoint = 10;
     contract_ = AddContract(commodity, "F", "Mar27");
@@ -116,6 +120,19 @@ TEST_F(FillMessageTest, RepeatedFillUpdatesInPlaceIsAnnouncedTwiceAndNettedOnce)
   EXPECT_EQ(S().UserMessageQ->ItemAt(0)->Content, "Fill received for order O1001");
   EXPECT_TRUE(contract_->ForcedSubscription);
   EXPECT_EQ(S().ContractQ->Positions().size(), 1u);
+}
+
+TEST_F(FillMessageTest, FillsAreCountedOnTheirOrderOnceAndOwnedByItsCurrentEntry) {
+  auto entry = std::make_unique<TOrderItem>(S().OrderModel.get());
+  entry->ID = "O31";
+  entry->Contract = contract_;
+  TOrderItem* order = S().OrderQ->Add(std::move(entry)).entry;
+  ASSERT_NE(order, nullptr);
+  HostFill("31", "1", "1", "2");
+  HostFill("31", "1", "1", "2");
+  HostFill("32", "2", "1", "1");  // an external fill is not counted
+  EXPECT_EQ(S().OrderQ->GetCurrentOrder("O31")->NoOfFills, 1);
+  EXPECT_TRUE(S().OrderQ->GetCurrentOrder("O31")->HasOwner(S().FillQ->FindFill("31")));
 }
 
 TEST_F(FillMessageTest, FillTypesGiveTheirCallbackOrderIDsKeysAndPositions) {
