@@ -294,8 +294,7 @@ TEST_F(ReferenceSessionTest, FixedWidthFormsFromThePriceFeedGiveTheSameModelPlai
     ExportedModel feedModel;
     EXPECT_TRUE(testing::WaitFor([&] {
       feedModel = ReadModel();
-      return feedModel.contracts.size() >= hostModel.contracts.size() &&
-             feedModel.accounts.size() >= hostModel.accounts.size();
+      return feedModel == hostModel;
     }, kLinkLimit));
     EXPECT_EQ(feedModel, hostModel);
     nqLogOff();
