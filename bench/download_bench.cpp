@@ -4,10 +4,14 @@
 // start-up load of the saved files.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,13 +62,14 @@ bool PollUntil(const std::function<bool()>& condition) {
 }
 
 // libCorvalinx.so is built beside libRAZADUR.so, one folder above the benchmark programs.
-std::string CorvalinxFolder() {
+std::unique_ptr<platform::CorvalinxLibrary> LoadCorvalinx() {
   const std::string program = platform::ProgramFolder();
   const std::string above = std::filesystem::path(program).parent_path().parent_path().string() + "/";
   for (const std::string& folder : {program, above}) {
-    if (std::filesystem::exists(platform::JoinPath(folder, platform::kCorvalinxFileName))) return folder;
+    auto library = std::make_unique<platform::CorvalinxLibrary>(folder);
+    if (library->HasPasswordEncryption()) return library;
   }
-  return program;
+  return nullptr;
 }
 
 // The simulated host and price feed, and a client folder of its own for the data files.
@@ -108,8 +113,8 @@ class DownloadRig {
     }
     nqSetHostAddress("127.0.0.1", hostServer_.portText().c_str());
     nqSetPriceAddress("127.0.0.1", priceServer_.portText().c_str());
-    Session()->SSLLibrary = std::make_unique<platform::CorvalinxLibrary>(CorvalinxFolder());
-    if (!Session()->SSLLibrary->HasPasswordEncryption()) return "libCorvalinx.so not found";
+    Session()->SSLLibrary = LoadCorvalinx();
+    if (!Session()->SSLLibrary) return "libCorvalinx.so not found";
     if (nqReady() != NQ_SUCCESS) return "nqReady failed";
     if (!PollUntil([] { return Session()->GetEncryption() != "NONE"; })) return "no handshake reply";
     return {};
@@ -142,6 +147,27 @@ class DownloadRig {
   hostsim::LogonHost logonHost_{hostServer_, &priceServer_};
 };
 
+// Seconds per iteration over the goal's seconds: at most 1 meets the goal.
+void ReportGoal(benchmark::State& state, double seconds, double goalSeconds) {
+  state.counters["time/goal"] =
+      seconds / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)) / goalSeconds;
+}
+
+using Stopwatch = std::chrono::steady_clock;
+
+double SecondsSince(Stopwatch::time_point start) {
+  return std::chrono::duration<double>(Stopwatch::now() - start).count();
+}
+
+// Bytes of the process resident in memory.
+double ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  double pages = 0;
+  double resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
 bool CheckConfig(benchmark::State& state) {
   if (hostsim::DownloadContractCount(DownloadConfig()) == kContracts) return true;
   state.SkipWithError("the download does not hold 100,000 contracts");
@@ -154,16 +180,40 @@ bool Failed(benchmark::State& state, const std::string& error) {
   return true;
 }
 
+// What the session holds after a real download and the contract file's write, resident:
+// goal 600 bytes a contract. Runs first, in a process that has downloaded nothing yet.
+void BM_MemoryAfterDownload(benchmark::State& state) {
+  if (!CheckConfig(state)) return;
+  DownloadRig rig;
+  for (auto _ : state) {
+    if (Failed(state, rig.StartSession())) break;
+    const double before = ResidentBytes();
+    if (Failed(state, rig.LogOnAndDownload())) break;
+    if (!PollUntil([&rig] { return rig.HasFile("NorqCont.dat"); })) {
+      state.SkipWithError("the contract file was not written");
+      break;
+    }
+    const double perContract = (ResidentBytes() - before) / kContracts;
+    state.counters["resident_per_contract"] = perContract;
+    state.counters["bytes/goal"] = perContract / 600;
+    nqLogOff();
+  }
+}
+BENCHMARK(BM_MemoryAfterDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 // nqLogOn until the download-complete callback, with every contract in the model.
 void BM_DownloadFromHost(benchmark::State& state) {
   if (!CheckConfig(state)) return;
   DownloadRig rig;
+  double seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     rig.RemoveDataFiles();
     if (Failed(state, rig.StartSession())) break;
     state.ResumeTiming();
+    const auto start = Stopwatch::now();
     if (Failed(state, rig.LogOnAndDownload())) break;
+    seconds += SecondsSince(start);
     state.PauseTiming();
     std::int32_t count = 0;
     if (nqCountContracts(&count) != NQ_SUCCESS || count != kContracts) {
@@ -173,29 +223,34 @@ void BM_DownloadFromHost(benchmark::State& state) {
     if (Failed(state, rig.SaveAndLogOff())) break;
     state.ResumeTiming();
   }
+  ReportGoal(state, seconds, 0.5);
   state.SetItemsProcessed(state.iterations() * kContracts);
 }
-BENCHMARK(BM_DownloadFromHost)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_DownloadFromHost)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // From the download-complete callback: the contract file written, then nqLogOff saving the
 // data file and the logon record.
 void BM_SaveAfterDownload(benchmark::State& state) {
   if (!CheckConfig(state)) return;
   DownloadRig rig;
+  double seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     rig.RemoveDataFiles();
     if (Failed(state, rig.StartSession()) || Failed(state, rig.LogOnAndDownload())) break;
     state.ResumeTiming();
+    const auto start = Stopwatch::now();
     if (Failed(state, rig.SaveAndLogOff())) break;
+    seconds += SecondsSince(start);
   }
+  ReportGoal(state, seconds, 0.15);
   if (rig.HasFile("NorqCont.dat") && rig.HasFile("NorqInfo.dat")) {
     state.counters["contract_bytes"] = static_cast<double>(rig.Size("NorqCont.dat"));
     state.counters["info_bytes"] = static_cast<double>(rig.Size("NorqInfo.dat"));
   }
   state.SetItemsProcessed(state.iterations() * kContracts);
 }
-BENCHMARK(BM_SaveAfterDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_SaveAfterDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // nqInitialise on the saved files until every contract is in the queue.
 void BM_LoadAfterDownload(benchmark::State& state) {
@@ -205,7 +260,9 @@ void BM_LoadAfterDownload(benchmark::State& state) {
       Failed(state, rig.SaveAndLogOff())) {
     return;
   }
+  double seconds = 0;
   for (auto _ : state) {
+    const auto start = Stopwatch::now();
     if (nqInitialise('T', NQ_INTERFACE_VERSION, "BENCH", "1.0", "", 0) != NQ_SUCCESS) {
       state.SkipWithError("nqInitialise failed");
       break;
@@ -215,6 +272,7 @@ void BM_LoadAfterDownload(benchmark::State& state) {
       state.SkipWithError("the contract file was not read");
       break;
     }
+    seconds += SecondsSince(start);
     state.PauseTiming();
     const bool whole = session.RepositoryValid && session.ContractQ->Count() == kContracts;
     nqLogOff();
@@ -224,6 +282,7 @@ void BM_LoadAfterDownload(benchmark::State& state) {
       break;
     }
   }
+  ReportGoal(state, seconds, 0.15);
   state.SetItemsProcessed(state.iterations() * kContracts);
 }
 BENCHMARK(BM_LoadAfterDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

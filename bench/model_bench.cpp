@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -72,6 +73,23 @@ void BuildSession(int count) {
     s->ContractQ->Add(std::move(contract));
   }
 }
+
+// Building 100,000 contracts into the model (goal 0.2 s); time/goal at most 1 meets it.
+void BM_BuildContracts(benchmark::State& state) {
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ReplaceSession(nullptr);
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    BuildSession(kContracts);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["time/goal"] = seconds / static_cast<double>(state.iterations()) / 0.2;
+  state.SetItemsProcessed(state.iterations() * kContracts);
+  ReplaceSession(nullptr);
+}
+BENCHMARK(BM_BuildContracts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LookupByName(benchmark::State& state) {
   BuildSession(kContracts);

@@ -3,6 +3,7 @@
 // files (parse off the lock, then the merge).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -93,6 +94,17 @@ TClassAPI& BuildSession(int count) {
   return s;
 }
 
+// Seconds per iteration over the goal's seconds: at most 1 meets the goal.
+void ReportGoal(benchmark::State& state, double seconds, double goalSeconds) {
+  state.counters["time/goal"] = seconds / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)) / goalSeconds;
+}
+
+using Stopwatch = std::chrono::steady_clock;
+
+double SecondsSince(Stopwatch::time_point start) {
+  return std::chrono::duration<double>(Stopwatch::now() - start).count();
+}
+
 void BM_WriteContractFile(benchmark::State& state) {
   BenchFolder folder;
   TClassAPI& s = BuildSession(kContracts);
@@ -109,19 +121,23 @@ BENCHMARK(BM_WriteContractFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Download complete and log-off: both data files and the logon record, then the queues freed.
 void BM_SaveAtLogOff(benchmark::State& state) {
   BenchFolder folder;
+  double seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     TClassAPI& s = BuildSession(kContracts);
     state.ResumeTiming();
+    const auto start = Stopwatch::now();
     StartContractDataWrite(s);
     WaitUntil(s.ContractsWriting);
     s.SaveLogonRecord();
     ReplaceSession(nullptr);
+    seconds += SecondsSince(start);
   }
+  ReportGoal(state, seconds, 0.15);
   state.counters["info_bytes"] = static_cast<double>(folder.Size("NorqInfo.dat"));
   state.SetItemsProcessed(state.iterations() * kContracts);
 }
-BENCHMARK(BM_SaveAtLogOff)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveAtLogOff)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // A new session from the files, until every contract is in the queue.
 void BM_LoadAtStartup(benchmark::State& state) {
@@ -133,7 +149,9 @@ void BM_LoadAtStartup(benchmark::State& state) {
     s.SaveLogonRecord();
     ReplaceSession(nullptr);
   }
+  double seconds = 0;
   for (auto _ : state) {
+    const auto start = Stopwatch::now();
     ReplaceSession(std::make_unique<TClassAPI>());
     TClassAPI& s = *Session();
     s.StartupRepository();
@@ -142,13 +160,15 @@ void BM_LoadAtStartup(benchmark::State& state) {
       state.SkipWithError("the files did not load");
       break;
     }
+    seconds += SecondsSince(start);
     state.PauseTiming();
     ReplaceSession(nullptr);
     state.ResumeTiming();
   }
+  ReportGoal(state, seconds, 0.15);
   state.SetItemsProcessed(state.iterations() * kContracts);
 }
-BENCHMARK(BM_LoadAtStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadAtStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 }  // namespace razadur

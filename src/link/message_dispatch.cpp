@@ -135,10 +135,14 @@ constexpr std::array kPriceTable = {
 };
 
 template <class Table>
+auto RouteOf(const Table& table, int code) {
+  return std::find_if(table.begin(), table.end(),
+                      [code](const auto& route) { return route.first <= code && code <= route.last; });
+}
+
+template <class Table>
 auto ReceiverIn(const Table& table, int code) -> decltype(table[0].receive) {
-  const auto found = std::find_if(table.begin(), table.end(), [code](const auto& route) {
-    return route.first <= code && code <= route.last;
-  });
+  const auto found = RouteOf(table, code);
   return found == table.end() ? nullptr : found->receive;
 }
 
@@ -154,11 +158,17 @@ void ProcessPriceMessage(TLinkSession& session, const std::uint8_t* buffer, int 
   if (!code) throw std::invalid_argument("'" + codeText + "' is not a valid integer value");
   // While the session ends only the handshake reply is still read.
   if (session.Ending && *code != 67) return;
-  const PriceReceiver receive = PriceReceiverOf(*code);
-  if (receive == nullptr) {
+  const auto route = RouteOf(kPriceTable, *code);
+  if (route == kPriceTable.end()) {
     throw EUnhandledMessage("Unhandled Message Code " + std::to_string(*code));
   }
-  receive(session, buffer, length);
+  if (route->receive == nullptr) {
+    // A price code whose class is not built yet comes at the feed's rate: it goes into the
+    // call ring as a failure would, without an exception or an error log per frame.
+    TraceRoutine(RingLevel::Step, "ProcessMessage", "Unhandled Message Code " + std::to_string(*code));
+    return;
+  }
+  route->receive(session, buffer, length);
 }
 
 void KeepSequences(TLinkSession& session, int code, const TFieldsList& fields) {

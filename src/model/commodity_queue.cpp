@@ -49,7 +49,7 @@ void TCommodity::CheckExchangeDeactivation() {
   bool allInactive = true;
   {
     std::lock_guard lock(Exchange->OwnersLock());
-    const auto& commodities = Exchange->OwnersLocked();
+    const std::vector<TUUIDStreamable*> commodities = Exchange->OwnersSnapshot();
     for (const TUUIDStreamable* commodity : commodities) {
       if (commodity->Status != kStatusInactive) {
         allInactive = false;

@@ -308,19 +308,34 @@ void TContractItem::SetDeltas(const ContractFieldSource& fields, TContractTempla
   }
 }
 
-void TContractItem::StampSlot(TPriceSlot& slot) const {
+TPriceStamp TContractItem::PriceStampNow() {
   const DateParts now = DecodeDateTime(platform::Now());
-  slot.HourAndDirection = static_cast<std::uint8_t>((slot.HourAndDirection & (kPriceUp | kPriceDown)) | (now.hour & 0x3F));
-  slot.Minute = static_cast<std::uint8_t>(now.minute);
-  slot.Second = static_cast<std::uint8_t>(now.second);
+  return TPriceStamp{static_cast<std::uint8_t>(now.hour), static_cast<std::uint8_t>(now.minute),
+                     static_cast<std::uint8_t>(now.second)};
+}
+
+void TContractItem::StampSlot(TPriceSlot& slot, const TPriceStamp& stamp) {
+  slot.HourAndDirection = static_cast<std::uint8_t>((slot.HourAndDirection & (kPriceUp | kPriceDown)) | (stamp.Hour & 0x3F));
+  slot.Minute = stamp.Minute;
+  slot.Second = stamp.Second;
 }
 
 bool TContractItem::SetPrice(std::size_t slot, std::string_view priceText, std::int32_t volume) {
+  return SetPrice(slot, priceText, volume, PriceStampNow());
+}
+
+bool TContractItem::SetPrice(std::size_t slot, std::string_view priceText, std::int32_t volume,
+                             const TPriceStamp& stamp) {
   const std::string_view text = TrimView(priceText);
-  return SetPriceValue(slot, text.empty() ? 0 : HostStrToFloat(text, 0), text.empty(), volume);
+  return SetPriceValue(slot, text.empty() ? 0 : HostStrToFloat(text, 0), text.empty(), volume, stamp);
 }
 
 bool TContractItem::SetPriceValue(std::size_t slot, double price, bool blank, std::int32_t volume) {
+  return SetPriceValue(slot, price, blank, volume, PriceStampNow());
+}
+
+bool TContractItem::SetPriceValue(std::size_t slot, double price, bool blank, std::int32_t volume,
+                                  const TPriceStamp& stamp) {
   if (slot >= kPriceSlotCount) return false;
   if (blank) price = 0;
   TPriceSlot* target = nullptr;
@@ -351,7 +366,7 @@ bool TContractItem::SetPriceValue(std::size_t slot, double price, bool blank, st
   target->Price = price;
   target->Volume = volume;
   target->Blank = blank ? 1 : 0;
-  StampSlot(*target);
+  StampSlot(*target, stamp);
   target->Zero = Legs() == 1 && price == 0 && volume == 0 ? 1 : 0;
   changeMask_.fetch_or(PriceSlotMaskBit(slot));
   if (slot == kLastTradeSlot) {
@@ -429,6 +444,11 @@ void TContractItem::FreePrices() {
 }
 
 void TContractItem::SetGenericPrice(std::size_t slot, std::int32_t volume, double price) {
+  SetGenericPrice(slot, volume, price, PriceStampNow());
+}
+
+void TContractItem::SetGenericPrice(std::size_t slot, std::int32_t volume, double price,
+                                    const TPriceStamp& stamp) {
   if (slot >= kGenericSlotCount) return;
   if (!genericPrices_) genericPrices_ = std::make_unique<std::array<TPriceSlot, kGenericSlotCount>>();
   TPriceSlot& target = (*genericPrices_)[slot];
@@ -442,7 +462,7 @@ void TContractItem::SetGenericPrice(std::size_t slot, std::int32_t volume, doubl
   }
   target.Price = price;
   target.Volume = volume;
-  StampSlot(target);
+  StampSlot(target, stamp);
   target.Zero = price == 0 && volume == 0 ? 1 : 0;
 }
 

@@ -78,9 +78,14 @@ class TContractItem : public TUUIDStreamable {
   const TContractDeltaList& DeltaList() const { return deltaList_; }
 
   // Price cache.
+  // A message that sets several prices reads the clock once (PriceStampNow) and stamps every
+  // slot it sets with that time; the forms without a stamp read the clock themselves.
+  static TPriceStamp PriceStampNow();
   bool SetPrice(std::size_t slot, std::string_view priceText, std::int32_t volume);
+  bool SetPrice(std::size_t slot, std::string_view priceText, std::int32_t volume, const TPriceStamp& stamp);
   // The same with the price read already; `blank` when the text was empty.
   bool SetPriceValue(std::size_t slot, double price, bool blank, std::int32_t volume);
+  bool SetPriceValue(std::size_t slot, double price, bool blank, std::int32_t volume, const TPriceStamp& stamp);
   // Slots first to last (inclusive) hold no price; their mask bits are set. Nothing while
   // there is no price array.
   void BlankPriceSlots(std::size_t first, std::size_t last);
@@ -90,6 +95,7 @@ class TContractItem : public TUUIDStreamable {
   void FreePrices();
   bool HasPriceArray() const { return prices_ != nullptr; }
   void SetGenericPrice(std::size_t slot, std::int32_t volume, double price);
+  void SetGenericPrice(std::size_t slot, std::int32_t volume, double price, const TPriceStamp& stamp);
   // An all-zero slot while no generic price has arrived.
   TPriceSlot GetGenericPrice(std::size_t slot) const;
   std::uint32_t ChangeMask() const { return changeMask_.load(); }
@@ -148,7 +154,7 @@ class TContractItem : public TUUIDStreamable {
   void CopyExtraFrom(const TStreamable& source) override;
 
  private:
-  void StampSlot(TPriceSlot& slot) const;
+  static void StampSlot(TPriceSlot& slot, const TPriceStamp& stamp);
 
   std::atomic<std::uint32_t> changeMask_{0};
   TPriceSlot settlement_ = BlankPriceSlot();

@@ -1,5 +1,8 @@
 #include "model/index_list.h"
 
+#include <ext/pb_ds/assoc_container.hpp>
+#include <ext/pb_ds/tree_policy.hpp>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -12,8 +15,6 @@
 namespace razadur {
 namespace {
 
-int Sign(int value) { return (value > 0) - (value < 0); }
-
 // Marks the session's data files for deletion (a save failed).
 void FlagDataFilesCorrupt() {
   if (TModelContext* model = CurrentModel()) model->DeleteDataFiles = true;
@@ -25,15 +26,37 @@ bool DataFilesCorrupt() {
 }
 
 
+// A key of the pending run; mutable so that a merge can move the text out of the tree it
+// empties.
+struct PendingKey {
+  mutable std::string text;
+};
+
+struct PendingOrder {
+  std::int32_t direction = 1;
+  bool operator()(const PendingKey& a, const PendingKey& b) const {
+    return direction > 0 ? a.text < b.text : b.text < a.text;
+  }
+};
+
+using PendingTree = __gnu_pbds::tree<PendingKey, TStreamable*, PendingOrder, __gnu_pbds::rb_tree_tag,
+                                     __gnu_pbds::tree_order_statistics_node_update>;
+
 }  // namespace
+
+struct TIndexList::PendingRun {
+  explicit PendingRun(std::int32_t direction) : tree(PendingOrder{direction}) {}
+  PendingTree tree;
+};
 
 std::string DataFileHeaderText() {
   return std::string("Vestrel Compatible Dat File VER:") + platform::kProductVersion + " BUILD:" +
          platform::kPrivateBuild;
 }
 
-void TIndexList::ItemDeleter::operator()(TStreamable* item) const {
-  if (owns) std::unique_ptr<TStreamable> freed(item);
+void TIndexList::FreeEntry(Entry& entry) const {
+  if (ownsItems_) delete entry.item;
+  entry.item = nullptr;
 }
 
 TIndexList::TIndexList(std::string name, std::string className,
@@ -45,23 +68,36 @@ TIndexList::TIndexList(std::string name, std::string className,
 
 TIndexList::~TIndexList() {
   // Non-owned entries are only dropped; owned ones are freed last first, as Clear does.
-  while (!items_.empty()) items_.pop_back();
+  MergePending();
+  while (!items_.empty()) {
+    FreeEntry(items_.back());
+    items_.pop_back();
+  }
 }
 
 TStreamable* TIndexList::At(std::int32_t index) const {
+  Settle();
   if (index < 0 || index >= Count()) throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
-  return items_[static_cast<std::size_t>(index)].get();
+  return items_[static_cast<std::size_t>(index)].item;
 }
 
 void TIndexList::SetSorted(bool on) {
   if (on == sorted_) return;
+  MergePending();
   sorted_ = on;
-  if (sorted_ && !items_.empty()) SortItems();
+  keysCached_ = false;
+  if (!sorted_) {
+    for (Entry& entry : items_) std::string().swap(entry.key);
+  } else {
+    SortItems();
+  }
 }
 
 void TIndexList::SetAscending(bool up) {
   const std::int32_t direction = up ? 1 : -1;
   if (direction == direction_) return;
+  MergePending();
+  pending_.reset();
   direction_ = direction;
   if (sorted_ && !items_.empty()) SortItems();
 }
@@ -92,30 +128,85 @@ bool TIndexList::WriteItem(TMemoryStream& /*stream*/, const TStreamable& /*item*
   throw std::logic_error("TIndexList.WriteItem should be overridden");
 }
 
-int TIndexList::Compare(const TStreamable& item, std::string_view key) const {
+bool TIndexList::Before(std::string_view entryKey, std::string_view key) const {
   // string_view compares as unsigned bytes: the one ordinal order of every sorted queue.
-  return Sign(std::string_view(GetKey(item)).compare(key)) * direction_;
+  return direction_ > 0 ? entryKey < key : key < entryKey;
+}
+
+std::size_t TIndexList::LowerBound(const std::deque<Entry>& entries, std::string_view key) const {
+  const auto found = std::partition_point(entries.begin(), entries.end(),
+                                          [&](const Entry& entry) { return Before(entry.key, key); });
+  return static_cast<std::size_t>(found - entries.begin());
+}
+
+void TIndexList::Settle() const {
+  if (!hasPending_.load(std::memory_order_acquire)) return;
+  std::lock_guard guard(settleLock_);
+  if (!hasPending_.load(std::memory_order_relaxed)) return;
+  const_cast<TIndexList*>(this)->MergePending();
+}
+
+void TIndexList::MergePending() {
+  if (!pending_ || pending_->tree.empty()) {
+    hasPending_.store(false, std::memory_order_release);
+    return;
+  }
+  const std::size_t middle = items_.size();
+  for (const auto& [key, item] : pending_->tree) items_.push_back(Entry{item, std::move(key.text)});
+  pending_->tree.clear();
+  std::inplace_merge(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(middle), items_.end(),
+                     [this](const Entry& a, const Entry& b) { return Before(a.key, b.key); });
+  hasPending_.store(false, std::memory_order_release);
+}
+
+std::int32_t TIndexList::Count() const {
+  if (!hasPending_.load(std::memory_order_acquire)) return static_cast<std::int32_t>(items_.size());
+  std::lock_guard guard(settleLock_);
+  const std::size_t pending = pending_ ? pending_->tree.size() : 0;
+  return static_cast<std::int32_t>(items_.size() + pending);
 }
 
 bool TIndexList::Find(std::string_view key, std::int32_t& index) const {
-  std::int32_t low = 0;
-  std::int32_t high = Count() - 1;
-  bool found = false;
-  while (low <= high) {
-    const std::int32_t mid = low + (high - low) / 2;
-    const int c = Compare(*items_[static_cast<std::size_t>(mid)], key);
-    if (c >= 0) {
-      high = mid - 1;
-      if (c == 0) {
-        found = true;
-        low = mid;
+  if (!sorted_ || loading_) {
+    Settle();
+    // Entries hold no cached key here: the binary search reads the items' keys.
+    std::int32_t low = 0;
+    std::int32_t high = static_cast<std::int32_t>(items_.size()) - 1;
+    bool found = false;
+    while (low <= high) {
+      const std::int32_t mid = low + (high - low) / 2;
+      const std::string probe = GetKey(*items_[static_cast<std::size_t>(mid)].item);
+      if (!Before(probe, key)) {
+        high = mid - 1;
+        if (probe == key) {
+          found = true;
+          low = mid;
+        }
+      } else {
+        low = mid + 1;
       }
-    } else {
-      low = mid + 1;
     }
+    index = low;
+    return found;
   }
-  index = low;
-  return found;
+  return FindEntry(key, index) != nullptr;
+}
+
+TStreamable* TIndexList::FindEntry(std::string_view key, std::int32_t& index) const {
+  // A look-up leaves the recent adds where they are: a download looks up every contract
+  // before adding it. The index is the place in the merged order.
+  const std::size_t at = LowerBound(items_, key);
+  TStreamable* found = at < items_.size() && items_[at].key == key ? items_[at].item : nullptr;
+  index = static_cast<std::int32_t>(at);
+  if (!hasPending_.load(std::memory_order_acquire)) return found;
+  std::lock_guard guard(settleLock_);
+  if (!pending_ || pending_->tree.empty()) return found;
+  const PendingKey probe{std::string(key)};
+  const PendingTree& tree = pending_->tree;
+  index += static_cast<std::int32_t>(tree.order_of_key(probe));
+  if (found != nullptr) return found;
+  const auto place = tree.find(probe);
+  return place != tree.end() ? place->second : nullptr;
 }
 
 void TIndexList::TraceDuplicate(std::string_view key) const {
@@ -125,21 +216,40 @@ void TIndexList::TraceDuplicate(std::string_view key) const {
 AddResult TIndexList::Insert(TStreamable* item) {
   AddResult result;
   if (loading_ || !sorted_) {
-    items_.emplace_back(item, ItemDeleter{ownsItems_});
+    Settle();
+    items_.push_back(Entry{item, {}});
     result.inserted = true;
-    result.index = Count() - 1;
+    result.index = static_cast<std::int32_t>(items_.size()) - 1;
     return result;
   }
-  const std::string key = GetKey(*item);
-  std::int32_t index = 0;
-  if (Find(key, index)) {
-    TraceDuplicate(key);
-    result.index = index;
+  PendingKey key{GetKey(*item)};
+  // The index in the merged order is the place in each run added together.
+  const std::size_t inItems = LowerBound(items_, key.text);
+  if (!pending_) pending_ = std::make_unique<PendingRun>(direction_);
+  PendingTree& tree = pending_->tree;
+  if (inItems < items_.size() && items_[inItems].key == key.text) {
+    result.index = static_cast<std::int32_t>(inItems + (tree.empty() ? 0 : tree.order_of_key(key)));
+    TraceDuplicate(key.text);
     return result;
   }
-  items_.insert(items_.begin() + index, Entry(item, ItemDeleter{ownsItems_}));
+  if ((inItems == items_.size() || inItems == 0) && tree.empty()) {
+    // Adds in order, rising or falling, go straight to an end.
+    result.inserted = true;
+    result.index = static_cast<std::int32_t>(inItems);
+    if (inItems == 0) items_.push_front(Entry{item, std::move(key.text)});
+    else items_.push_back(Entry{item, std::move(key.text)});
+    return result;
+  }
+  const auto [place, inserted] = tree.insert({std::move(key), item});
+  result.index = static_cast<std::int32_t>(inItems + tree.order_of_key(place->first));
+  if (!inserted) {
+    TraceDuplicate(place->first.text);
+    return result;
+  }
   result.inserted = true;
-  result.index = index;
+  hasPending_.store(true, std::memory_order_release);
+  // Merged once it is as long as the main run, so merging costs a constant per add.
+  if (tree.size() >= std::max<std::size_t>(4096, items_.size())) MergePending();
   return result;
 }
 
@@ -159,19 +269,28 @@ AddResult TIndexList::AddReference(TStreamable* item) {
 }
 
 RemoveResult TIndexList::Extract(std::int32_t index) {
+  Settle();
   RemoveResult result;
   result.index = index;
-  ItemLeaving(*items_[static_cast<std::size_t>(index)]);
   Entry& entry = items_[static_cast<std::size_t>(index)];
-  TStreamable* item = entry.release();
-  if (ownsItems_) result.item.reset(item);
+  ItemLeaving(*entry.item);
+  if (ownsItems_) result.item.reset(entry.item);
   items_.erase(items_.begin() + index);
   return result;
 }
 
 std::int32_t TIndexList::IndexOfItem(const TStreamable* item) const {
+  Settle();
+  if (item == nullptr) return -1;
+  if (sorted_ && !loading_) {
+    // Found at once through its key unless the key changed since the item was placed.
+    const std::string key = GetKey(*item);
+    for (std::size_t at = LowerBound(items_, key); at < items_.size() && items_[at].key == key; ++at) {
+      if (items_[at].item == item) return static_cast<std::int32_t>(at);
+    }
+  }
   for (std::size_t i = 0; i < items_.size(); ++i) {
-    if (items_[i].get() == item) return static_cast<std::int32_t>(i);
+    if (items_[i].item == item) return static_cast<std::int32_t>(i);
   }
   return -1;
 }
@@ -185,14 +304,16 @@ RemoveResult TIndexList::Remove(const TStreamable* item) {
 bool TIndexList::Reposition(const TStreamable* item) {
   const std::int32_t from = IndexOfItem(item);
   if (from < 0) return false;
-  if (!sorted_) return true;
+  if (!sorted_ || loading_) return true;
   Entry moving = std::move(items_[static_cast<std::size_t>(from)]);
   items_.erase(items_.begin() + from);
+  std::string key = GetKey(*moving.item);
   std::int32_t to = 0;
-  if (Find(GetKey(*moving), to)) {
+  if (Find(key, to)) {
     items_.insert(items_.begin() + from, std::move(moving));
     return false;
   }
+  moving.key = std::move(key);
   items_.insert(items_.begin() + to, std::move(moving));
   return true;
 }
@@ -202,8 +323,9 @@ std::int32_t TIndexList::IndexOfKey(std::string_view key) const {
     std::int32_t index = 0;
     return Find(key, index) ? index : -1;
   }
+  Settle();
   for (std::size_t i = 0; i < items_.size(); ++i) {
-    if (GetKey(*items_[i]) == key) return static_cast<std::int32_t>(i);
+    if (GetKey(*items_[i].item) == key) return static_cast<std::int32_t>(i);
   }
   return -1;
 }
@@ -215,8 +337,12 @@ RemoveResult TIndexList::RemoveKey(std::string_view key) {
 }
 
 TStreamable* TIndexList::GetByKey(std::string_view key) const {
+  if (sorted_ && !loading_) {
+    std::int32_t index = 0;
+    return FindEntry(key, index);
+  }
   const std::int32_t index = IndexOfKey(key);
-  return index < 0 ? nullptr : items_[static_cast<std::size_t>(index)].get();
+  return index < 0 ? nullptr : items_[static_cast<std::size_t>(index)].item;
 }
 
 std::int32_t TIndexList::DeleteKey(std::string_view key) {
@@ -226,34 +352,39 @@ std::int32_t TIndexList::DeleteKey(std::string_view key) {
 }
 
 void TIndexList::Delete(std::int32_t index) {
+  Settle();
   if (index < 0 || index >= Count()) throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
-  if (items_[static_cast<std::size_t>(index)]) ItemLeaving(*items_[static_cast<std::size_t>(index)]);
+  if (TStreamable* item = items_[static_cast<std::size_t>(index)].item) ItemLeaving(*item);
+  Entry entry = std::move(items_[static_cast<std::size_t>(index)]);
   items_.erase(items_.begin() + index);
+  FreeEntry(entry);
 }
 
 void TIndexList::Clear() {
   std::unique_ptr<std::lock_guard<std::recursive_mutex>> guard;
   if (lock_) guard = std::make_unique<std::lock_guard<std::recursive_mutex>>(*lock_);
+  MergePending();
   while (!items_.empty()) {
-    if (items_.back()) ItemLeaving(*items_.back());
+    if (items_.back().item != nullptr) ItemLeaving(*items_.back().item);
+    Entry entry = std::move(items_.back());
     items_.pop_back();
+    FreeEntry(entry);
   }
 }
 
+void TIndexList::CacheKeys() {
+  for (Entry& entry : items_) entry.key = GetKey(*entry.item);
+}
+
 void TIndexList::SortItems() {
-  // Keys are made once per item; the order is the comparison of Find.
-  std::vector<std::pair<std::string, Entry>> keyed;
-  keyed.reserve(items_.size());
-  for (auto& entry : items_) {
-    std::string key = GetKey(*entry);
-    keyed.emplace_back(std::move(key), std::move(entry));
-  }
-  const bool ascending = direction_ > 0;
-  std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
-    return ascending ? a.first < b.first : b.first < a.first;
-  });
-  items_.clear();
-  for (auto& [key, entry] : keyed) items_.push_back(std::move(entry));
+  // Keys are made once per item (a sorted list holds them already); the order is the
+  // comparison of Find. A run that is in order already (a file saved sorted) stays as it is.
+  const bool cached = sorted_ && !loading_ && keysCached_;
+  MergePending();
+  if (!cached) CacheKeys();
+  keysCached_ = sorted_;
+  const auto before = [this](const Entry& a, const Entry& b) { return Before(a.key, b.key); };
+  if (!std::is_sorted(items_.begin(), items_.end(), before)) std::stable_sort(items_.begin(), items_.end(), before);
 }
 
 std::vector<TStreamable*> TIndexList::SortAndRemoveDuplicates() {
@@ -264,36 +395,37 @@ std::vector<TStreamable*> TIndexList::SortAndRemoveDuplicates() {
 std::vector<TStreamable*> TIndexList::MergeDuplicates() {
   std::vector<TStreamable*> dropped;
   if (items_.size() < 2) return dropped;
-  std::deque<Entry> kept;
-  std::string previous;
-  for (auto& entry : items_) {
-    std::string key = GetKey(*entry);
-    if (!kept.empty() && key == previous) {
-      TraceDuplicate(key);
-      if (!ownsItems_) dropped.push_back(entry.get());
-      continue;  // the later record is dropped (freed when owned)
+  // Sorted with cached keys: equal keys stand side by side, the first one stays.
+  std::size_t kept = 1;
+  for (std::size_t i = 1; i < items_.size(); ++i) {
+    if (items_[i].key == items_[kept - 1].key) {
+      TraceDuplicate(items_[i].key);
+      if (!ownsItems_) dropped.push_back(items_[i].item);
+      FreeEntry(items_[i]);  // the later record is dropped (freed when owned)
+      continue;
     }
-    previous = std::move(key);
-    kept.push_back(std::move(entry));
+    if (kept != i) items_[kept] = std::move(items_[i]);
+    ++kept;
   }
-  items_ = std::move(kept);
+  items_.resize(kept);
   return dropped;
 }
 
 bool TIndexList::SaveToStream(TMemoryStream& stream, SectionPlace place) {
   RingScope ring("SaveToStream: " + name_);
   if (place == SectionPlace::First) WriteVarInt(stream, kIndexListStreamVersion ^ kIndexListVersionMask);
+  Settle();
   TMemoryStream staging;
   std::int32_t written = 0;
   bool failed = false;
-  for (auto& entry : items_) {
-    if (!entry) continue;
+  for (const Entry& entry : items_) {
+    if (entry.item == nullptr) continue;
     try {
       if (itemClass_) {
-        WriteProps(staging, *entry);
-        entry->WriteExtra(staging);
+        WriteProps(staging, *entry.item);
+        entry.item->WriteExtra(staging);
         ++written;
-      } else if (WriteItem(staging, *entry)) {
+      } else if (WriteItem(staging, *entry.item)) {
         ++written;
       }
     } catch (const std::exception& error) {
@@ -327,6 +459,7 @@ void TIndexList::LoadFromStream(TMemoryStream& stream, bool clearFirst, SectionP
     explicit LoadingFlag(bool& f) : flag(f) { flag = true; }
     ~LoadingFlag() { flag = false; }
   } loadingFlag(loading_);
+  keysCached_ = false;
   if (clearFirst) Clear();
 
   // Whatever ends the load, a sorted list is searchable afterwards.
@@ -349,6 +482,7 @@ void TIndexList::LoadFromStream(TMemoryStream& stream, bool clearFirst, SectionP
   if (count < 0 || static_cast<std::size_t>(count) > stream.Remaining()) {
     throw StreamError("Invalid IndexList record count " + std::to_string(count) + " in " + name_);
   }
+  Settle();
   for (std::int32_t remaining = count; remaining > 0; --remaining) {
     if (stop != nullptr && stop->load()) break;
     if (itemClass_) {
@@ -400,17 +534,20 @@ void TIndexList::FinishLoad() {
 
 void TIndexList::AddLoaded(std::vector<std::unique_ptr<TStreamable>> items) {
   if (!ownsItems_) throw std::logic_error("TIndexList.AddLoaded to list " + name_ + ", which owns no items");
+  Settle();
+  keysCached_ = false;
   for (auto& item : items) {
-    if (item) items_.emplace_back(item.release(), ItemDeleter{true});
+    if (item) items_.push_back(Entry{item.release(), {}});
   }
   FinishLoad();
 }
 
 std::vector<std::unique_ptr<TStreamable>> TIndexList::TakeAll() {
   if (!ownsItems_) throw std::logic_error("TIndexList.TakeAll of list " + name_ + ", which owns no items");
+  Settle();
   std::vector<std::unique_ptr<TStreamable>> taken;
   taken.reserve(items_.size());
-  for (auto& entry : items_) taken.emplace_back(entry.release());
+  for (Entry& entry : items_) taken.emplace_back(entry.item);
   items_.clear();
   return taken;
 }

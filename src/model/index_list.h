@@ -56,7 +56,7 @@ class TIndexList {
   const std::string& Name() const { return name_; }
   std::string_view ClassName() const { return className_; }
   bool OwnsItems() const { return ownsItems_; }
-  std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
+  std::int32_t Count() const;
   TStreamable* At(std::int32_t index) const;
   bool Loading() const { return loading_; }
 
@@ -136,17 +136,28 @@ class TIndexList {
   const TStreamable* ItemClass() const { return itemClass_.get(); }
 
  private:
-  struct ItemDeleter {
-    bool owns = true;
-    void operator()(TStreamable* item) const;
+  // An item and, in a sorted list, its key as it stood when the item was placed: probes
+  // compare cached keys, so no key is rebuilt during a search.
+  struct Entry {
+    TStreamable* item = nullptr;
+    std::string key;
   };
-  using Entry = std::unique_ptr<TStreamable, ItemDeleter>;
 
   AddResult Insert(TStreamable* item);
-  int Compare(const TStreamable& item, std::string_view key) const;
+  // True when the entry's key sorts before `key` in this list's direction.
+  bool Before(std::string_view entryKey, std::string_view key) const;
+  std::size_t LowerBound(const std::deque<Entry>& entries, std::string_view key) const;
+  struct PendingRun;
+  // The item of the key (nullptr when absent) and its place in the order, in a sorted list.
+  TStreamable* FindEntry(std::string_view key, std::int32_t& index) const;
+  // Merges the recent adds into the main run; every positional read settles first.
+  void Settle() const;
+  void MergePending();
+  void CacheKeys();
   void SortItems();
   std::vector<TStreamable*> MergeDuplicates();
   RemoveResult Extract(std::int32_t index);
+  void FreeEntry(Entry& entry) const;
   // Ends a load: sorts, drops duplicates, runs AfterLoad; never throws.
   void FinishLoad();
   void TraceDuplicate(std::string_view key) const;
@@ -160,8 +171,17 @@ class TIndexList {
   KeyProvider keyProvider_;
   bool loading_ = false;
   bool ownsItems_ = false;
+  // Every entry holds its key (a sorted list once it has sorted outside a load).
+  bool keysCached_ = false;
+  // The sorted run (every entry while the list is unsorted or loading) and, in a sorted list,
+  // the recent adds in a tree that counts its keys, merged in before the next positional
+  // read: a run of adds costs no move of the whole list per add, and each add still learns
+  // its place in the whole order.
   // A deque: a descending queue of rising keys (the fills) inserts at the front.
-  std::deque<Entry> items_;
+  mutable std::deque<Entry> items_;
+  mutable std::unique_ptr<PendingRun> pending_;
+  mutable std::atomic<bool> hasPending_{false};
+  mutable std::mutex settleLock_;
 };
 
 // A list whose items are all of one class.

@@ -30,6 +30,13 @@ inline constexpr std::size_t kGenericSlotCount = 9;
 inline constexpr std::size_t kLastTradeSlot = 5;
 inline constexpr std::size_t kSettlementSlot = 29;
 
+// The local time of day a price message stamps on every slot it sets: read once per message.
+struct TPriceStamp {
+  std::uint8_t Hour = 0;
+  std::uint8_t Minute = 0;
+  std::uint8_t Second = 0;
+};
+
 // An empty slot: no price held.
 inline TPriceSlot BlankPriceSlot() {
   TPriceSlot slot;

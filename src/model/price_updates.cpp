@@ -27,10 +27,10 @@ bool Differs(const TPriceSlot& slot, const ParsedPrice& price, std::int32_t volu
 }
 
 // Writes a level and reports whether it differed from what the slot held.
-bool WriteLevel(TContractItem& contract, std::size_t slot, const TPriceLevel& level) {
+bool WriteLevel(TContractItem& contract, std::size_t slot, const TPriceLevel& level, const TPriceStamp& stamp) {
   const ParsedPrice price = Parse(level.price);
   const bool changed = Differs(contract.GetPrice(slot), price, level.volume);
-  contract.SetPriceValue(slot, price.value, price.blank, level.volume);
+  contract.SetPriceValue(slot, price.value, price.blank, level.volume, stamp);
   return changed;
 }
 
@@ -41,40 +41,43 @@ bool IsEurex(const TContractItem& contract) {
 }
 
 // Slots 72 and 73: the reference price plus and minus the execution difference.
-void SetReferenceBand(TContractItem& contract) {
+void SetReferenceBand(TContractItem& contract, const TPriceStamp& stamp) {
   const double reference = contract.GetPrice(kReferenceSlot).Price;
-  contract.SetPriceValue(kReferencePlusSlot, reference + contract.ExecutionDiff, false, 0);
-  contract.SetPriceValue(kReferenceMinusSlot, reference - contract.ExecutionDiff, false, 0);
+  contract.SetPriceValue(kReferencePlusSlot, reference + contract.ExecutionDiff, false, 0, stamp);
+  contract.SetPriceValue(kReferenceMinusSlot, reference - contract.ExecutionDiff, false, 0, stamp);
 }
 
 // The depth forms' last trade.
-bool ApplyDepthLastTrade(TContractItem& contract, const TPriceLevel& last) {
+bool ApplyDepthLastTrade(TContractItem& contract, const TPriceLevel& last, const TPriceStamp& stamp) {
   if (last.volume <= 0) return false;
   if ((contract.PriceFlags & kHasLastTrade) != 0 && !IsEurex(contract)) return false;
   const ParsedPrice price = Parse(last.price);
   const TPriceSlot held = contract.GetPrice(kLastTradeSlot);
   if (held.Volume == last.volume && held.Price == price.value) return false;
-  contract.SetPriceValue(kLastTradeSlot, price.value, price.blank, last.volume);
+  contract.SetPriceValue(kLastTradeSlot, price.value, price.blank, last.volume, stamp);
   return true;
 }
 
 // Writes the levels from `first` on and blanks the rest of that side's twenty slots, so each
 // level's direction compares with the level it replaces.
-void WriteSide(TContractItem& contract, std::size_t first, std::span<const TPriceLevel> levels) {
+void WriteSide(TContractItem& contract, std::size_t first, std::span<const TPriceLevel> levels,
+               const TPriceStamp& stamp) {
   const std::size_t count = std::min(levels.size(), kDepthLevels);
-  for (std::size_t k = 0; k < count; ++k) WriteLevel(contract, first + k, levels[k]);
+  for (std::size_t k = 0; k < count; ++k) WriteLevel(contract, first + k, levels[k], stamp);
   if (count < kDepthLevels) contract.BlankPriceSlots(first + count, first + kDepthLevels - 1);
 }
 
 }  // namespace
 
 TPriceChanges ApplyPriceArray(TContractItem& contract, const TPriceArrayFields& fields) {
+  // One clock read for every slot the message sets.
+  const TPriceStamp stamp = TContractItem::PriceStampNow();
   TPriceChanges changes;
   contract.PriceFlags = static_cast<std::uint8_t>(contract.PriceFlags | kHadPriceArray);
   contract.PriceStatus = fields.priceStatus;
 
-  changes.bid = WriteLevel(contract, kBidSlot, fields.bid);
-  changes.offer = WriteLevel(contract, kOfferSlot, fields.offer);
+  changes.bid = WriteLevel(contract, kBidSlot, fields.bid, stamp);
+  changes.offer = WriteLevel(contract, kOfferSlot, fields.offer, stamp);
   contract.PriceFlags = static_cast<std::uint8_t>(contract.PriceFlags | kHasBid | kHasOffer);
 
   const ParsedPrice last = Parse(fields.last.price);
@@ -85,24 +88,24 @@ TPriceChanges ApplyPriceArray(TContractItem& contract, const TPriceArrayFields& 
   if (!repeated) {
     // That exchange reports the last trade's volume in the depth messages only.
     const std::int32_t volume = IsEurex(contract) ? held.Volume : fields.last.volume;
-    contract.SetPriceValue(kLastTradeSlot, last.value, last.blank, volume);
+    contract.SetPriceValue(kLastTradeSlot, last.value, last.blank, volume, stamp);
     changes.lastTradeWritten = true;
     contract.PriceFlags = static_cast<std::uint8_t>(contract.PriceFlags | kHasLastTrade);
   }
 
-  contract.SetPrice(26, fields.slot26, 0);
-  contract.SetPrice(27, fields.slot27, 0);
-  contract.SetPrice(28, fields.slot28.price, fields.slot28.volume);
+  contract.SetPrice(26, fields.slot26, 0, stamp);
+  contract.SetPrice(27, fields.slot27, 0, stamp);
+  contract.SetPrice(28, fields.slot28.price, fields.slot28.volume, stamp);
   if (const ParsedPrice settlement = Parse(fields.slot29); settlement.value != 0) {
-    contract.SetPriceValue(kSettlementSlot, settlement.value, false, 0);
+    contract.SetPriceValue(kSettlementSlot, settlement.value, false, 0, stamp);
   }
-  contract.SetPriceValue(kTotalVolumeSlot, 0, false, fields.totalVolume);
-  contract.SetPrice(2, fields.slot2.price, fields.slot2.volume);
-  contract.SetPrice(3, fields.slot3.price, fields.slot3.volume);
-  contract.SetPriceValue(4, 0, false, fields.slot4Volume);
+  contract.SetPriceValue(kTotalVolumeSlot, 0, false, fields.totalVolume, stamp);
+  contract.SetPrice(2, fields.slot2.price, fields.slot2.volume, stamp);
+  contract.SetPrice(3, fields.slot3.price, fields.slot3.volume, stamp);
+  contract.SetPriceValue(4, 0, false, fields.slot4Volume, stamp);
 
-  contract.SetPrice(kReferenceSlot, fields.reference, 0);
-  SetReferenceBand(contract);
+  contract.SetPrice(kReferenceSlot, fields.reference, 0, stamp);
+  SetReferenceBand(contract, stamp);
 
   if (fields.status && *fields.status != contract.MarketStatus) {
     contract.MarketStatus = *fields.status;
@@ -113,31 +116,37 @@ TPriceChanges ApplyPriceArray(TContractItem& contract, const TPriceArrayFields& 
 
 TPriceChanges ApplyVariableDepth(TContractItem& contract, std::span<const TPriceLevel> bids,
                                  std::span<const TPriceLevel> offers, const TPriceLevel& last) {
+  // One clock read for every slot the message sets.
+  const TPriceStamp stamp = TContractItem::PriceStampNow();
   TPriceChanges changes;
-  WriteSide(contract, kFirstBidDepthSlot, bids);
-  WriteSide(contract, kFirstOfferDepthSlot, offers);
-  changes.last = ApplyDepthLastTrade(contract, last);
+  WriteSide(contract, kFirstBidDepthSlot, bids, stamp);
+  WriteSide(contract, kFirstOfferDepthSlot, offers, stamp);
+  changes.last = ApplyDepthLastTrade(contract, last, stamp);
   changes.lastTradeWritten = changes.last;
   return changes;
 }
 
 TPriceChanges ApplyTenLevelDepth(TContractItem& contract, std::span<const TPriceLevel> bids,
                                  std::span<const TPriceLevel> offers, const TPriceLevel& last) {
+  // One clock read for every slot the message sets.
+  const TPriceStamp stamp = TContractItem::PriceStampNow();
   TPriceChanges changes;
   constexpr std::size_t kLevels = 10;
-  for (std::size_t k = 0; k < std::min(bids.size(), kLevels); ++k) WriteLevel(contract, kFirstBidDepthSlot + k, bids[k]);
-  if ((contract.PriceFlags & kHasBid) == 0 && !bids.empty()) changes.bid = WriteLevel(contract, kBidSlot, bids[0]);
+  for (std::size_t k = 0; k < std::min(bids.size(), kLevels); ++k) WriteLevel(contract, kFirstBidDepthSlot + k, bids[k], stamp);
+  if ((contract.PriceFlags & kHasBid) == 0 && !bids.empty()) changes.bid = WriteLevel(contract, kBidSlot, bids[0], stamp);
   for (std::size_t k = 0; k < std::min(offers.size(), kLevels); ++k) {
-    WriteLevel(contract, kFirstOfferDepthSlot + k, offers[k]);
+    WriteLevel(contract, kFirstOfferDepthSlot + k, offers[k], stamp);
   }
-  changes.last = ApplyDepthLastTrade(contract, last);
+  changes.last = ApplyDepthLastTrade(contract, last, stamp);
   changes.lastTradeWritten = changes.last;
   return changes;
 }
 
 SettlementKind ApplySettlement(TContractItem& contract, std::int32_t type, std::string_view price) {
+  // One clock read for every slot the message sets.
+  const TPriceStamp stamp = TContractItem::PriceStampNow();
   if (const auto slot = SettlementPriceSlot(type)) {
-    contract.SetPrice(static_cast<std::size_t>(*slot), price, 0);
+    contract.SetPrice(static_cast<std::size_t>(*slot), price, 0, stamp);
     return SettlementKind::Stored;
   }
   if (type == 23) {
@@ -146,7 +155,7 @@ SettlementKind ApplySettlement(TContractItem& contract, std::int32_t type, std::
     if (std::isfinite(rounded) && std::fabs(rounded) <= std::numeric_limits<std::int32_t>::max()) {
       contract.ExecutionDiff = static_cast<std::int32_t>(rounded);
     }
-    SetReferenceBand(contract);
+    SetReferenceBand(contract, stamp);
     return SettlementKind::ExecutionDiff;
   }
   if (type >= 33 && type <= 38) return SettlementKind::Ignored;

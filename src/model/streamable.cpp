@@ -27,27 +27,73 @@ void TUUIDStreamable::SetUUID(std::string_view text) {
 void TUUIDStreamable::AddOwner(TUUIDStreamable* owner) {
   if (owner == nullptr) return;
   std::lock_guard lock(ownersLock_);
+  owner->slotInOwned_.store(static_cast<std::uint32_t>(owners_.size()), std::memory_order_relaxed);
+  owner->ownedByCount_.fetch_add(1, std::memory_order_relaxed);
   owners_.push_back(owner);
+}
+
+std::size_t TUUIDStreamable::OwnerSlot(const TUUIDStreamable* owner) const {
+  if (owner == nullptr) return owners_.size();
+  const std::uint32_t count = owner->ownedByCount_.load(std::memory_order_relaxed);
+  if (count == 0) return owners_.size();
+  const std::size_t hint = owner->slotInOwned_.load(std::memory_order_relaxed);
+  if (hint < owners_.size() && owners_[hint] == owner) return hint;
+  // Held by several lists, or by this one under an older place.
+  const auto found = std::find(owners_.begin(), owners_.end(), owner);
+  return static_cast<std::size_t>(found - owners_.begin());
+}
+
+void TUUIDStreamable::RemoveOwnerAt(std::size_t slot) {
+  TUUIDStreamable* owner = owners_[slot];
+  owners_[slot] = nullptr;
+  ++ownerGaps_;
+  owner->ownedByCount_.fetch_sub(1, std::memory_order_relaxed);
+  if (slot + 1 == owners_.size()) {
+    // Gaps at the end go at once.
+    while (!owners_.empty() && owners_.back() == nullptr) {
+      owners_.pop_back();
+      --ownerGaps_;
+    }
+  }
+  CompactOwners();
+}
+
+void TUUIDStreamable::CompactOwners() {
+  if (notifying_ != 0 || ownerGaps_ < 16 || ownerGaps_ * 2 < owners_.size()) return;
+  std::size_t kept = 0;
+  for (TUUIDStreamable* owner : owners_) {
+    if (owner == nullptr) continue;
+    owner->slotInOwned_.store(static_cast<std::uint32_t>(kept), std::memory_order_relaxed);
+    owners_[kept++] = owner;
+  }
+  owners_.resize(kept);
+  ownerGaps_ = 0;
 }
 
 void TUUIDStreamable::RemoveOwner(const TUUIDStreamable* owner) {
   std::lock_guard lock(ownersLock_);
-  std::erase(owners_, owner);
+  // Every entry of the owner goes, as it may have been added more than once.
+  for (std::size_t slot = OwnerSlot(owner); slot < owners_.size(); slot = OwnerSlot(owner)) RemoveOwnerAt(slot);
 }
 
 bool TUUIDStreamable::HasOwner(const TUUIDStreamable* owner) const {
   std::lock_guard lock(ownersLock_);
-  return std::find(owners_.begin(), owners_.end(), owner) != owners_.end();
+  return OwnerSlot(owner) < owners_.size();
 }
 
 std::vector<TUUIDStreamable*> TUUIDStreamable::OwnersSnapshot() const {
   std::lock_guard lock(ownersLock_);
-  return owners_;
+  std::vector<TUUIDStreamable*> owners;
+  owners.reserve(owners_.size() - ownerGaps_);
+  for (TUUIDStreamable* owner : owners_) {
+    if (owner != nullptr) owners.push_back(owner);
+  }
+  return owners;
 }
 
 std::size_t TUUIDStreamable::OwnerCount() const {
   std::lock_guard lock(ownersLock_);
-  return owners_.size();
+  return owners_.size() - ownerGaps_;
 }
 
 void TUUIDStreamable::AddBelongsTo(std::string uuid) {
@@ -90,19 +136,26 @@ bool TUUIDStreamable::IsPurgeable(DateTime limit) const {
 
 void TUUIDStreamable::NotifyOwners(OwnerAction action, DateTime limit) {
   std::lock_guard lock(ownersLock_);
-  // Last to first, so that removals do not disturb the entries still to visit.
+  // Last to first; a removal leaves a gap, so no entry still to visit moves meanwhile.
+  ++notifying_;
+  struct Done {
+    TUUIDStreamable& item;
+    ~Done() {
+      --item.notifying_;
+      item.CompactOwners();
+    }
+  } done{*this};
   for (std::size_t i = owners_.size(); i-- > 0;) {
     if (i >= owners_.size()) continue;  // a cascade shortened the list
     TUUIDStreamable* owner = owners_[i];
+    if (owner == nullptr) continue;
     switch (action) {
       case OwnerAction::Activate: owner->Activate(true); break;
       case OwnerAction::Deactivate: owner->Deactivate(true); break;
       case OwnerAction::Expire: owner->Expire(); break;
       case OwnerAction::Purge:
         // Only an owner that was purged leaves the list.
-        if (owner->Purge(limit) && i < owners_.size() && owners_[i] == owner) {
-          owners_.erase(owners_.begin() + static_cast<std::ptrdiff_t>(i));
-        }
+        if (owner->Purge(limit) && i < owners_.size() && owners_[i] == owner) RemoveOwnerAt(i);
         break;
     }
   }

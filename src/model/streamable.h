@@ -2,6 +2,7 @@
 // codec) and TUUIDStreamable (identity, life-cycle status, time stamps and owner links).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -65,16 +66,15 @@ class TUUIDStreamable : public TStreamable {
   // UUID := text, or a new GUID text when empty.
   void SetUUID(std::string_view text);
 
-  // Owners: items that depend on this one (not owned). The lock is recursive because a
-  // cascade can come back to the same list on the same thread.
+  // Owners: items that depend on this one (not owned), in the order they came. Removing one
+  // costs no search: every owner keeps its place in the list it was last added to. The lock
+  // is recursive because a cascade can come back to the same list on the same thread.
   void AddOwner(TUUIDStreamable* owner);
   void RemoveOwner(const TUUIDStreamable* owner);
   bool HasOwner(const TUUIDStreamable* owner) const;
   std::vector<TUUIDStreamable*> OwnersSnapshot() const;
   std::size_t OwnerCount() const;
   std::recursive_mutex& OwnersLock() const { return ownersLock_; }
-  // The list itself; hold OwnersLock while using it.
-  const std::vector<TUUIDStreamable*>& OwnersLocked() const { return owners_; }
 
   // The UUIDs of the groups the item belongs to.
   void AddBelongsTo(std::string uuid);
@@ -94,8 +94,22 @@ class TUUIDStreamable : public TStreamable {
   void NotifyOwners(OwnerAction action, DateTime limit = 0);
 
  private:
+  static constexpr std::uint32_t kNoSlot = 0xFFFFFFFF;
+  // The place of `owner` in owners_, or owners_.size(); hold ownersLock_.
+  std::size_t OwnerSlot(const TUUIDStreamable* owner) const;
+  void RemoveOwnerAt(std::size_t slot);
+  // Closes the gaps left by removals once they are half the list, outside any notification.
+  void CompactOwners();
+
   mutable std::recursive_mutex ownersLock_;
+  // Removed owners leave a gap (nullptr) until the list is compacted.
   std::vector<TUUIDStreamable*> owners_;
+  std::uint32_t ownerGaps_ = 0;
+  std::uint32_t notifying_ = 0;
+  // As an owner: its place in the owner list it was last added to, and how many owner lists
+  // hold it (a place that no longer matches sends the look-up to a search).
+  std::atomic<std::uint32_t> slotInOwned_{kNoSlot};
+  std::atomic<std::uint32_t> ownedByCount_{0};
   mutable std::mutex belongsToLock_;
   std::vector<std::string> belongsTo_;
 };

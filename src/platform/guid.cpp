@@ -1,24 +1,47 @@
 #include "platform/guid.h"
 
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <random>
 
 namespace razadur::platform {
 namespace {
 
-void FillRandom(std::array<std::uint8_t, 16>& bytes) {
+void FillFromSystem(std::uint8_t* bytes, std::size_t count) {
   std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+  while (filled < count) {
+    const ssize_t got = getrandom(bytes + filled, count - filled, 0);
     if (got <= 0) break;
     filled += static_cast<std::size_t>(got);
   }
-  if (filled == bytes.size()) return;
+  if (filled == count) return;
   std::random_device device;
-  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(device());
+  for (std::size_t i = filled; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(device());
+}
+
+// The system's random bytes fetched a block at a time for each thread, so that a run of new
+// identities (a download) costs one call per 256 of them; a forked child starts afresh.
+void FillRandom(std::array<std::uint8_t, 16>& bytes) {
+  struct Pool {
+    std::array<std::uint8_t, 4096> bytes{};
+    std::size_t used = 4096;
+    pid_t owner = 0;
+  };
+  thread_local Pool pool;
+  const pid_t process = getpid();
+  if (pool.owner != process || pool.used + bytes.size() > pool.bytes.size()) {
+    FillFromSystem(pool.bytes.data(), pool.bytes.size());
+    pool.used = 0;
+    pool.owner = process;
+  }
+  std::memcpy(bytes.data(), pool.bytes.data() + pool.used, bytes.size());
+  // Bytes handed out are not kept.
+  std::memset(pool.bytes.data() + pool.used, 0, bytes.size());
+  pool.used += bytes.size();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "base/callback_queue.h"
 #include "base/client_path.h"
+#include "base/trace.h"
 #include "session/session.h"
 #include "link/connection.h"
 #include "link/download_complete.h"
@@ -62,6 +63,7 @@ class DispatchTest : public ::testing::Test {
 };
 
 TEST_F(DispatchTest, UnknownAndNotYetBuiltCodesAreLoggedAndSwallowed) {
+  SetTraceRingSize(500);
   struct Case {
     TPriceSource source;
     std::string message;
@@ -78,6 +80,8 @@ TEST_F(DispatchTest, UnknownAndNotYetBuiltCodesAreLoggedAndSwallowed) {
       {TPriceSource::psHost, "Msg=3002\x01", "3002", ""},
       {TPriceSource::psPriceFeed, "0039", "0039", ""},
       {TPriceSource::psPriceFeed, "0041", "0041", ""},
+      // A code whose class is not built yet is only traced in the ring.
+      {TPriceSource::psPriceFeed, "0084 prices", "0084", ""},
   };
   for (const Case& c : cases) {
     const std::string before = ErrorLog();
@@ -92,8 +96,10 @@ TEST_F(DispatchTest, UnknownAndNotYetBuiltCodesAreLoggedAndSwallowed) {
     }
   }
   EXPECT_NE(ErrorLog().find("Order ID: \"A7\""), std::string::npos);
-  EXPECT_NE(testing::ReadWholeFile(folder.file("MsgError.log")).find("Unhandled Message Code 61"),
-            std::string::npos);
+  const std::string messageErrors = testing::ReadWholeFile(folder.file("MsgError.log"));
+  EXPECT_NE(messageErrors.find("Unhandled Message Code 61"), std::string::npos);
+  EXPECT_EQ(messageErrors.find("Unhandled Message Code 84"), std::string::npos);
+  EXPECT_NE(TraceRingDump().find("Unhandled Message Code 84"), std::string::npos);
 }
 
 TEST_F(DispatchTest, WhileEndingOnlyTheHandshakeRepliesAreRead) {

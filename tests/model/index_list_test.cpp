@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
+
 #include "model_fixture.h"
 
 namespace razadur {
@@ -129,6 +132,49 @@ TEST_F(IndexListTest, LoadSortsAndDropsLaterDuplicates) {
   EXPECT_EQ(KeysOf(*list), "a,b,c,");
   EXPECT_EQ(static_cast<NamedItem*>(list->GetByKey("c"))->Value, 'c');  // the first "c" stays
   EXPECT_NE(TraceText().find("Duplicate String \"c\" in List Named"), std::string::npos);
+}
+
+// Long runs of adds in a scattered order, with repeats, in both directions: every add reports
+// the place the key holds in the list's order at that moment, every repeat is refused, and
+// reads between the adds see the whole list in order.
+TEST_F(IndexListTest, ScatteredAddsKeepTheirPlacesInEitherDirection) {
+  for (const bool ascending : {true, false}) {
+    auto list = MakeList();
+    list->SetAscending(ascending);
+    std::set<std::string> model;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 6000; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const std::string key = "K" + std::to_string((seed >> 8) % 4000);
+      const auto place = model.lower_bound(key);
+      const auto expected = ascending ? std::distance(model.begin(), place)
+                                      : std::distance(model.upper_bound(key), model.end());
+      const bool fresh = place == model.end() || *place != key;
+      const AddResult result = list->Add(Named(key, i));
+      ASSERT_EQ(result.inserted, fresh) << key;
+      ASSERT_EQ(result.index, expected) << key;
+      model.insert(key);
+      ASSERT_EQ(static_cast<NamedItem*>(list->GetByKey(key))->Key, key);
+      if (i % 1500 == 0) {
+        ASSERT_EQ(list->IndexOfKey(key), ascending ? std::distance(model.begin(), model.find(key))
+                                                   : std::distance(model.find(key), model.end()) - 1);
+      }
+    }
+    ASSERT_EQ(list->Count(), static_cast<std::int32_t>(model.size()));
+    std::string expected;
+    if (ascending) {
+      for (const std::string& key : model) expected += key + ",";
+    } else {
+      for (auto key = model.rbegin(); key != model.rend(); ++key) expected += *key + ",";
+    }
+    EXPECT_EQ(KeysOf(*list), expected);
+    // A key changed in place is found under its new key once repositioned.
+    auto* moved = static_cast<NamedItem*>(list->At(0));
+    moved->Key = "K99999";
+    EXPECT_TRUE(list->Reposition(moved));
+    EXPECT_EQ(list->GetByKey("K99999"), moved);
+    EXPECT_EQ(list->IndexOfItem(moved), ascending ? list->Count() - 1 : 0);
+  }
 }
 
 TEST_F(IndexListTest, DescendingListFindsEveryKey) {

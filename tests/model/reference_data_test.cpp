@@ -175,6 +175,39 @@ TEST_F(ReferenceDataTest, PurgeTouchesOnlyExpiredItemsAndFreesOnlyFullyPurgedCom
   EXPECT_EQ(TakeKinds(), (std::vector<std::int32_t>{nqPurgeCompleted}));
 }
 
+// Owner lists keep their order through removals in any order; an owner held by two lists
+// stays in the other one.
+TEST_F(ReferenceDataTest, OwnerListsKeepTheirOrderThroughRemovals) {
+  TCommodity first;
+  TCommodity second;
+  std::vector<std::unique_ptr<TContractItem>> contracts;
+  for (int i = 0; i < 300; ++i) {
+    contracts.push_back(std::make_unique<TContractItem>());
+    first.AddOwner(contracts.back().get());
+  }
+  second.AddOwner(contracts[7].get());
+  std::vector<TUUIDStreamable*> expected;
+  for (int i = 0; i < 300; ++i) {
+    if (i % 3 != 0) first.RemoveOwner(contracts[static_cast<std::size_t>((i * 7) % 300)].get());
+  }
+  for (int i = 0; i < 300; ++i) {
+    const bool kept = ((i * 43) % 300) % 3 == 0;  // 43 is 7's inverse modulo 300
+    if (kept) expected.push_back(contracts[static_cast<std::size_t>(i)].get());
+    EXPECT_EQ(first.HasOwner(contracts[static_cast<std::size_t>(i)].get()), kept) << i;
+  }
+  EXPECT_EQ(first.OwnersSnapshot(), expected);
+  EXPECT_EQ(first.OwnerCount(), expected.size());
+  EXPECT_TRUE(second.HasOwner(contracts[7].get()));
+  second.RemoveOwner(contracts[7].get());
+  EXPECT_EQ(second.OwnerCount(), 0u);
+  first.AddOwner(contracts[1].get());
+  expected.push_back(contracts[1].get());
+  EXPECT_EQ(first.OwnersSnapshot(), expected);
+  for (TUUIDStreamable* owner : expected) first.RemoveOwner(owner);
+  EXPECT_EQ(first.OwnerCount(), 0u);
+  EXPECT_FALSE(first.HasOwner(contracts[1].get()));
+}
+
 TEST_F(ReferenceDataTest, SessionPurgeAsksEveryExchangeAndClearsPricesOnlyWhenLoggedOn) {
   TCommodity* expiring = AddCommodity("LME", "CU");
   TCommodity* active = AddCommodity("ICE", "BRN");
