@@ -132,8 +132,12 @@ TPriceChanges ApplyTenLevelDepth(TContractItem& contract, std::span<const TPrice
   const TPriceStamp stamp = TContractItem::PriceStampNow();
   TPriceChanges changes;
   constexpr std::size_t kLevels = 10;
-  for (std::size_t k = 0; k < std::min(bids.size(), kLevels); ++k) WriteLevel(contract, kFirstBidDepthSlot + k, bids[k], stamp);
-  if ((contract.PriceFlags & kHasBid) == 0 && !bids.empty()) changes.bid = WriteLevel(contract, kBidSlot, bids[0], stamp);
+  for (std::size_t k = 0; k < std::min(bids.size(), kLevels); ++k) {
+    WriteLevel(contract, kFirstBidDepthSlot + k, bids[k], stamp);
+  }
+  if ((contract.PriceFlags & kHasBid) == 0 && !bids.empty()) {
+    changes.bid = WriteLevel(contract, kBidSlot, bids[0], stamp);
+  }
   for (std::size_t k = 0; k < std::min(offers.size(), kLevels); ++k) {
     WriteLevel(contract, kFirstOfferDepthSlot + k, offers[k], stamp);
   }
