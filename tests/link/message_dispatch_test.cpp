@@ -81,7 +81,7 @@ TEST_F(DispatchTest, UnknownAndNotYetBuiltCodesAreLoggedAndSwallowed) {
       {TPriceSource::psPriceFeed, "0039", "0039", ""},
       {TPriceSource::psPriceFeed, "0041", "0041", ""},
       // A code whose class is not built yet is only traced in the ring.
-      {TPriceSource::psPriceFeed, "0084 prices", "0084", ""},
+      {TPriceSource::psPriceFeed, "0048 report", "0048", ""},
   };
   for (const Case& c : cases) {
     const std::string before = ErrorLog();
@@ -98,8 +98,8 @@ TEST_F(DispatchTest, UnknownAndNotYetBuiltCodesAreLoggedAndSwallowed) {
   EXPECT_NE(ErrorLog().find("Order ID: \"A7\""), std::string::npos);
   const std::string messageErrors = testing::ReadWholeFile(folder.file("MsgError.log"));
   EXPECT_NE(messageErrors.find("Unhandled Message Code 61"), std::string::npos);
-  EXPECT_EQ(messageErrors.find("Unhandled Message Code 84"), std::string::npos);
-  EXPECT_NE(TraceRingDump().find("Unhandled Message Code 84"), std::string::npos);
+  EXPECT_EQ(messageErrors.find("Unhandled Message Code 48"), std::string::npos);
+  EXPECT_NE(TraceRingDump().find("Unhandled Message Code 48"), std::string::npos);
 }
 
 TEST_F(DispatchTest, WhileEndingOnlyTheHandshakeRepliesAreRead) {
