@@ -81,16 +81,14 @@ std::string PriceStream() {
   return stream;
 }
 
-void Dispatch(const std::uint8_t* buffer, TPriceSource source, int length, std::string& codeText) {
-  ProcessMessage(buffer, source, length, codeText);
-}
 
 void BM_PriceFramesWireToCallback(benchmark::State& state) {
   const std::vector<TContractItem*> contracts = BuildSession();
-  SetMessageProcessor(&Dispatch);
+  SetMessageProcessor(&ProcessMessage);
   const std::string stream = PriceStream();
   const auto chunk = static_cast<std::size_t>(state.range(0));
   TReceiveBuffers buffers;
+  buffers.Session = Session();
   const std::atomic<int> generation{0};
   std::size_t queued = 0;
   for (auto _ : state) {

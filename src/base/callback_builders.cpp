@@ -90,15 +90,18 @@ void QueueContractCallback(std::int32_t kind, const ContractNames& names) {
 void QueuePriceCallback(PriceCallbackPending& pending, const ContractNames& names) {
   nqContractCallbackRecord record{};
   FillContractNames(record, names, true);
-  const std::string where = ReadRecordText(record.Exchange, sizeof record.Exchange) + "\\" +
-                            ReadRecordText(record.Commodity, sizeof record.Commodity) + "\\" +
-                            ReadRecordText(record.ContractDate, sizeof record.ContractDate);
+  // The names of the trace, made only when the price-feed log is on (prices are frequent).
+  const auto where = [&record] {
+    return ReadRecordText(record.Exchange, sizeof record.Exchange) + "\\" +
+           ReadRecordText(record.Commodity, sizeof record.Commodity) + "\\" +
+           ReadRecordText(record.ContractDate, sizeof record.ContractDate);
+  };
   if (!pending.TrySet()) {
-    if (DebugOn(kGeneratePriceFeedLog)) TraceLine("Pricecallback already listed for " + where);
+    if (DebugOn(kGeneratePriceFeedLog)) TraceLine("Pricecallback already listed for " + where());
     return;
   }
   AddCallbackRecord(nqPriceUpdate, record);
-  if (DebugOn(kGeneratePriceFeedLog)) TraceLine("Pricecallback added for " + where);
+  if (DebugOn(kGeneratePriceFeedLog)) TraceLine("Pricecallback added for " + where());
 }
 
 void QueueStatusCallback(const ContractNames& names, std::int32_t status) {
