@@ -13,7 +13,7 @@
 #include "hostsim/sim_server.h"
 #include "link/connection.h"
 #include "link/message_dispatch.h"
-#include "link/message_processor.h"
+#include "link/link_services.h"
 #include "link/reassembly.h"
 #include "link/wsocket.h"
 #include "platform/corvalinx_library.h"
@@ -46,7 +46,7 @@ std::string HostStream(int frames) {
 
 void BM_DispatchInMemory(benchmark::State& state) {
   ReplaceSession(std::make_unique<TClassAPI>());
-  SetMessageProcessor(&DispatchAndCount);
+  Session()->Services.Process = &DispatchAndCount;
   const int frames = 1000;
   const std::string stream = HostStream(frames);
   TReceiveBuffers buffers;
@@ -57,7 +57,6 @@ void BM_DispatchInMemory(benchmark::State& state) {
                      static_cast<int>(stream.size()), buffers, TPriceSource::psHost, generation);
   }
   state.SetItemsProcessed(state.iterations() * frames);
-  SetMessageProcessor(nullptr);
   ReplaceSession(nullptr);
 }
 BENCHMARK(BM_DispatchInMemory);
@@ -68,7 +67,7 @@ double RunHostMessages(benchmark::State& state, bool tls) {
   TClassAPI& session = *Session();
   session.SetEncryption("KEY");
   session.SSLLibrary = std::make_shared<platform::CorvalinxLibrary>(RAZADUR_LIBRARY_FOLDER);
-  SetMessageProcessor(&DispatchAndCount);
+  session.Services.Process = &DispatchAndCount;
   testing::TempFolder folder;
   const auto certificates = hostsim::MakeCertificates(folder.path().string());
   auto host = tls ? std::make_unique<hostsim::SimServer>("host", hostsim::TlsSettings{certificates.serverFile, ""})
@@ -97,7 +96,6 @@ double RunHostMessages(benchmark::State& state, bool tls) {
   session.HostConnection = nullptr;
   connection.reset();
   ReplaceSession(nullptr);
-  SetMessageProcessor(nullptr);
   return seconds > 0 ? static_cast<double>(state.iterations()) * kFrames / seconds : 0;
 }
 

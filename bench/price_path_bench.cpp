@@ -16,7 +16,7 @@
 #include "hostsim/frame_codec.h"
 #include "hostsim/price_messages.h"
 #include "link/message_dispatch.h"
-#include "link/message_processor.h"
+#include "link/link_services.h"
 #include "link/reassembly.h"
 #include "model/commodity_queue.h"
 #include "model/contract_queue.h"
@@ -84,7 +84,7 @@ std::string PriceStream() {
 
 void BM_PriceFramesWireToCallback(benchmark::State& state) {
   const std::vector<TContractItem*> contracts = BuildSession();
-  SetMessageProcessor(&ProcessMessage);
+  Session()->Services.Process = &ProcessMessage;
   const std::string stream = PriceStream();
   const auto chunk = static_cast<std::size_t>(state.range(0));
   TReceiveBuffers buffers;
@@ -109,7 +109,6 @@ void BM_PriceFramesWireToCallback(benchmark::State& state) {
   state.counters["goal_ratio"] =
       benchmark::Counter(frames / kGoalFramesPerSecond, benchmark::Counter::kIsRate);
   state.counters["callbacks_per_frame"] = static_cast<double>(queued) / frames;
-  SetMessageProcessor(nullptr);
   ReplaceSession(nullptr);
 }
 // 8192-byte chunks as a busy socket delivers them, and 512-byte ones.

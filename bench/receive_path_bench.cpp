@@ -7,7 +7,7 @@
 
 #include "hostsim/frame_codec.h"
 #include "hostsim/sim_server.h"
-#include "link/message_processor.h"
+#include "link/link_services.h"
 #include "link/reassembly.h"
 #include "link/receive_thread.h"
 #include "link/wsocket.h"
@@ -34,11 +34,11 @@ std::string PriceStream(int frames) {
 }
 
 void BM_ReassemblyInMemory(benchmark::State& state) {
-  SetMessageProcessor(&CountOnly);
   const int frames = 1000;
   const std::string stream = PriceStream(frames);
   const auto chunk = static_cast<std::size_t>(state.range(0));
   TClassAPI session;
+  session.Services.Process = &CountOnly;
   TReceiveBuffers buffers;
   buffers.Session = &session;
   std::atomic<int> generation{0};
@@ -50,15 +50,14 @@ void BM_ReassemblyInMemory(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * frames);
-  SetMessageProcessor(nullptr);
 }
 BENCHMARK(BM_ReassemblyInMemory)->Arg(1)->Arg(64)->Arg(8192);
 
 void BM_LoopbackFromSimulator(benchmark::State& state) {
-  SetMessageProcessor(&CountOnly);
   hostsim::SimServer price("price");
   TFIFOBufferList queue;
   TClassAPI session;
+  session.Services.Process = &CountOnly;
   TReceiveBuffers buffers;
   buffers.Session = &session;
   std::atomic<int> generation{0};
@@ -89,7 +88,6 @@ void BM_LoopbackFromSimulator(benchmark::State& state) {
   receiver.Terminate();
   receiver.Join();
   socket.Close();
-  SetMessageProcessor(nullptr);
 }
 BENCHMARK(BM_LoopbackFromSimulator)->Unit(benchmark::kMillisecond);
 

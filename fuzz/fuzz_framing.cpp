@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "link/message_processor.h"
+#include "link/link_services.h"
 #include "link/reassembly.h"
 #include "session/session.h"
 
@@ -18,13 +18,16 @@ void Accept(razadur::TLinkSession&, const std::uint8_t* buffer, razadur::TPriceS
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  razadur::SetMessageProcessor(&Accept);
   if (size < 1) return 0;
   // The first byte picks the chunk size, the rest is the stream.
   const std::size_t chunk = 1 + data[0] % 64;
   std::atomic<int> generation{0};
   // One session for every input, never freed: its messages reach the processor.
-  static razadur::TClassAPI* const session = new razadur::TClassAPI();
+  static razadur::TClassAPI* const session = [] {
+    auto* made = new razadur::TClassAPI();
+    made->Services.Process = &Accept;
+    return made;
+  }();
   for (const auto source : {razadur::TPriceSource::psHost, razadur::TPriceSource::psPriceFeed}) {
     razadur::TReceiveBuffers buffers;
     buffers.Session = session;

@@ -7,7 +7,7 @@
 #include "base/debug_switches.h"
 #include "link/link_session.h"
 #include "base/trace.h"
-#include "link/connection_hooks.h"
+#include "link/link_services.h"
 #include "link/host_requests.h"
 #include "link/receive_thread.h"
 #include "link/wsocket.h"
@@ -206,18 +206,19 @@ void TConnection::ProcessSessionConnected() {
   HandshakeEnabled = HandshakeInterval > 0;
   DebugTrace(name + " ProcessSessionConnected - HandshakeEnabled: " +
              (HandshakeEnabled ? "1" : "0"));
-  const TConnectionHooks hooks = InstalledConnectionHooks();
+  const TConnectionHooks& hooks = session->Services.Hooks;
   if (!host) {
-    if (hooks.PriceLinkUp != nullptr) hooks.PriceLinkUp(*session);
+    if (const auto linkUp = hooks.PriceLinkUp.load()) linkUp(*session);
     return;
   }
   if (Closed) {
     DropHeldLogon();
-    if (hooks.HostLinkReconnecting != nullptr) hooks.HostLinkReconnecting(*session);
+    if (const auto reconnecting = hooks.HostLinkReconnecting.load()) reconnecting(*session);
   }
   DoHandshake();
   OpenForLogon();
-  if (Closed && hooks.HostLinkRestored != nullptr) hooks.HostLinkRestored(*session);
+  if (!Closed) return;
+  if (const auto restored = hooks.HostLinkRestored.load()) restored(*session);
 }
 
 void TConnection::DropHeldLogon() {
@@ -457,10 +458,9 @@ void TConnection::SendHandshake() {
     Send(handshake);
     return;
   }
-  const auto build = InstalledConnectionHooks().PriceHandshakeFrame;
-  const TLinkSession* session = &session_;
-  if (build == nullptr || session == nullptr) return;
-  SendFrame(FrameKind::Handshake, build(HandshakeInterval, platform::Now(), session->LogonSequence));
+  const auto build = session_.Services.Hooks.PriceHandshakeFrame.load();
+  if (build == nullptr) return;
+  SendFrame(FrameKind::Handshake, build(HandshakeInterval, platform::Now(), session_.LogonSequence));
 }
 
 }  // namespace razadur

@@ -21,7 +21,7 @@
 
 #include "base/price_source.h"
 #include "link/buffer.h"
-#include "link/message_sender.h"
+#include "link/link_services.h"
 #include "link/reassembly.h"
 #include "link/receive_queue.h"
 #include "platform/clock.h"

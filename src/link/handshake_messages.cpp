@@ -5,7 +5,7 @@
 #include "link/link_session.h"
 #include "base/trace.h"
 #include "base/wipe_text.h"
-#include "link/connection_hooks.h"
+#include "link/link_services.h"
 #include "link/fixed_width.h"
 
 namespace razadur {
@@ -38,7 +38,7 @@ void TMHandshake::ReceiveFields(TLinkSession& session, const TFieldsList& fields
     session.SetEncryption(session.DefaultEncryptionKey);
   }
   WipeText(key);
-  if (const auto received = InstalledConnectionHooks().HostKeyReceived) received(session);
+  if (const auto received = session.Services.Hooks.HostKeyReceived.load()) received(session);
 }
 
 void TMHandshake::Receive(const char* buffer, int length) {

@@ -16,6 +16,7 @@
 
 #include "base/price_source.h"
 #include "base/shared_slot.h"
+#include "link/link_services.h"
 #include "model/address_queue.h"
 #include "model/model_context.h"
 #include "platform/clock.h"
@@ -130,6 +131,9 @@ struct TRights {
 
 class TLinkSession : public TModelContext, public TLinkSettings, public TLogonState, public TRights {
  public:
+  // Installed by the session before its connections are made; tests give their own.
+  TLinkServices Services;
+
   // Traffic of the bandwidth report: the per-second counters are guarded by BandwidthLock.
   int BandwidthTicks = 0;
   platform::DateTime BandwidthStart = 0;

@@ -11,7 +11,7 @@
 #include "base/trace.h"
 #include "link/fixed_width.h"
 #include "link/logon_rights.h"
-#include "link/message_sender.h"
+#include "link/link_services.h"
 #include "model/user_logon_queue.h"
 #include "platform/files.h"
 

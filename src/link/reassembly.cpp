@@ -9,7 +9,7 @@
 #include "base/debug_switches.h"
 #include "link/link_session.h"
 #include "base/trace.h"
-#include "link/message_processor.h"
+#include "link/link_services.h"
 #include "link/norq_message.h"
 
 namespace razadur {
@@ -33,7 +33,8 @@ void ProcessFrame(TReceiveBuffers& buffers, TPriceSource source, int length) {
   const std::uint8_t first = main[kFrameHeaderSize];
   if (source == TPriceSource::psPriceFeed && first >= 'A' && first <= 'Z') {
     std::memcpy(buffers.DecompressBuffer.data(), main + kFrameHeaderSize, static_cast<std::size_t>(length));
-    const PayloadDecompressor decompress = InstalledPayloadDecompressor();
+    const PayloadDecompressor decompress =
+        buffers.Session != nullptr ? buffers.Session->Services.Decompress.load() : nullptr;
     if (decompress == nullptr) {
       TraceLine(std::string(PriceSourceName(source)) +
                 " compressed message dropped: no decompression available");
@@ -69,7 +70,7 @@ void ProcessFrame(TReceiveBuffers& buffers, TPriceSource source, int length) {
             source)) {
       return;
     }
-    const MessageProcessor process = InstalledMessageProcessor();
+    const MessageProcessor process = session->Services.Process.load();
     if (process == nullptr) {
       TraceLine(std::string(PriceSourceName(source)) + " message dropped: no message processor");
       return;

@@ -6,10 +6,9 @@
 #include "base/callback_registry.h"
 #include "link/link_session.h"
 #include "link/buffer.h"
-#include "link/connection_hooks.h"
+#include "link/link_services.h"
 #include "link/handshake_messages.h"
 #include "link/logon_status.h"
-#include "link/message_sender.h"
 #include "link/order_id_message.h"
 #include "link/price_requests.h"
 
@@ -78,11 +77,9 @@ void PriceLinkUp(TLinkSession& session) {
   session.Subscriptions.MarketResubscribe();
 }
 
-void InstallLogonConnectionHooks() {
-  TConnectionHooks hooks = InstalledConnectionHooks();
-  hooks.PriceHandshakeFrame = &PriceHandshakeFrame;
-  hooks.PriceLinkUp = &PriceLinkUp;
-  SetConnectionHooks(hooks);
+void InstallLogonConnectionHooks(TLinkSession& session) {
+  session.Services.Hooks.PriceHandshakeFrame = &PriceHandshakeFrame;
+  session.Services.Hooks.PriceLinkUp = &PriceLinkUp;
 }
 
 }  // namespace razadur

@@ -33,6 +33,6 @@ void PriceLinkUp(TLinkSession& session);
 
 // Installs, in the connection hooks, the price handshake frame and the session request with the
 // resubscription on price link-up; other hooks stay.
-void InstallLogonConnectionHooks();
+void InstallLogonConnectionHooks(TLinkSession& session);
 
 }  // namespace razadur

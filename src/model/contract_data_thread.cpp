@@ -217,7 +217,7 @@ void TContractDataThread::WriteContracts() {
     model_.DeleteDataFiles = true;
   } else if (written > 0) {
     TraceLine("Writing " + std::to_string(written) + " contracts...");
-    if (!platform::ReplaceFileContents(fileName, body.Bytes())) {
+    if (!platform::ReplaceFileContents(fileName, body.Bytes(), model_.FileWriteFault)) {
       TraceLine("ContractDataThread.WriteContracts - 2 Error saving contracts. Error: " + fileName +
                 " could not be written");
       model_.DeleteDataFiles = true;

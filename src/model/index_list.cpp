@@ -552,11 +552,11 @@ std::vector<std::unique_ptr<TStreamable>> TIndexList::TakeAll() {
   return taken;
 }
 
-bool TIndexList::SaveToFile(const std::string& fileName) {
+bool TIndexList::SaveToFile(const std::string& fileName, const platform::ReplaceFileFault& fault) {
   TMemoryStream stream;
   stream.Write(DataFileHeaderText());
   if (!SaveToStream(stream, SectionPlace::First)) return false;
-  return platform::ReplaceFileContents(fileName, stream.Bytes());
+  return platform::ReplaceFileContents(fileName, stream.Bytes(), fault);
 }
 
 }  // namespace razadur

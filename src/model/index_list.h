@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/streamable.h"
+#include "platform/replace_file.h"
 
 namespace razadur {
 
@@ -121,7 +122,7 @@ class TIndexList {
   void LoadFromStream(TMemoryStream& stream, bool clearFirst, SectionPlace place,
                       const std::atomic<bool>* stop = nullptr);
   // The header text and this list as the file's first section, saved crash-safe.
-  bool SaveToFile(const std::string& fileName);
+  bool SaveToFile(const std::string& fileName, const platform::ReplaceFileFault& fault = {});
   // Appends items read elsewhere as a load does: a sorted list is sorted afterwards, an item
   // whose key an earlier entry has is dropped with the duplicate trace line, AfterLoad runs.
   void AddLoaded(std::vector<std::unique_ptr<TStreamable>> items);

@@ -12,6 +12,7 @@
 #include "model/retired_items.h"
 #include "model/subscriptions.h"
 #include "platform/event.h"
+#include "platform/replace_file.h"
 
 namespace razadur {
 
@@ -88,6 +89,9 @@ class TModelContext {
   // The thread reading or writing the contract file; replaced under the model lock, ended
   // before the contract queue is freed.
   std::unique_ptr<TContractDataThread> ContractDataThread;
+  // Tests: cuts short the data-file writes, as a killed process or a full disk would. Set
+  // before the write starts; empty in use.
+  platform::ReplaceFileFault FileWriteFault;
 
   // The strategy-access right of the logon (contract dates of restricted strategy types are
   // tradable with it).

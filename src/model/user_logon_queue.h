@@ -34,7 +34,7 @@ class TUserLogonQ : public TTypedIndexList<TUserLogon> {
   // deleted and leaves the list empty. True when a record was loaded.
   bool LoadFromFile(const std::string& fileName);
   // The header and the list, saved crash-safe.
-  bool SaveToFile(const std::string& fileName) { return TIndexList::SaveToFile(fileName); }
+  using TIndexList::SaveToFile;
   // The record becomes the only one.
   void SetLogon(std::unique_ptr<TUserLogon> logon);
   // The record, or nullptr.

@@ -5,29 +5,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <mutex>
 
 namespace razadur::platform {
-namespace {
 
-std::mutex faultLock;
-ReplaceFileFault fault;
-
-std::size_t AllowedBytes(const std::string& fileName, std::size_t size) {
-  std::lock_guard lock(faultLock);
-  return fault ? fault(fileName, size) : size;
-}
-
-}  // namespace
-
-void SetReplaceFileFault(ReplaceFileFault replacement) {
-  std::lock_guard lock(faultLock);
-  fault = std::move(replacement);
-}
-
-bool ReplaceFileContents(const std::string& fileName, std::string_view bytes) {
+bool ReplaceFileContents(const std::string& fileName, std::string_view bytes, const ReplaceFileFault& fault) {
   const std::string staging = fileName + ".~tmp";
-  const std::size_t allowed = AllowedBytes(fileName, bytes.size());
+  const std::size_t allowed = fault ? fault(fileName, bytes.size()) : bytes.size();
   const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   bool ok = true;

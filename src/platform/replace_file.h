@@ -9,13 +9,12 @@
 
 namespace razadur::platform {
 
-// True when the file now holds exactly the bytes.
-bool ReplaceFileContents(const std::string& fileName, std::string_view bytes);
-
 // Tests: given the target and the size of a write, the number of bytes that reach the
 // temporary file before the write stops, as a killed process or a full disk would leave it
 // (the temporary file stays and the target is untouched). Empty: no fault.
 using ReplaceFileFault = std::function<std::size_t(const std::string& fileName, std::size_t size)>;
-void SetReplaceFileFault(ReplaceFileFault fault);
+
+// True when the file now holds exactly the bytes.
+bool ReplaceFileContents(const std::string& fileName, std::string_view bytes, const ReplaceFileFault& fault = {});
 
 }  // namespace razadur::platform

@@ -3,13 +3,13 @@
 #include <exception>
 
 #include "base/trace.h"
-#include "link/message_processor.h"
+#include "link/link_session.h"
 
 namespace razadur {
 namespace {
 
 void Replay(TLinkSession& session, const TUpdateObject& item) {
-  const MessageProcessor process = InstalledMessageProcessor();
+  const MessageProcessor process = session.Services.Process.load();
   if (process == nullptr) throw std::runtime_error("no message processor");
   std::string codeText;
   process(session, reinterpret_cast<const std::uint8_t*>(item.Text.data()), item.Source, item.Length,

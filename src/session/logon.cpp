@@ -15,7 +15,7 @@
 #include "base/wipe_text.h"
 #include "link/host_requests.h"
 #include "link/logon_message.h"
-#include "link/message_sender.h"
+#include "link/link_services.h"
 #include "model/user_logon_queue.h"
 #include "platform/corvalinx_library.h"
 

@@ -4,7 +4,7 @@
 #include "session/session.h"
 #include "base/trace.h"
 #include "link/host_requests.h"
-#include "link/message_sender.h"
+#include "link/link_services.h"
 
 namespace razadur {
 namespace {

@@ -255,7 +255,7 @@ bool TClassAPI::SaveDataFile() {
   }
   WriteStreamString(stream, LogonStamp);
   const std::string infoFile = ClientFile(kInfoFile);
-  if (!platform::ReplaceFileContents(infoFile, stream.Bytes())) {
+  if (!platform::ReplaceFileContents(infoFile, stream.Bytes(), FileWriteFault)) {
     TraceLine("TClassAPI.ShutdownRepository - Error saving database information. Error: " + infoFile +
               " could not be written");
     DeleteDataFiles = true;
@@ -282,7 +282,7 @@ void TClassAPI::ShutdownRepository() {
                 "this session failed");
     } else if (!SaveDataFile()) {
       failed = true;
-    } else if (logonSaveRequested_ && UserLogonQ && !UserLogonQ->SaveToFile(logonFile)) {
+    } else if (logonSaveRequested_ && UserLogonQ && !UserLogonQ->SaveToFile(logonFile, FileWriteFault)) {
       TraceLine("TClassAPI.ShutdownRepository - Error saving " + logonFile);
       failed = true;
     }

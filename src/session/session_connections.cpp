@@ -8,11 +8,9 @@
 #include "session/session.h"
 #include "base/trace.h"
 #include "link/connection.h"
-#include "link/connection_hooks.h"
+#include "link/link_services.h"
 #include "link/decompression.h"
 #include "link/message_dispatch.h"
-#include "link/message_processor.h"
-#include "link/message_sender.h"
 #include "link/session_receivers.h"
 #include "session/logon.h"
 #include "session/ssl_link_session.h"
@@ -88,22 +86,23 @@ void ReportLinkDown(TPriceSource source) {
 
 }  // namespace
 
-void InstallConnectionServices() {
-  SetMessageProcessor(&ProcessMessage);
-  SetPayloadDecompressor(&Decompress);
-  SetFrameSender(&SendFrameOnConnection);
-  SetSocketThreadStopper(&StopConnectionSocketThread);
-  InstallLogonConnectionHooks();
-  TConnectionHooks hooks = InstalledConnectionHooks();
-  // Every session of the link is this session.
-  hooks.HostLinkReconnecting = [](TLinkSession& session) { ExpireHostKey(static_cast<TClassAPI&>(session)); };
-  hooks.HostLinkRestored = [](TLinkSession& session) { ReLogonAfterReconnect(static_cast<TClassAPI&>(session)); };
-  hooks.HostKeyReceived = [](TLinkSession& session) { ReLogonWithNewKey(static_cast<TClassAPI&>(session)); };
-  SetConnectionHooks(hooks);
+void InstallConnectionServices(TClassAPI& session) {
+  TLinkServices& services = session.Services;
+  services.Process = &ProcessMessage;
+  services.Decompress = &Decompress;
+  services.SendFrame = &SendFrameOnConnection;
+  services.StopSocketThread = &StopConnectionSocketThread;
+  InstallLogonConnectionHooks(session);
+  // Installed on this session only, so the session each hook is given is a TClassAPI.
+  services.Hooks.HostLinkReconnecting = [](TLinkSession& linked) { ExpireHostKey(static_cast<TClassAPI&>(linked)); };
+  services.Hooks.HostLinkRestored = [](TLinkSession& linked) {
+    ReLogonAfterReconnect(static_cast<TClassAPI&>(linked));
+  };
+  services.Hooks.HostKeyReceived = [](TLinkSession& linked) { ReLogonWithNewKey(static_cast<TClassAPI&>(linked)); };
 }
 
 void ReadyConnections(TClassAPI& session) {
-  InstallConnectionServices();
+  InstallConnectionServices(session);
   CreateMissing(session, TPriceSource::psHost);
   CreateMissing(session, TPriceSource::psPriceFeed);
   const auto host = session.HostConnection.load();

@@ -29,8 +29,8 @@ void SuperviseHostLink(TClassAPI& session);
 // Heartbeat: the price link step (address, cycle, the link-down report).
 void SupervisePriceLink(TClassAPI& session);
 
-// Hands the installed message processor and frame sender to the receive path and the
-// message classes (done by ReadyConnections).
-void InstallConnectionServices();
+// Installs the session's message dispatch, decompression, frame sender, socket-thread stop and
+// link hooks in its link services (done by ReadyConnections).
+void InstallConnectionServices(TClassAPI& session);
 
 }  // namespace razadur

@@ -1,6 +1,6 @@
 #include "session/session_order_messages.h"
 
-#include "link/message_sender.h"
+#include "link/link_services.h"
 #include "model/model_positions.h"
 #include "model/position_totals.h"
 #include "model/trader_account_queue.h"

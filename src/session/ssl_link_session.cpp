@@ -1,6 +1,6 @@
 #include "session/ssl_link_session.h"
 
-#include "link/connection_hooks.h"
+#include "link/link_services.h"
 #include "link/ssl_connection.h"
 #include "link/ssl_link_session.h"
 #include "session/logon.h"
@@ -33,7 +33,7 @@ class TSessionSSLLink final : public TSSLLinkSession {
   }
   platform::Event* EndingEvent() override { return &session_.EndingEvent; }
   void PriceLinkUp() override {
-    if (const auto hook = InstalledConnectionHooks().PriceLinkUp) hook(session_);
+    if (const auto hook = session_.Services.Hooks.PriceLinkUp.load()) hook(session_);
   }
   void HostLinkReconnecting() override { ExpireHostKey(session_); }
   void HostLinkRestored() override {

@@ -105,7 +105,6 @@ class ReferenceSessionTest : public FrameTest {
     logonHost.SetDownload(hostsim::BuildReferenceDownload(config));
   }
   void TearDown() override {
-    platform::SetReplaceFileFault({});
     nqLogOff();
     Reset();
     FrameTest::TearDown();
@@ -414,11 +413,10 @@ TEST_F(ReferenceSessionTest, ASaveKilledHalfWayLeadsToAFullDownload) {
   StartSession();
   ASSERT_EQ(LogOnAndDownload(), kNoFullDownloadFlags);
   // The next save stops half-way through "NorqInfo.dat", as a killed process leaves it.
-  platform::SetReplaceFileFault([](const std::string& fileName, std::size_t size) {
+  Session()->FileWriteFault = [](const std::string& fileName, std::size_t size) {
     return fileName.ends_with("NorqInfo.dat") ? size / 2 : size;
-  });
+  };
   ASSERT_EQ(nqLogOff(), NQ_SUCCESS);
-  platform::SetReplaceFileFault({});
   StartSession();
   EXPECT_EQ(LogOnAndDownload(), kFullDownloadFlags);
   EXPECT_EQ(ReadModel(), downloaded);

@@ -17,9 +17,7 @@
 #include "session/session.h"
 #include "base/trace.h"
 #include "link/connection.h"
-#include "link/connection_hooks.h"
-#include "link/message_processor.h"
-#include "link/message_sender.h"
+#include "link/link_services.h"
 #include "platform/random.h"
 #include "support/manual_clock.h"
 #include "support/test_support.h"
@@ -48,10 +46,6 @@ class ConnectionTest : public ::testing::Test {
     ReplaceSession(nullptr);
     stopPump = true;
     pump.join();
-    SetConnectionHooks({});
-    SetMessageProcessor(nullptr);
-    SetFrameSender(nullptr);
-    SetSocketThreadStopper(nullptr);
     platform::SetRandomSource({});
     ClearCallbacks();
     SetClientPath("");

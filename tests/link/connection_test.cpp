@@ -85,9 +85,7 @@ TEST_F(ConnectionTest, LinkStatesInOrderForConnectServerCloseAndReconnect) {
   hostsim::SimServer server("host");
   static std::atomic<int> restored{0};
   restored = 0;
-  TConnectionHooks hooks;
-  hooks.HostLinkRestored = [](TLinkSession&) { ++restored; };
-  SetConnectionHooks(hooks);
+  session->Services.Hooks.HostLinkRestored = [](TLinkSession&) { ++restored; };
   auto host = ReadyHost(*session, server.portText());
 
   ASSERT_TRUE(TickUntil(*session, [&] { return host->SocketState() == TSocketState::Connected; }));
@@ -114,7 +112,7 @@ TEST_F(ConnectionTest, LogonHeldWhileDownArrivesOnceAfterTheHandshake) {
   server.OnMessage("3361", [](hostsim::SimServer& self, const hostsim::ReceivedFrame&) {
     self.SendFrame("Msg=3624\x01" "EnT=KEY\x01");
   });
-  InstallConnectionServices();  // the reply 3624 goes through dispatch
+  InstallConnectionServices(*session);  // the reply 3624 goes through dispatch
   auto host = ReadyHost(*session, server.portText());
   EXPECT_EQ(host->SendFrame(FrameKind::Logon, LogonFrame()), TSendResult::Held)
       << "no socket yet: the logon waits";
@@ -161,7 +159,7 @@ TEST_F(ConnectionTest, SendersNeverMeetAFreedConnection) {
   hostsim::SimServer server("host");
   auto host = ReadyHost(*session, server.portText());
   ASSERT_TRUE(TickUntil(*session, [&] { return host->SocketState() == TSocketState::Connected; }));
-  InstallConnectionServices();
+  InstallConnectionServices(*session);
   host.reset();
   std::atomic<bool> stop{false};
   std::atomic<int> sent{0};

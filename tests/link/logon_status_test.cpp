@@ -8,7 +8,7 @@
 #include "hostsim/tag_value_writer.h"
 #include "link/logon_rights.h"
 #include "link/logon_status.h"
-#include "link/message_sender.h"
+#include "link/link_services.h"
 #include "link/tag_value_fields.h"
 #include "model/user_logon_queue.h"
 
@@ -29,10 +29,9 @@ class LogonStatusTest : public ::testing::Test {
   LogonStatusTest() {
     ClearCallbacks();
     stopsOf[0] = stopsOf[1] = 0;
-    SetSocketThreadStopper(&CountStop);
+    session.Services.StopSocketThread = &CountStop;
   }
   ~LogonStatusTest() override {
-    SetSocketThreadStopper(nullptr);
     ClearCallbacks();
   }
 

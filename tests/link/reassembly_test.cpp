@@ -10,7 +10,7 @@
 #include "hostsim/frame_codec.h"
 #include "hostsim/price_compressor.h"
 #include "link/decompression.h"
-#include "link/message_processor.h"
+#include "link/link_services.h"
 #include "link/reassembly.h"
 #include "support/test_support.h"
 
@@ -40,14 +40,12 @@ class ReassemblyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     seen.clear();
-    SetMessageProcessor(&Record);
     SetClientPath(folder.clientPath());
     ReplaceSession(std::make_unique<TClassAPI>());
     buffers.Session = Session();
+    Session()->Services.Process = &Record;
   }
   void TearDown() override {
-    SetMessageProcessor(nullptr);
-    SetPayloadDecompressor(nullptr);
     ReplaceSession(nullptr);
     SetClientPath("");
   }
@@ -157,14 +155,14 @@ TEST_F(ReassemblyTest, CompressedPriceFeedPayloadsGoThroughTheDecompressor) {
   const std::string frame = hostsim::EncodeFrame("A084abc");
   Feed(frame, TPriceSource::psPriceFeed);
   EXPECT_TRUE(seen.empty());  // no decompressor installed: dropped
-  SetPayloadDecompressor(&Upcase);
+  Session()->Services.Decompress = &Upcase;
   Feed(frame, TPriceSource::psPriceFeed);
   Feed(frame, TPriceSource::psHost);  // host payloads are never decompressed
   EXPECT_EQ(Messages(), (std::vector<std::string>{" 084ABC", "A084abc"}));
 }
 
 TEST_F(ReassemblyTest, ACompressedPayloadThatWouldOverrunTheBufferIsLoggedAndSkipped) {
-  SetPayloadDecompressor(&Decompress);
+  Session()->Services.Decompress = &Decompress;
   // 2 input bytes give 16 blanks: 1092 bytes would expand to 8196.
   std::string bomb = "A084";
   for (int item = 0; item < 512; ++item) {

@@ -113,7 +113,7 @@ bool Processed(const std::string& text) {
 }
 
 TEST_F(SSLConnectionTest, ReadTimeoutsKeepTheReadThreadReading) {
-  SetMessageProcessor(&RecordMessage);
+  session->Services.Process = &RecordMessage;
   auto host = ReadyHost(server, certificates.caFile);
   ASSERT_TRUE(TickUntil(*host, [&] { return host->SocketState() == TSocketState::Connected; }));
   // The read has waited in vain (10060) at least once; the thread reads on.
@@ -190,7 +190,7 @@ TEST_F(SSLConnectionTest, HandshakeIntervalOneTimeoutTwo) {
   server.OnMessage("3361", [](hostsim::SimServer& self, const hostsim::ReceivedFrame&) {
     self.SendFrame("Msg=3624\x01" "EnT=KEY\x01");
   });
-  InstallConnectionServices();
+  InstallConnectionServices(*session);
   session->HostHandShakeInterval = 1;
   session->HostHandShakeTimeout = 2;
   auto host = ReadyHost(server, certificates.caFile);
@@ -227,7 +227,7 @@ TEST_F(SSLConnectionTest, LostFirstKeyReplyIsAskedForAgainAtTheNextTick) {
   server.OnMessage("3361", [](hostsim::SimServer& self, const hostsim::ReceivedFrame&) {
     if (++handshakes > 1) self.SendFrame("Msg=3624\x01" "EnT=KEY2\x01");
   });
-  InstallConnectionServices();
+  InstallConnectionServices(*session);
   auto host = ReadyHost(server, certificates.caFile);
   ASSERT_TRUE(TickUntil(*host, [&] { return host->SocketState() == TSocketState::Connected; }));
   ASSERT_TRUE(WaitFor([&] { return handshakes == 1; }));

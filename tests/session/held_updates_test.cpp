@@ -9,7 +9,7 @@
 
 #include "support/callback_fixture.h"
 #include "session/held_updates.h"
-#include "link/message_processor.h"
+#include "link/link_services.h"
 
 namespace razadur::testing {
 namespace {
@@ -59,11 +59,10 @@ class HeldUpdates : public CallbackAreaTest {
       processed.sources.clear();
       processed.arrivalsHeld.clear();
     }
-    SetMessageProcessor(&RecordingProcessor);
     Initialise();
+    Session()->Services.Process = &RecordingProcessor;
   }
   void TearDown() override {
-    SetMessageProcessor(nullptr);
     CallbackAreaTest::TearDown();
   }
   THeldUpdates& held() { return Session()->HeldUpdates; }

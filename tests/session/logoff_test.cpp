@@ -7,7 +7,7 @@
 #include "support/session_fixture.h"
 #include "session/session.h"
 #include "hostsim/sim_server.h"
-#include "link/message_sender.h"
+#include "link/link_services.h"
 #include "razadur.h"
 
 namespace razadur {
@@ -36,7 +36,6 @@ class LogOffTest : public FrameTest {
     goodbyes = 0;
   }
   void TearDown() override {
-    SetFrameSender(nullptr);
     FrameTest::TearDown();
   }
 };
@@ -54,7 +53,7 @@ void ReadySession(FrameSender sender) {
   ASSERT_EQ(nqSetHostAddress("127.0.0.1", port.c_str()), NQ_SUCCESS);
   ASSERT_EQ(nqSetPriceAddress("127.0.0.1", port.c_str()), NQ_SUCCESS);
   ASSERT_EQ(nqReady(), NQ_SUCCESS);
-  SetFrameSender(sender);
+  Session()->Services.SendFrame = sender;
 }
 
 TEST_F(LogOffTest, CallbackLoggingOffDuringALogOffGivesWay) {

@@ -17,7 +17,7 @@
 #include "hostsim/reference_download.h"
 #include "hostsim/sim_server.h"
 #include "link/session_receivers.h"
-#include "link/message_sender.h"
+#include "link/link_services.h"
 #include "platform/corvalinx_library.h"
 #include "platform/random.h"
 #include "razadur.h"

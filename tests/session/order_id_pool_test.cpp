@@ -6,7 +6,7 @@
 
 #include "session/session.h"
 #include "hostsim/tag_value_writer.h"
-#include "link/message_sender.h"
+#include "link/link_services.h"
 #include "link/order_id_message.h"
 #include "link/tag_value_fields.h"
 
@@ -27,9 +27,8 @@ class OrderIDPoolTest : public ::testing::Test {
  protected:
   OrderIDPoolTest() {
     sentCodes.clear();
-    SetFrameSender(&RecordFrame);
+    session.Services.SendFrame = &RecordFrame;
   }
-  ~OrderIDPoolTest() override { SetFrameSender(nullptr); }
 
   void Grant(const hostsim::TagValueWriter& message) {
     TFieldsList fields;

@@ -38,7 +38,6 @@ class RepositoryTest : public testing::ModelTest {
   }
 
   void TearDown() override {
-    platform::SetReplaceFileFault({});
     ModelTest::TearDown();
     ClearCallbacks();
   }
@@ -348,12 +347,11 @@ TEST_F(RepositoryTest, AHalfWrittenSaveKeepsThePreviousFilesAndAsksForAFullDownl
     S().ExchangeQ->FindOrAdd("CME");
     S().UserLogonQ->GetLogon()->Sequence = 43;
     const std::string target = folder_.file(failing);
-    platform::SetReplaceFileFault([target](const std::string& name, std::size_t size) {
+    S().FileWriteFault = [target](const std::string& name, std::size_t size) {
       return name == target ? size / 2 : size;
-    });
+    };
     WriteContractFile();
     LogOff();
-    platform::SetReplaceFileFault({});
     if (std::string(failing) != "logon.dat") {
       EXPECT_EQ(testing::ReadWholeFile(Info()), info);
       EXPECT_EQ(testing::ReadWholeFile(Cont()), cont);
