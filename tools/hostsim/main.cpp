@@ -3,7 +3,9 @@
 // reference download, until standard input closes or the given seconds pass. A line
 // "changes" on standard input sends the updates and deletes that follow a download, a line
 // "fixed" the fixed-width forms on the price feed. The price feed streams prices (about N
-// frames a second, 20 by default) for whatever the client subscribes to.
+// frames a second, 20 by default) for whatever the client subscribes to. The host's order desk
+// answers every order working, part fills it by one lot a second later and fills the rest a
+// second after that.
 //
 //   hostsim [--seconds N] [--user NAME] [--futures N] [--price-rate N] [--tls FOLDER]
 //
@@ -27,6 +29,7 @@
 
 #include "hostsim/certificates.h"
 #include "hostsim/logon_host.h"
+#include "hostsim/order_desk.h"
 #include "hostsim/price_feed.h"
 #include "hostsim/reference_download.h"
 #include "hostsim/sim_server.h"
@@ -82,6 +85,10 @@ int main(int argc, char** argv) {
   // Prices and depth for whatever the client subscribes to.
   hostsim::PriceFeed feed(price);
   feed.StartStreaming(priceRate);
+  // Orders are answered working, part filled by one lot a second later and filled after another.
+  hostsim::OrderDesk desk(host);
+  desk.SetDefaultScript({hostsim::DeskStep::Working(), hostsim::DeskStep::PartFill(1, std::chrono::seconds(1)),
+                         hostsim::DeskStep::Fill(std::chrono::seconds(1))});
   logon.SetGrant({"1001", "1002", "1003", "1004", "1005", "1006", "1007", "1008"}, 0);
   std::printf("host 127.0.0.1 %u\nprice 127.0.0.1 %u\n", host.port(), price.port());
   if (!tlsFolder.empty()) std::printf("ca %s\n", certificates.caFile.c_str());
@@ -108,6 +115,8 @@ int main(int argc, char** argv) {
     std::printf("logon by %s, Flg %s: %s\n", seen.user.c_str(), seen.flags.c_str(),
                 hostsim::AsksFullDownload(seen.flags) ? "full download" : "no full download");
   }
+  std::printf("%zu order requests, %d order states and %d fills sent\n", desk.Requests().size(),
+              desk.StatesSent(), desk.FillsSent());
   std::printf("%d full downloads sent, %d logons answered with 3620 alone\n", logon.FullDownloads(),
               logon.PartialDownloads());
   return 0;
