@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "base/callback_builders.h"
-#include "base/debug_switches.h"
 #include "base/host_numbers.h"
 #include "base/number_text.h"
 #include "base/trace.h"
 #include "link/fixed_width.h"
 #include "link/link_session.h"
+#include "link/positional_subscription.h"
 #include "link/reference_data/reference_common.h"
 #include "model/contract_queue.h"
 #include "model/fill_positions.h"
@@ -20,7 +20,6 @@
 #include "model/order_queue.h"
 #include "model/trader_account_queue.h"
 #include "model/trader_position.h"
-#include "razadur.h"
 
 namespace razadur {
 namespace {
@@ -49,24 +48,13 @@ void TraceMissingContract(const std::string& exchange, const std::string& commod
   TraceLine("Cannot find Contract " + exchange + " \\ " + commodity + " \\ " + date + " for Fill " + fillID);
 }
 
-// The contract's prices are subscribed for as long as the session holds positions in it.
-void SubscribePositional(TLinkSession& session, TContractItem& contract) {
-  contract.ForcedSubscription = true;
-  int result = NQ_CONTRACT_ACCESS_DENIED;
-  if (contract.IsTradable()) {
-    session.Subscriptions.Subscribe(contract, false);
-    result = NQ_SUCCESS;
-  }
-  if (DebugOn(kTraceAppCalls)) {
-    TraceLine("Subscribe to positional contract " + contract.ExchangeStr() + "\\" + contract.CommodityStr() + "\\" +
-              contract.ContractDateName + " = " + std::to_string(result));
-  }
-}
-
-// The fill's UUID joins its order's current entry's owners and its own group, once.
+// The fill's UUID joins its order's current entry's owners and its own group, once: an entry
+// that held a fill twice would expire and purge it twice. Only a fill the queue holds is
+// registered, so a refused one leaves no reference behind.
 void RegisterFillUUID(TLinkSession& session, TFill& fill) {
   if (TOrderQ* orders = session.OrderQ.get()) {
-    if (TOrderItem* order = orders->GetCurrentOrder(fill.OrderID)) order->AddOwner(&fill);
+    TOrderItem* order = orders->GetCurrentOrder(fill.OrderID);
+    if (order != nullptr && !order->HasOwner(&fill)) order->AddOwner(&fill);
   }
   for (const std::string& uuid : fill.BelongsToSnapshot()) {
     if (uuid == fill.UUID) return;
@@ -74,34 +62,37 @@ void RegisterFillUUID(TLinkSession& session, TFill& fill) {
   RegisterItemUUID(fill);
 }
 
-// The part both forms share once the fill's fields are set: a new fill enters the queue and
-// the positions, then the fill is confirmed and announced. `account` adds the contract to the
-// account's fill contracts and nets an external fill into its margin orders (tagged form).
-void StoreAndAnnounce(TLinkSession& session, std::unique_ptr<TFill> created, TFill& fill, bool tagged) {
-  ModelPositions* positions = session.PositionModel.get();
-  if (created != nullptr) {
-    const TFill* added = created.get();
-    AddResult result;
-    {
-      FillQueueLock lock(*session.FillQ);
-      result = session.FillQ->Add(std::move(created));
-    }
-    if (!result.inserted) {
-      // Another thread stored the same fill first: that one is applied and announced.
-      TraceLine("Fill " + fill.FillID + " is in the fill queue already, dropped");
-      return;
-    }
-    if (positions != nullptr) {
-      if (tagged) {
-        ApplyReceivedFill(*positions, *added);
-      } else if (AppliesToPositions(*added)) {
-        added->Contract->Positions().AddFill(*positions, *added);
-      }
-    }
-    if (added->FillType == TFillType::fltpFILL) {
-      if (TOrderQ* orders = session.OrderQ.get()) orders->IncNoOfFills(added->OrderID);
+// A new fill enters the queue and the positions once and is counted on its order; false when
+// the queue refused it (another thread stored the same fill first, which is the one applied
+// and announced). The tagged form also adds the contract to the account's fill contracts and
+// nets an external fill into the account's margin orders.
+bool StoreNewFill(TLinkSession& session, std::unique_ptr<TFill> created, bool tagged) {
+  const TFill* added = created.get();
+  AddResult result;
+  {
+    FillQueueLock lock(*session.FillQ);
+    result = session.FillQ->Add(std::move(created));
+  }
+  if (!result.inserted) {
+    TraceLine("Fill " + added->FillID + " is in the fill queue already, dropped");
+    return false;
+  }
+  if (ModelPositions* positions = session.PositionModel.get()) {
+    if (tagged) {
+      ApplyReceivedFill(*positions, *added);
+    } else if (AppliesToPositions(*added)) {
+      added->Contract->Positions().AddFill(*positions, *added);
     }
   }
+  if (added->FillType == TFillType::fltpFILL) {
+    if (TOrderQ* orders = session.OrderQ.get()) orders->IncNoOfFills(added->OrderID);
+  }
+  return true;
+}
+
+// The fill is confirmed (tagged form) and announced, unless its type gets no callback or a
+// download is under way.
+void Announce(TLinkSession& session, const TFill& fill, bool tagged) {
   const std::string callbackID = fill.CallbackOrderID();
   if (callbackID == "ILLEGAL" || IsDownloading(session)) return;
   if (tagged) session.SendConfirmMsg(fill.OrderID, kFillConfirmation);
@@ -147,7 +138,7 @@ void TMFill::ReceiveFields(const TFieldsList& fields) {
     return;
   }
   session_.ContractQ->AddPosition(contract);
-  SubscribePositional(session_, *contract);
+  SubscribePositionalContract(session_, *contract);
 
   const TFillType type = FillTypeOf(HostStrToInt(fields.GetFieldValue("FTy", 0), 0));
   std::unique_ptr<TFill> created;
@@ -184,12 +175,13 @@ void TMFill::ReceiveFields(const TFieldsList& fields) {
     fill->FillSubType = HostStrToInt(fields.GetFieldValue("FSTy", 0), 0);
     fill->CounterParty = fields.GetFieldValue("CtP", 0);
   }
-  RegisterFillUUID(session_, *fill);
   TraceDebugging(TaggedDump(fields, fillID));
   if (fill->ExchangeOrderID == "NETTED" && fill->FillType == TFillType::fltpNETTED && session_.PositionModel) {
     RecalcAccountPosition(*session_.PositionModel, *contract, fill->AccountName);
   }
-  StoreAndAnnounce(session_, std::move(created), *fill, true);
+  if (created != nullptr && !StoreNewFill(session_, std::move(created), true)) return;
+  RegisterFillUUID(session_, *fill);
+  Announce(session_, *fill, true);
 }
 
 void TMFill::Receive(const std::uint8_t* buffer, int length) {
@@ -238,7 +230,8 @@ void TMFill::Receive(const std::uint8_t* buffer, int length) {
   if (fill->ExchangeOrderID == "NETTED" && fill->FillType == TFillType::fltpNETTED && session_.PositionModel) {
     RecalcAccountPosition(*session_.PositionModel, *contract, fill->AccountName);
   }
-  StoreAndAnnounce(session_, std::move(created), *fill, false);
+  if (created != nullptr && !StoreNewFill(session_, std::move(created), false)) return;
+  Announce(session_, *fill, false);
 }
 
 }  // namespace razadur

@@ -15,6 +15,7 @@
 #include "link/price_messages.h"
 #include "link/fill_message.h"
 #include "link/fixed_width.h"
+#include "link/position_messages.h"
 #include "link/reference_data/reference_messages.h"
 #include "link/session_receivers.h"
 #include "link/tag_value_fields.h"
@@ -95,12 +96,12 @@ constexpr std::array kHostTable = {
     HostRoute{3667, 3669, "TMOrderType", &ReceiveHostFields<TMOrderType>},
     HostRoute{3670, 3670, "ignored", &IgnoreHost},
     HostRoute{3673, 3675, "TMMarginRating", &ReceiveHostFields<TMMarginRating>},
-    HostRoute{3676, 3677, "TMSODPosition", nullptr},
+    HostRoute{3676, 3677, "TMSODPosition", &ReceiveHostFields<TMSODPosition>},
     HostRoute{3678, 3678, "ignored", &IgnoreHost},
     HostRoute{3679, 3681, "TMTraderAccount", &ReceiveHostFields<TMTraderAccount>},
     HostRoute{3688, 3688, "TMSettlementPrice", &ReceiveHostSettlement},
     HostRoute{3701, 3701, "TUUIDMsg, TLinkSession.StartUUIDMessageThread", nullptr},
-    HostRoute{3702, 3704, "TMEODPosition", nullptr},
+    HostRoute{3702, 3704, "TMEODPosition", &ReceiveHostFields<TMEODPosition>},
 };
 
 constexpr std::array kPriceTable = {

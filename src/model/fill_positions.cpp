@@ -44,6 +44,7 @@ void ApplyLoadedFills(PositionContext& context) {
       continue;
     }
     ApplyReceivedFill(context, *fill);
+    if (fill->IsSODFill && AppliesToPositions(*fill)) fill->Contract->Positions().RestoreReportedSOD(*fill);
   }
 }
 

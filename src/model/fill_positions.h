@@ -18,7 +18,8 @@ void ApplyReceivedFill(PositionContext& context, const TFill& fill);
 
 // After the fill queue has been loaded: every position record of the fills' contracts is
 // reset and the fills are applied in one pass, in time order, by the rule of
-// ApplyReceivedFill (one start-of-day fill per account and contract).
+// ApplyReceivedFill (one start-of-day fill per account and contract); a start-of-day fill
+// gives its record the reported start-of-day position the file does not keep.
 void ApplyLoadedFills(PositionContext& context);
 
 // The account's position in the contract, rebuilt from its fills.

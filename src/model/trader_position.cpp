@@ -169,6 +169,30 @@ void TTraderPosition::RebuildAccount(PositionContext& context, const TFill& fill
   ApplyAccountFills(context, fill.AccountName, Replay::Rebuild);
 }
 
+void TTraderPosition::ApplyPositionReport(PositionContext& context, const TFill& fill,
+                                          const TSODPosition* reported) {
+  if (reported != nullptr) {
+    if (records_.empty()) {
+      if (TContractQ* contracts = context.Contracts()) contracts->AddPosition(&contract_);
+    }
+    FindOrAddRecord(fill.AccountName).Netted.ReportedSOD = *reported;
+  }
+  if (Find(fill.AccountName) != nullptr) RebuildAccount(context, fill);
+  else RecalcAccount(context, fill.AccountName);
+}
+
+void TTraderPosition::RestoreReportedSOD(const TFill& fill) {
+  TPositionRecord* record = Find(fill.AccountName);
+  if (record == nullptr || !record->Netted.ReportedSOD.Account.empty()) return;
+  TSODPosition& reported = record->Netted.ReportedSOD;
+  const std::int32_t lots = std::max(0, fill.Lots);
+  reported.Account = record->Account;
+  reported.LongLots = fill.BuySell == TPurchase::Buy ? lots : 0;
+  reported.LongLotsLeft = reported.LongLots;
+  reported.ShortLots = fill.BuySell == TPurchase::Sell ? lots : 0;
+  reported.Price = fill.Price;
+}
+
 void TTraderPosition::SetStartOfDay(std::string_view account, std::int32_t buys, std::int32_t sells, double price) {
   TPositionRecord* record = Find(account);
   if (record == nullptr) return;

@@ -63,6 +63,15 @@ class TTraderPosition {
   // The same for the fill's account when it has a record, which also gives the reported
   // start-of-day long lots back; the start-of-day fill goes first.
   void RebuildAccount(PositionContext& context, const TFill& fill);
+  // A start- or end-of-day position fill has been stored or overwritten: the account's record
+  // is rebuilt from its fills in time order, the start-of-day fill first, as a load rebuilds
+  // it. `reported`, when given, becomes the record's reported start-of-day position first
+  // (the record is created for it when there is none).
+  void ApplyPositionReport(PositionContext& context, const TFill& fill, const TSODPosition* reported);
+  // After a load: the reported start-of-day position, which the data file does not keep, is
+  // taken from the account's start-of-day fill until the host reports it again (the side the
+  // fill does not carry reads 0).
+  void RestoreReportedSOD(const TFill& fill);
   // The end-of-session roll-up's carried position replaces the account's record (when there
   // is one).
   void SetStartOfDay(std::string_view account, std::int32_t buys, std::int32_t sells, double price);

@@ -133,6 +133,8 @@ TEST_F(FillMessageTest, FillsAreCountedOnTheirOrderOnceAndOwnedByItsCurrentEntry
   HostFill("32", "2", "1", "1");  // an external fill is not counted
   EXPECT_EQ(S().OrderQ->GetCurrentOrder("O31")->NoOfFills, 1);
   EXPECT_TRUE(S().OrderQ->GetCurrentOrder("O31")->HasOwner(S().FillQ->FindFill("31")));
+  // Held once, or an expiry would announce it twice and a purge free it twice.
+  EXPECT_EQ(S().OrderQ->GetCurrentOrder("O31")->OwnerCount(), 1u);
 }
 
 TEST_F(FillMessageTest, FillTypesGiveTheirCallbackOrderIDsKeysAndPositions) {
