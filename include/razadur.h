@@ -999,6 +999,157 @@ NQ_STATIC_ASSERT(sizeof(TOrderLegRec) == 21, "TOrderLegRec is 21 bytes");
 /* Order queries and the order detail record                                                 */
 /* ---------------------------------------------------------------------------------------- */
 
+/* Orders are read by their index in the order list (0 to nqCountOrders - 1, in order-ID
+   order) or by their order ID (read up to its first NUL, at most 11 characters, trimmed and
+   cut to 10). Each order keeps its history of snapshots, newest first; every read copies one
+   snapshot into a TOrderDetailRec. Each function answers NQ_NOT_INITIALISED without a session
+   and NQ_NOT_LOGGED_ON when no user is logged on (nqSetUserIDFilter needs no logon), and
+   NQ_NO_DATA when no order is known; those three leave the record as it was. A read that
+   answers NQ_INVALID_INDEX or NQ_INVALID_ORDER_ID leaves the record zero-filled with Index -1;
+   one that answers NQ_UNEXPECTED_ERROR (a missing record or count pointer, or a stored trigger
+   that names no moment) leaves it zero-filled. Reads exclude the library's own updates of the
+   orders, so a record is always one whole snapshot. */
+
+#pragma pack(push, 1)
+
+/* One snapshot of an order. Texts are NUL-terminated and cut to the field's width less one;
+   prices are the shortest decimal text of up to 15 significant digits, with fewer digits when
+   the field is too short. Dates are 'yyyymmdd' and times 'hhnnss' as the host gave them.
+   Historic: 'Y' for a snapshot that is not the newest, or for an order whose history has not
+   yet shown a visible snapshot; else 'N'. BuySell: 'B', 'S', 'T' (two-sided) or 'X' (cross);
+   0 when the order names no side. Lots: the target lots; for a cancelled, balance-cancelled
+   or cancelled held order (Status 5, 6 or 14) the target lots of the order's newest live
+   snapshot (0 when none). Status: 1 queued, 2 sent, 3 working, 4 rejected, 5 cancelled, 6
+   balance cancelled, 7 part filled, 8 filled, 9 cancel pending, 10 amend pending, 11 and 12
+   filled and part filled as reported by the exchange's own fill report, 13 held, 14 held and
+   cancelled, 20 transferred, 21 cancelled by the exchange's close; 0 for any other state.
+   TriggerDate ('ddmmyyyy') and TriggerTime ('hhnnss'): the trigger of a held order in local
+   time; all zero when the order has none. ItemStatus: 1 active, 2 inactive, 3 expired. The
+   one-character fields other than Historic, Checked and BuySell are the host's own values. */
+typedef struct TOrderDetailRec {
+  int32_t Index; /* the order's index in the order list; -1 after a failed read */
+  char Historic;
+  char Checked; /* 'Y' once marked by nqOrderChecked */
+  char OrderID[11];
+  char DisplayID[11];
+  char ExchangeID[31];
+  char UserName[11];
+  char TraderAccount[21];
+  char OrderType[11];
+  char Exchange[11];
+  char ContractName[11]; /* the commodity */
+  char ContractDate[51];
+  char BuySell;
+  char Price[21];
+  char Price2[21];
+  int32_t Lots;
+  char LinkedOrder[11]; /* the last linked order the history named */
+  int32_t Filled;
+  int32_t NoOfFills;
+  char AveragePrice[21];
+  uint8_t Status;
+  char OpenOrClose;
+  char DateClientSent[9];
+  char TimeClientSent[7];
+  char DateHostReceived[9];
+  char TimeHostReceived[7];
+  char DateExchangeReceived[9];
+  char TimeExchangeReceived[7];
+  char DateExchangeAcknowledged[9];
+  char TimeExchangeAcknowledged[7];
+  char NonExecReason[61];
+  int32_t XRef;
+  int32_t XRefP;
+  int32_t UpdateSequence;
+  char GoodTillDate[9];
+  char Reference[26];
+  int32_t Priority;
+  char TriggerDate[9];
+  char TriggerTime[7];
+  int32_t SubState;
+  char BatchID[11];
+  char BatchType[11];
+  int32_t BatchCount;
+  char BatchStatus[11];
+  char ParentID[11];
+  char DoneForDay;
+  char BigRefField[256];
+  int32_t TimeOut;
+  char QuoteID[121];
+  int32_t LotsPosted;
+  int32_t ChildCount;
+  int32_t ActualLots;
+  char SenderLocationID[33];
+  char Rawprice[21];
+  char Rawprice2[21];
+  char ExecutionID[71];
+  char ClientID[21];
+  char ESARef[51];
+  char ISINCode[21];
+  char CashPrice[21];
+  char Methodology;
+  char BasisRef[21];
+  char EntryDate[9];
+  char EntryTime[7];
+  char APIM;
+  char APIMUser[21];
+  char ICSNearLegPrice[11];
+  char ICSFarLegPrice[11];
+  char CreationDate[9];
+  int32_t OrderHistorySeq;
+  int32_t MinClipSize;
+  int32_t MaxClipSize;
+  char Randomise;
+  char ProfitLevel;
+  int32_t OFSeqNumber;
+  char ExchangeField[11];
+  char BOFID[21];
+  char Badge[6];
+  int32_t ItemStatus;
+  char LocalUserName[11];
+  char LocalTraderAccount[21];
+  char LocalBOF[21];
+  char LocalOrderID[11];
+  char LocalEAC[11];
+  char RoutingID1[11];
+  char RoutingID2[11];
+} TOrderDetailRec;
+NQ_STATIC_ASSERT(sizeof(TOrderDetailRec) == 1410, "TOrderDetailRec is 1410 bytes");
+
+#pragma pack(pop)
+
+/* The number of orders (0 when the answer is not NQ_SUCCESS). */
+NQ_EXPORT int32_t NQ_CALL nqCountOrders(int32_t* count);
+/* The newest snapshot of the order at an index: NQ_INVALID_INDEX for an index outside the
+   list. */
+NQ_EXPORT int32_t NQ_CALL nqGetOrder(int32_t index, TOrderDetailRec* detail);
+/* One snapshot of the order with that ID: historyIndex 1 is the oldest, the number of
+   snapshots the newest; 0, a negative value or one above the number of snapshots gives the
+   newest. NQ_INVALID_ORDER_ID for an unknown ID. */
+NQ_EXPORT int32_t NQ_CALL nqGetOrderByID(const char* orderID, TOrderDetailRec* detail, int32_t historyIndex);
+/* The index of the order with that ID, -1 when unknown (still NQ_SUCCESS). The index is left
+   as it was for NQ_NOT_INITIALISED, NQ_NOT_LOGGED_ON and NQ_NO_DATA. */
+NQ_EXPORT int32_t NQ_CALL nqGetOrderIndex(const char* orderID, int32_t* index);
+/* The number of snapshots of the order at an index (0 when the answer is not NQ_SUCCESS):
+   NQ_INVALID_INDEX for an index outside the list. */
+NQ_EXPORT int32_t NQ_CALL nqCountOrderHistory(int32_t index, int32_t* count);
+/* The snapshot at a position of the history of the order at an index, the newest at 0:
+   NQ_INVALID_INDEX for an index or position outside the list or the history. */
+NQ_EXPORT int32_t NQ_CALL nqGetOrderHistory(int32_t index, int32_t position, TOrderDetailRec* detail);
+/* Marks the order's newest snapshot as checked ('Y') or not (any other character); nothing is
+   sent. NQ_INVALID_ORDER_ID for an unknown ID. */
+NQ_EXPORT int32_t NQ_CALL nqOrderChecked(const char* orderID, char checked);
+/* Asks the trading host for the order's state; the answer arrives as an ordinary order update
+   (nqOrder callback). NQ_INVALID_ORDER_ID for an unknown ID, NQ_ORPI_NOT_ENABLED when the
+   order's exchange does not take status queries, NQ_INVALID_ORDER_STATE unless the order is
+   working or part filled, NQ_TRANSACTION_SERVER_DOWN when the host link is down or the
+   request could not be sent. */
+NQ_EXPORT int32_t NQ_CALL nqQueryOrderStatus(const char* orderID);
+/* 'Y' limits the selection cancels (nqCancelOrders, nqCancelAll and their kin) to orders
+   entered under the user name they act for (the logged-on user's, or the one an Ex form
+   names); any other character lifts the limit. Needs a session only (NQ_NOT_INITIALISED), and lasts for the session. */
+NQ_EXPORT int32_t NQ_CALL nqSetUserIDFilter(char filter);
+
 /* ---------------------------------------------------------------------------------------- */
 /* Amend, re-parent, done-for-day and cancel                                                 */
 /* ---------------------------------------------------------------------------------------- */

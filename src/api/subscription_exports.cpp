@@ -5,7 +5,6 @@
 
 #include "api/reference_export_support.h"
 #include "base/number_text.h"
-#include "link/connection.h"
 #include "session/session_connections.h"
 #include "model/commodity_queue.h"
 #include "model/exchange_queue.h"
@@ -14,11 +13,6 @@
 using namespace razadur;
 
 namespace {
-
-bool PriceLinkConnected(const TClassAPI& session) {
-  const std::shared_ptr<TConnection> connection = ConnectionOf(session, TPriceSource::psPriceFeed);
-  return connection != nullptr && connection->Connected;
-}
 
 TExchange* FindExchange(const TClassAPI& session, std::string_view name) {
   return session.ExchangeQ ? session.ExchangeQ->ItemByKey(Trim(name)) : nullptr;
@@ -56,7 +50,7 @@ int MarketAction(std::string_view routine, const char* exchange, const char* com
     if (status == NQ_NOT_INITIALISED) return fail(status, "not initialised");
     if (status == NQ_NOT_LOGGED_ON) return fail(status, "not logged in");
     TClassAPI& session = *Session();
-    if (!PriceLinkConnected(session)) return fail(NQ_MARKET_DATA_SERVER_DOWN, "no MDS");
+    if (!LinkConnected(session, TPriceSource::psPriceFeed)) return fail(NQ_MARKET_DATA_SERVER_DOWN, "no MDS");
     const bool wholeCommodity = Trim(names.date).empty();
     std::lock_guard lock(session.ModelLock);
     if (FindExchange(session, names.exchange) == nullptr) return fail(NQ_UNKNOWN_EXCHANGE, "bad exchange");

@@ -177,5 +177,7 @@ class TLinkSession : public TModelContext, public TLinkSettings, public TLogonSt
 
 // The connection of a side, held for the caller's use; nullptr when there is none.
 std::shared_ptr<TConnection> ConnectionOf(const TLinkSession& session, TPriceSource source);
+// The connection of a side exists and its link is up.
+bool LinkConnected(const TLinkSession& session, TPriceSource source);
 
 }  // namespace razadur

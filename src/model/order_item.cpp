@@ -67,6 +67,27 @@ std::optional<int> DigitsAt(std::string_view text, std::size_t from, std::size_t
   return value;
 }
 
+// Where a trigger date text holds its parts.
+struct DateLayout {
+  std::size_t day, month, year;
+};
+
+// The moment named by a date text laid out so and an 'hhnnss' time; nothing when a part is
+// not digits or names no day or time.
+std::optional<DateTime> TriggerDateTime(std::string_view dateText, DateLayout layout, std::string_view timeText) {
+  const auto day = DigitsAt(dateText, layout.day, 2);
+  const auto month = DigitsAt(dateText, layout.month, 2);
+  const auto year = DigitsAt(dateText, layout.year, 4);
+  const auto hour = DigitsAt(timeText, 0, 2);
+  const auto minute = DigitsAt(timeText, 2, 2);
+  const auto second = DigitsAt(timeText, 4, 2);
+  if (!day || !month || !year || !hour || !minute || !second) return std::nullopt;
+  const auto date = EncodeDate(*year, *month, *day);
+  const auto time = EncodeTime(*hour, *minute, *second, 0);
+  if (!date || !time) return std::nullopt;
+  return *date + *time;
+}
+
 }  // namespace
 
 std::string_view OrderStatusText(TOrderStatus status) {
@@ -231,9 +252,13 @@ StoredContractKey TOrderItem::ContractKey() const {
   return Contract != nullptr ? ContractKeyOf(Contract) : unresolvedContract_;
 }
 
+std::string TOrderItem::OrderTypeName() const {
+  return OrderType != nullptr ? OrderType->Name : unresolvedOrderType_;
+}
+
 void TOrderItem::WriteExtra(TMemoryStream& stream) const {
   WriteContractKey(stream, ContractKey());
-  WriteStreamString(stream, OrderType != nullptr ? OrderType->Name : unresolvedOrderType_);
+  WriteStreamString(stream, OrderTypeName());
 }
 
 void TOrderItem::ReadExtra(TMemoryStream& stream) {
@@ -356,18 +381,18 @@ std::int32_t CheckPricesAndLots(std::string_view price, std::string_view price2,
 
 std::optional<TriggerMoment> TriggerToUTC(std::string_view dateText, std::string_view timeText) {
   if (dateText.empty()) return TriggerMoment{};
-  const auto day = DigitsAt(dateText, 0, 2);
-  const auto month = DigitsAt(dateText, 2, 2);
-  const auto year = DigitsAt(dateText, 4, 4);
-  const auto hour = DigitsAt(timeText, 0, 2);
-  const auto minute = DigitsAt(timeText, 2, 2);
-  const auto second = DigitsAt(timeText, 4, 2);
-  if (!day || !month || !year || !hour || !minute || !second) return std::nullopt;
-  const auto date = EncodeDate(*year, *month, *day);
-  const auto time = EncodeTime(*hour, *minute, *second, 0);
-  if (!date || !time) return std::nullopt;
-  const DateTime utc = ConvertTime(true, *date + *time);
+  const std::optional<DateTime> local = TriggerDateTime(dateText, {0, 2, 4}, timeText);
+  if (!local) return std::nullopt;
+  const DateTime utc = ConvertTime(true, *local);
   return TriggerMoment{FormatDateTime("yyyymmdd", utc), FormatDateTime("hhnnss", utc)};
+}
+
+std::optional<TriggerMoment> TriggerToLocal(std::string_view utcDate, std::string_view utcTime) {
+  if (utcDate.empty()) return TriggerMoment{};
+  const std::optional<DateTime> utc = TriggerDateTime(utcDate, {6, 4, 0}, utcTime);
+  if (!utc) return std::nullopt;
+  const DateTime local = ConvertTime(false, *utc);
+  return TriggerMoment{FormatDateTime("ddmmyyyy", local), FormatDateTime("hhnnss", local)};
 }
 
 // "Generic value not set/known error".

@@ -148,6 +148,8 @@ class TOrderItem : public TUUIDStreamable {
   // Held as a text of at most 25 characters.
   const std::string& Reference() const { return reference_; }
   void SetReference(std::string_view text);
+  // The order type's name, or the name the file gave while it named no known type.
+  std::string OrderTypeName() const;
   // The account's name; setting it looks the trimmed name up (FindOrAdd).
   std::string TraderAccountName() const;
   void SetTraderAccountName(std::string_view name);
@@ -204,13 +206,17 @@ class TOrderItem : public TUUIDStreamable {
 std::int32_t CheckPricesAndLots(std::string_view price, std::string_view price2, std::int32_t lots,
                                 const TOrderTypeItem* orderType, std::int32_t pricesRequired);
 
+// A trigger's date and time texts, in the form the function that makes it names.
 struct TriggerMoment {
-  std::string date;  // 'yyyymmdd' UTC
-  std::string time;  // 'hhnnss' UTC
+  std::string date;
+  std::string time;
 };
 // The caller's local trigger ('DDMMYYYY', 'HHMMSS') in UTC: empty texts for an empty date,
 // nothing for a date or time that does not name a moment.
 std::optional<TriggerMoment> TriggerToUTC(std::string_view dateText, std::string_view timeText);
+// The stored UTC trigger ('yyyymmdd', 'hhnnss') back in the caller's local form ('ddmmyyyy',
+// 'hhnnss'): empty texts for an empty date, nothing for a date or time that names no moment.
+std::optional<TriggerMoment> TriggerToLocal(std::string_view utcDate, std::string_view utcTime);
 
 // The values of a new-order record that SetFromOrderDetail takes (texts as the caller gave
 // them, up to their first NUL).

@@ -65,6 +65,8 @@ class TClassAPI : public TLinkSession {
 
   // Other settings.
   bool NotifyAllMessages = false;
+  // nqSetUserIDFilter: the selection cancels keep to the orders of the user they act for.
+  std::atomic<bool> UserIDFilter{false};
   int CancelFailureDelay = 5;
   int SentFailureDelay = 5;
   int QueuedFailureDelay = 5;

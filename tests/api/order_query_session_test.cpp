@@ -1,0 +1,57 @@
+// The order status query against the simulated host: with the host link up the query goes out
+// as 3304 with the order's IDs; with the link down it answers 35 and nothing goes out.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "link/link_session.h"
+#include "model/contract_queue.h"
+#include "model/exchange_queue.h"
+#include "model/order_queue.h"
+#include "support/simulated_session.h"
+
+namespace razadur::testing {
+namespace {
+
+class OrderQuerySessionTest : public SimulatedSessionTest {
+ protected:
+  // A working order on the downloaded future, as the host's order messages would leave it,
+  // on an exchange that takes status queries.
+  void PutWorkingOrder(const std::string& id, const std::string& exchangeID) {
+    TClassAPI& session = *Session();
+    std::lock_guard lock(session.ModelLock);
+    TContractItem* contract = session.ContractQ->GetContractItem(
+        hostsim::ExchangeName(0), hostsim::CommodityName(0), hostsim::FutureName(0));
+    ASSERT_NE(contract, nullptr);
+    contract->Exchange()->QueryEnabled = true;
+    auto entry = std::make_unique<TOrderItem>(session.OrderModel.get());
+    entry->ID = id;
+    entry->ExchangeID = exchangeID;
+    entry->OrderStatus = TOrderStatus::osWorking;
+    entry->Contract = contract;
+    entry->BuySell = TPurchase::Buy;
+    entry->TargetLots = 3;
+    entry->OrderHistorySeq = 1;
+    session.OrderQ->Add(std::move(entry));
+  }
+};
+
+TEST_F(OrderQuerySessionTest, StatusQueryGoesToTheHostWhileLinkedAndAnswers35WithoutTheLink) {
+  PutWorkingOrder("4711", "EX-4711");
+  ASSERT_EQ(nqQueryOrderStatus("4711"), NQ_SUCCESS);
+  ASSERT_TRUE(WaitFor([this] { return !HostFrames("3304").empty(); }, kLimit));
+  const std::string payload = HostFrames("3304").front().payload;
+  EXPECT_NE(payload.find("OID=4711\x01"), std::string::npos) << payload;
+  EXPECT_NE(payload.find("EID=EX-4711\x01"), std::string::npos) << payload;
+
+  hostServer.StopListening();
+  hostServer.CloseClean();
+  ASSERT_TRUE(WaitFor([] { return !LinkConnected(*Session(), TPriceSource::psHost); }, kLimit));
+  EXPECT_EQ(nqQueryOrderStatus("4711"), NQ_TRANSACTION_SERVER_DOWN);
+  EXPECT_EQ(HostFrames("3304").size(), 1u);
+}
+
+}  // namespace
+}  // namespace razadur::testing

@@ -1,0 +1,82 @@
+// A session logged on to the simulated host and price feed after a small reference download
+// (one exchange, commodity and future, the accounts): the frame that end-to-end tests of the
+// order exports start from. Orders can then be put into the model or entered through the
+// exports, and what the host receives is read from its frames.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hostsim/logon_host.h"
+#include "hostsim/reference_download.h"
+#include "hostsim/sim_server.h"
+#include "platform/corvalinx_library.h"
+#include "razadur.h"
+#include "session/session.h"
+#include "support/callback_fixture.h"
+#include "support/session_fixture.h"
+
+namespace razadur::testing {
+
+class SimulatedSessionTest : public FrameTest {
+ protected:
+  static constexpr std::chrono::seconds kLimit{30};
+  static constexpr const char* kUser = "trader1";
+  static constexpr const char* kPassword = "Clear9Secret";
+
+  void SetUp() override {
+    FrameTest::SetUp();
+    hostsim::ReferenceDownloadConfig config;
+    config.exchanges = 1;
+    config.commoditiesPerExchange = 1;
+    config.futuresPerCommodity = 1;
+    config.optionsPerFuture = 0;
+    logonHost.AddUser(kUser, kPassword);
+    logonHost.SetAcceptFields({{"TA", hostsim::AccountName(0)}, {"Txt", "Welcome"}, {"Flg", "05C000000"}});
+    logonHost.SetDownload(hostsim::BuildReferenceDownload(config));
+
+    ASSERT_EQ(nqInitialise('T', NQ_INTERFACE_VERSION, "TEST", "1.0", "", 1), NQ_SUCCESS);
+    Deliveries::Instance().Clear();
+    ASSERT_EQ(nqRegisterCallback(nqLogonStatus, Notifier<nqLogonStatus>()), NQ_SUCCESS);
+    ASSERT_EQ(nqRegisterCallback(nqForcedLogout, Notifier<nqForcedLogout>()), NQ_SUCCESS);
+    ASSERT_EQ(nqRegisterLinkStateCallback(nqHostLinkStateChange, Recorder<nqHostLinkStateChange>()), NQ_SUCCESS);
+    ASSERT_EQ(nqSetHostAddress("127.0.0.1", hostServer.portText().c_str()), NQ_SUCCESS);
+    ASSERT_EQ(nqSetPriceAddress("127.0.0.1", priceServer.portText().c_str()), NQ_SUCCESS);
+    Session()->SSLLibrary = std::make_unique<platform::CorvalinxLibrary>(RAZADUR_LIBRARY_FOLDER);
+    ASSERT_EQ(nqReady(), NQ_SUCCESS);
+    ASSERT_TRUE(WaitFor([] { return Session()->GetEncryption() != "NONE"; }, kLimit));
+    TLogonRec record{};
+    std::strcpy(record.UserName, kUser);
+    std::strcpy(record.Password, kPassword);
+    record.FullDownload = 'N';
+    record.ClientReport = 'N';
+    ASSERT_EQ(nqLogOn(&record), NQ_SUCCESS);
+    ASSERT_TRUE(WaitFor([] { return Session()->FirstDownloadDone.load(); }, kLimit));
+  }
+
+  void TearDown() override {
+    nqLogOff();
+    Reset();
+    FrameTest::TearDown();
+  }
+
+  // What the host has received with that message code, in arrival order.
+  std::vector<hostsim::ReceivedFrame> HostFrames(const std::string& code) const {
+    std::vector<hostsim::ReceivedFrame> found;
+    for (const auto& frame : hostServer.Frames()) {
+      if (frame.code == code) found.push_back(frame);
+    }
+    return found;
+  }
+
+  hostsim::SimServer hostServer{"host"};
+  hostsim::SimServer priceServer{"price"};
+  hostsim::LogonHost logonHost{hostServer, &priceServer};
+};
+
+}  // namespace razadur::testing
