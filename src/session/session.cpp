@@ -78,9 +78,9 @@ TClassAPI::~TClassAPI() {
   SessionTimer.SetEnabled(false);
   TraceRoutine(RingLevel::Step, kDestroy, "Timer Stopped");
   TraceRoutine(RingLevel::Step, kDestroy, "Callback Thread Stopped");
-  FreeConnection(PriceConnection.exchange(nullptr));
+  FreeConnection(PriceConnection);
   TraceRoutine(RingLevel::Step, kDestroy, "PriceFeed Connection Closed");
-  FreeConnection(HostConnection.exchange(nullptr));
+  FreeConnection(HostConnection);
   StopCallbackThread();
   TraceRoutine(RingLevel::Step, kDestroy, "Host Connection Closed");
   if (DebugOn(kDebugging)) TraceLine("API shutdown - saving data ...");

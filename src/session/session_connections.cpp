@@ -21,7 +21,6 @@ namespace {
 
 constexpr double kMillisecondsPerDay = 86'400'000.0;
 constexpr std::int64_t kFirstAttemptGraceMs = 8'000;
-constexpr auto kSenderPoll = std::chrono::milliseconds(1);
 constexpr auto kSenderWaitLimit = std::chrono::seconds(10);
 
 TSharedSlot<TConnection>& Slot(TLinkSession& session, TPriceSource source) {
@@ -116,32 +115,27 @@ void ReadyConnections(TClassAPI& session) {
   price->Trigger = false;
 }
 
-void FreeConnection(std::shared_ptr<TConnection> connection) {
-  if (connection == nullptr) return;
+bool FreeConnection(TSharedSlot<TConnection>& slot, std::shared_ptr<TConnection> expected) {
   // Nobody can take a new copy now; a sender still holding one finishes its send first (a
   // send ends within the socket's retries). One held past that frees it when it lets go.
-  const auto deadline = std::chrono::steady_clock::now() + kSenderWaitLimit;
-  while (connection.use_count() > 1 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(kSenderPoll);
-  }
-  if (connection.use_count() > 1) {
-    TraceLine(std::string(PriceSourceName(connection->Source())) +
+  TSharedSlot<TConnection>::Retired retired = slot.Retire(kSenderWaitLimit, std::move(expected));
+  if (retired.value == nullptr) return false;
+  if (!retired.unused) {
+    TraceLine(std::string(PriceSourceName(retired.value->Source())) +
               " connection still in use; freed by its last user");
   }
-  connection.reset();
+  retired.value.reset();
+  return true;
 }
 
 void DisconnectConnections(TClassAPI& session) {
-  FreeConnection(session.HostConnection.exchange(nullptr));
-  FreeConnection(session.PriceConnection.exchange(nullptr));
+  FreeConnection(session.HostConnection);
+  FreeConnection(session.PriceConnection);
 }
 
 void CloseRequestedConnections(TClassAPI& session) {
   for (const TPriceSource source : {TPriceSource::psHost, TPriceSource::psPriceFeed}) {
-    auto connection = Slot(session, source).exchange(nullptr);
-    if (connection == nullptr) continue;
-    FreeConnection(std::move(connection));
-    QueueLinkState(source, NQ_LINK_CONNECTED, NQ_LINK_CLOSED);
+    if (FreeConnection(Slot(session, source))) QueueLinkState(source, NQ_LINK_CONNECTED, NQ_LINK_CLOSED);
   }
 }
 
@@ -157,11 +151,7 @@ void SuperviseHostLink(TClassAPI& session) {
                          MillisecondsSince(session.HostFirstAttempt) >= kFirstAttemptGraceMs;
     if (!connection->Connected || overdue) {
       // Only nqReady makes it again.
-      std::shared_ptr<TConnection> expected = connection;
-      if (session.HostConnection.compare_exchange_strong(expected, nullptr)) {
-        FreeConnection(std::move(connection));
-        ReportLinkDown(TPriceSource::psHost);
-      }
+      if (FreeConnection(session.HostConnection, std::move(connection))) ReportLinkDown(TPriceSource::psHost);
       session.HostFirstAttempt = 0;
       return;
     }

@@ -18,8 +18,10 @@ class TConnection;
 void ReadyConnections(TClassAPI& session);
 // nqDisconnect: frees the host connection, then the price feed's, without callbacks.
 void DisconnectConnections(TClassAPI& session);
-// Frees a connection taken from the session once no sender holds it any more, on this thread.
-void FreeConnection(std::shared_ptr<TConnection> connection);
+// Empties the slot (only while it holds `expected`, when one is given) and frees its
+// connection on this thread once no sender holds it any more; false when there was none to
+// free. The caller holds no copy of its own.
+bool FreeConnection(TSharedSlot<TConnection>& slot, std::shared_ptr<TConnection> expected = nullptr);
 
 // Heartbeat: a socket thread asked to close both connections; each that existed is freed
 // with its link-state callback from 3 to 4.
