@@ -1158,6 +1158,94 @@ NQ_EXPORT int32_t NQ_CALL nqSetUserIDFilter(char filter);
 /* Fills and positions                                                                       */
 /* ---------------------------------------------------------------------------------------- */
 
+#pragma pack(push, 1)
+
+/* One fill, or a trader account's start- or end-of-day position carried as a netted fill (its
+   FillID starts with the byte 255). Prices are in the general number form; a value too long
+   for its field loses digits, never its sign or exponent. */
+typedef struct TFillRec {
+  int32_t Index;              /* the fill's place in the fill list; -1 when none was found */
+  char FillID[71];
+  char Exchange[11];
+  char ContractName[11];      /* commodity name */
+  char ContractDate[51];
+  char BuySell;               /* 'B', 'S', or ' ' for neither */
+  int32_t Lots;
+  char Price[21];
+  char OrderID[11];
+  char DateFilled[9];         /* yyyymmdd */
+  char TimeFilled[7];         /* hhnnss */
+  char DateHostRecd[9];
+  char TimeHostRecd[7];
+  char ExchOrderID[31];       /* "NETTED" for a position */
+  uint8_t FillType;           /* 1 fill, 2 external, 3 netted position, 5 retained; else 0 */
+  char TraderAccount[21];
+  char UserName[11];
+  char ExchangeFillID[71];
+  char ExchangeRawPrice[21];
+  char ExecutionID[71];
+  int32_t ItemStatus;         /* 1 active, 2 inactive, 3 expired */
+  int32_t FillSubType;
+  char CounterParty[21];
+} TFillRec;
+NQ_STATIC_ASSERT(sizeof(TFillRec) == 473, "TFillRec is 473 bytes");
+
+/* A trader account's position: profit as text in the general number form, lots bought (or
+   long) and sold (or short). */
+typedef struct TPositionRec {
+  char Profit[21];
+  int32_t Buys;
+  int32_t Sells;
+} TPositionRec;
+NQ_STATIC_ASSERT(sizeof(TPositionRec) == 29, "TPositionRec is 29 bytes");
+
+#pragma pack(pop)
+
+/* The fills of the session, read under the fill list's lock. nqCountFills sets *count to 0
+   first. nqGetFill takes an index from 0 to the count less one; any other gives
+   NQ_INVALID_INDEX with the record zeroed and Index -1. nqGetFillByID finds a fill by its ID
+   (trimmed, at most 71 characters), or a netted or retained fill under the same ID; unknown:
+   NQ_INVALID_INDEX with the record zeroed. Each: NQ_NOT_INITIALISED, NQ_NOT_LOGGED_ON. */
+NQ_EXPORT int32_t NQ_CALL nqCountFills(int32_t* count);
+NQ_EXPORT int32_t NQ_CALL nqGetFill(int32_t index, TFillRec* fill);
+NQ_EXPORT int32_t NQ_CALL nqGetFillByID(const char* fillID, TFillRec* fill);
+
+/* Positions of a trader account. Exchange, contract name (commodity) and contract date are
+   read up to 11, 11 and 51 characters, the account up to 21. Each answers
+   NQ_NOT_INITIALISED, NQ_NOT_LOGGED_ON, NQ_NO_DATA when no contracts are known,
+   NQ_TRADER_NOT_FOUND for an account that is not known, and NQ_UNKNOWN_CONTRACT with the
+   output zeroed. An account without fills in the contract reads as 0 profit and 0 lots.
+
+   nqGetContractPosition: the account's profit in the contract (valued at the last trade, or
+   at the average open price without one; in money by the commodity's point value) cut toward
+   zero to 4 decimals, with its lots bought and sold. nqGetOpenPosition: the profit of the
+   open lots against their average price, with the long lots in Buys and the short lots in
+   Sells. nqGetTotalPosition (no contract): the account's profit over every contract it has
+   fills in, each divided by its currency's exchange rate, with the lots bought and sold.
+   nqGetAveragePrice: the lot-weighted average price of the open lots, "0" without any, in a
+   text of 21 bytes. */
+NQ_EXPORT int32_t NQ_CALL nqGetContractPosition(const char* exchange, const char* contractName,
+                                                const char* contractDate, const char* traderAccount,
+                                                TPositionRec* position);
+NQ_EXPORT int32_t NQ_CALL nqGetOpenPosition(const char* exchange, const char* contractName,
+                                            const char* contractDate, const char* traderAccount,
+                                            TPositionRec* position);
+NQ_EXPORT int32_t NQ_CALL nqGetTotalPosition(const char* traderAccount, TPositionRec* position);
+NQ_EXPORT int32_t NQ_CALL nqGetAveragePrice(const char* exchange, const char* contractName,
+                                            const char* contractDate, const char* traderAccount,
+                                            char* price);
+
+/* An account's start-of-day position in a contract in the shape of a fill: type 0 as the host
+   reported it, type 1 as the end-of-session roll-up carried it. Only Exchange, ContractName,
+   BuySell ('S' when short lots exceed long lots, else 'B'), Lots (the difference) and Price
+   are written; the other fields are left as passed, and a type other than 0 and 1 writes
+   nothing. An account without a position in the contract reads as 'B', 0 lots at "0".
+   NQ_NOT_INITIALISED, NQ_NOT_LOGGED_ON, NQ_NO_DATA for an unknown contract (nothing written),
+   NQ_TRADER_NOT_FOUND for an unknown account (nothing written). */
+NQ_EXPORT int32_t NQ_CALL nqgetConsolidatedPosition(const char* exchange, const char* contractName,
+                                                    const char* contractDate, const char* traderAccount,
+                                                    int32_t type, TFillRec* fill);
+
 /* ---------------------------------------------------------------------------------------- */
 /* Margin, risk and option premium                                                           */
 /* ---------------------------------------------------------------------------------------- */
