@@ -995,6 +995,118 @@ NQ_STATIC_ASSERT(sizeof(TOrderLegRec) == 21, "TOrderLegRec is 21 bytes");
 /* Order entry                                                                               */
 /* ---------------------------------------------------------------------------------------- */
 
+#pragma pack(push, 1)
+
+/* A new order (957 bytes), read by nqAddOrder, nqAddOrderEx and nqAddProtectionOrder. Texts are
+   read up to their first NUL or their width. */
+typedef struct TNewOrderRec {
+  char TraderAccount[21];      /* trader account; must be known and tradable */
+  char OrderType[11];          /* order type name, looked up on the contract's exchange */
+  char Exchange[11];           /* the contract: exchange, */
+  char ContractName[11];       /* commodity */
+  char ContractDate[51];       /* and contract date names */
+  char BuySell;                /* 'B' buy, 'S' sell, 'T' two-sided, 'X' cross */
+  char Price[21];              /* decimal text ('.' point); read when the type needs a price */
+  char Price2[21];             /* second price; checked when the type needs two prices */
+  int32_t Lots;                /* at least 1, except for the order types 47 and 48 (requests
+                                  for quotes) */
+  char LinkedOrder[11];        /* ID of a linked order */
+  char OpenOrClose;
+  int32_t XRef;                /* the caller's cross references */
+  int32_t XRefP;
+  char GoodTillDate[9];        /* 'yyyymmdd' */
+  char TriggerNow;             /* 'Y': a held order is checked against its trigger at once */
+  char Reference[26];
+  char ESARef[51];
+  int32_t Priority;
+  char TriggerDate[9];         /* 'DDMMYYYY', local time; empty for no trigger moment */
+  char TriggerTime[7];         /* 'HHMMSS', local time; needed with a trigger date */
+  char BatchID[11];
+  char BatchType[11];          /* "10000" makes an order without a batch ID its own batch */
+  int32_t BatchCount;
+  char BatchStatus[11];
+  char ParentID[11];           /* when not blank: the ID of an existing order */
+  char DoneForDay;
+  char BigRefField[256];
+  char SenderLocationID[33];
+  char Rawprice[21];
+  char Rawprice2[21];
+  char ExecutionID[71];
+  char ClientID[21];
+  char APIM;
+  char APIMUser[21];
+  char YDSPAudit[11];
+  char ICSNearLegPrice[11];
+  char ICSFarLegPrice[11];
+  int32_t MinClipSize;
+  int32_t MaxClipSize;
+  char Randomise;
+  char TicketType[3];
+  char TicketVersion[4];
+  char ExchangeField[11];
+  char BOFID[21];
+  char Badge[6];
+  char LocalUserName[11];
+  char LocalTraderAccount[21];
+  char LocalBOF[21];
+  char LocalOrderID[11];
+  char LocalEAC[11];
+  char RoutingID1[11];
+  char RoutingID2[11];
+} TNewOrderRec;
+NQ_STATIC_ASSERT(sizeof(TNewOrderRec) == 957, "TNewOrderRec is 957 bytes");
+
+/* The protection levels of nqAddProtectionOrder (149 bytes). The record counts only when
+   Pr1Price is not empty; then the four prices must each be a decimal number (a sign or a
+   digit or '.' first, digits after, at most one '.', at least one digit), else
+   NQ_INVALID_PRICE. StSteps1 and StSteps2 are decimal numbers too; empty reads as 0. */
+typedef struct TProtectionRec {
+  char Pr1Price[21];
+  int32_t Pr1Volume;
+  char Pr2Price[21];
+  int32_t Pr2Volume;
+  char Pr3Price[21];
+  int32_t Pr3Volume;
+  char StType[11];
+  char StPrice[21];
+  char StSteps1[21];
+  char StSteps2[21];
+} TProtectionRec;
+NQ_STATIC_ASSERT(sizeof(TProtectionRec) == 149, "TProtectionRec is 149 bytes");
+
+#pragma pack(pop)
+
+/* Enters a new order. orderID, when not NULL, receives the order's ID (at most 10 characters
+   and a NUL) on success; a refused call writes nothing there.
+   The checks run in this order, the first failure giving its code:
+     NQ_NOT_INITIALISED, NQ_NOT_LOGGED_ON;
+     an order ID is drawn here (a host ID, or "N" and a number while the host's pool is empty)
+     and is spent even when a later check refuses the order; NQ_DATABASE_DOWN when the host
+     hands out no IDs;
+     NQ_TRANSACTION_SERVER_DOWN (host link down), NQ_MARKET_DATA_SERVER_DOWN (price link down
+     while the logon requires it);
+     NQ_TRADER_NOT_FOUND, NQ_VIEW_ONLY_ACCOUNT;
+     NQ_UNKNOWN_CONTRACT, NQ_CONTRACT_ACCESS_DENIED;
+     NQ_INVALID_ORDER_ID (ParentID names no order);
+     NQ_UNKNOWN_ORDER_TYPE, NQ_ORDER_TYPE_NOT_ALLOWED (a type the host created automatically);
+     NQ_PRICE_REQUIRED, NQ_INVALID_PRICE, NQ_INVALID_LOTS;
+     NQ_INVALID_PRICE for a protection price or step that is not a decimal number;
+     NQ_GENERIC_ERROR for a trigger date or time that names no moment, or a trigger date
+     without its time.
+   An order with a host ID goes to the host at once (the call may wait in the order-rate
+   throttle); one with an "N" ID goes when the host's IDs arrive, and its nqOrder callback
+   then gives the new ID with the "N" ID as the old one. An order of a client-side synthetic
+   type (stop, stop-limit, market-if-touched and their like) is held here with an ID "S" and
+   a number, status 15, and a price subscription of its contract, until its trigger fires it.
+   Each accepted order raises an nqOrder callback. */
+NQ_EXPORT int32_t NQ_CALL nqAddOrder(const TNewOrderRec* newOrder, char* orderID);
+/* As nqAddOrder, the order carrying userName (up to 11 characters) instead of the logon's
+   user name. */
+NQ_EXPORT int32_t NQ_CALL nqAddOrderEx(const TNewOrderRec* newOrder, char* orderID, const char* userName);
+/* As nqAddOrder, with protection levels (no protection when Pr1Price is empty). */
+NQ_EXPORT int32_t NQ_CALL nqAddProtectionOrder(const TNewOrderRec* newOrder, const TProtectionRec* protection,
+                                               char* orderID);
+
 /* ---------------------------------------------------------------------------------------- */
 /* Order queries and the order detail record                                                 */
 /* ---------------------------------------------------------------------------------------- */

@@ -154,6 +154,9 @@ class TLinkSession : public TModelContext, public TLinkSettings, public TLogonSt
   virtual void AddPreAllocatedOrderID(std::string_view id) = 0;
   virtual void SetOrderIDRequestState(int state) = 0;
   virtual void CheckPreAllocatedOrderIDs() = 0;
+  // Orders waiting with local "N" IDs take the host's IDs and go to the host; then more IDs
+  // are asked for when few are left.
+  virtual void CheckQueuedSQTVOrders() = 0;
   virtual void ClearNewOrderIDs() = 0;
 
   // The repository: a logon's reset of the reference data and of the transactions, and the

@@ -14,8 +14,7 @@ void TMPreAllocatedOrderIDs::ReceiveFields(const TFieldsList& fields) {
     if (!id.empty()) session_.AddPreAllocatedOrderID(id);
   }
   session_.SetOrderIDRequestState(HostStrToInt(fields.GetFieldValue("Sts", 0), 0));
-  // Waiting orders take their IDs here once the order queue exists (CheckQueuedSQTVOrders).
-  session_.CheckPreAllocatedOrderIDs();
+  session_.CheckQueuedSQTVOrders();
   TraceRoutine(RingLevel::Exit, "TMPreAllocatedOrderIDs.ReceiveFields", "");
 }
 

@@ -9,6 +9,7 @@
 
 namespace razadur {
 
+class TContractItem;
 class TContractQ;
 class TOrderItem;
 class TOrderTypeQ;
@@ -53,6 +54,9 @@ class OrderContext {
   virtual void UpdateMarginOrder(TOrderItem& entry) = 0;
   // Sends what the amending list holds for the order.
   virtual void ProcessAmendingOrder(std::string_view orderID) = 0;
+  // The held orders of the contract whose trigger the last trade meets go to the host (only
+  // the order `orderID` when it is not empty). The caller holds the model lock.
+  virtual void CheckSyntheticOrders(TContractItem& contract, std::string_view orderID) = 0;
   // A local order took the host's ID: what waits under the old ID (parked amendments and
   // cancels) follows it.
   virtual void OrderRenamed(std::string_view oldID, std::string_view newID) = 0;

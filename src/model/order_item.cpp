@@ -32,8 +32,9 @@ constexpr std::string_view kExchangeClosingReason = "The order has been cancelle
 constexpr std::uint16_t kRFQi = 47;
 constexpr std::uint16_t kRFQt = 48;
 
-// A sign, a point or a digit first; digits and at most one point after; at least one digit.
-bool IsDecimalText(std::string_view text) {
+}  // namespace
+
+bool IsNumericText(std::string_view text) {
   bool point = false;
   bool digit = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -50,10 +51,12 @@ bool IsDecimalText(std::string_view text) {
   return digit;
 }
 
+namespace {
+
 std::int32_t CheckPrice(std::string_view price) {
   const std::string_view text = TrimView(price);
   if (text.empty()) return 24;
-  return IsDecimalText(text) ? 0 : 27;
+  return IsNumericText(text) ? 0 : 27;
 }
 
 // Digits only, all of them.
@@ -398,6 +401,41 @@ std::optional<TriggerMoment> TriggerToLocal(std::string_view utcDate, std::strin
 // "Generic value not set/known error".
 constexpr std::int32_t kInvalidValueCode = 11;
 
+void FillNewOrderEntry(TOrderItem& entry, const TOrderDetail& record, const NewOrderItems& items,
+                       const TriggerMoment& trigger) {
+  entry.Checked = false;
+  entry.TraderAccount = items.account;
+  entry.OrderType = items.orderType;
+  entry.Contract = items.contract;
+  const std::int32_t ticksPerPoint = items.contract->TicksPerPoint();
+  entry.Price = items.orderType->PricesRequired != 0 ? PriceTextToValue(record.Price, ticksPerPoint) : 0;
+  entry.Price2 = PriceTextToValue(record.Price2, ticksPerPoint);
+  entry.TargetLots = record.Lots;
+  entry.LinkedOrder = record.LinkedOrder;
+  entry.OpenOrClose = record.OpenOrClose;
+  const DateTime now = platform::Now();
+  entry.DateClientSent = FormatDateTime("yyyymmdd", now);
+  entry.TimeClientSent = FormatDateTime("hhnnss", now);
+  entry.XRef = record.XRef;
+  entry.XRefP = record.XRefP;
+  entry.ActualLots = 0;
+  entry.Filled = 0;
+  entry.AveragePrice = 0;
+  entry.DateHostReceived.clear();
+  entry.TimeHostReceived.clear();
+  entry.DateExchangeReceived.clear();
+  entry.TimeExchangeReceived.clear();
+  entry.ExchangeID.clear();
+  entry.NonExecReason.clear();
+  entry.DateExchangeAcknowledged.clear();
+  entry.TimeExchangeAcknowledged.clear();
+  entry.GoodTillDate = record.GoodTillDate;
+  entry.SetReference(record.Reference);
+  entry.Priority = record.Priority;
+  entry.TriggerDate = trigger.date;
+  entry.TriggerTime = trigger.time;
+}
+
 OrderDetailResult SetFromOrderDetail(TOrderItem& entry, const TOrderDetail& record, std::string_view orderID,
                                      TOrderQ* queue) {
   OrderContext* context = entry.Context();
@@ -432,39 +470,9 @@ OrderDetailResult SetFromOrderDetail(TOrderItem& entry, const TOrderDetail& reco
     entry.ID = std::string(orderID.substr(0, kOrderIDLength));
   }
   entry.DisplayID.clear();
-  entry.Checked = false;
   entry.UserName = context->UserName();
-  entry.TraderAccount = account;
-  entry.OrderType = orderType;
-  entry.Contract = contract;
   entry.BuySell = record.BuySell == 'B' ? TPurchase::Buy : TPurchase::Sell;
-  const std::int32_t ticksPerPoint = contract->TicksPerPoint();
-  entry.Price = orderType->PricesRequired != 0 ? PriceTextToValue(record.Price, ticksPerPoint) : 0;
-  entry.Price2 = PriceTextToValue(record.Price2, ticksPerPoint);
-  entry.TargetLots = record.Lots;
-  entry.LinkedOrder = record.LinkedOrder;
-  entry.OpenOrClose = record.OpenOrClose;
-  const DateTime now = platform::Now();
-  entry.DateClientSent = FormatDateTime("yyyymmdd", now);
-  entry.TimeClientSent = FormatDateTime("hhnnss", now);
-  entry.XRef = record.XRef;
-  entry.XRefP = record.XRefP;
-  entry.ActualLots = 0;
-  entry.Filled = 0;
-  entry.AveragePrice = 0;
-  entry.DateHostReceived.clear();
-  entry.TimeHostReceived.clear();
-  entry.DateExchangeReceived.clear();
-  entry.TimeExchangeReceived.clear();
-  entry.ExchangeID.clear();
-  entry.NonExecReason.clear();
-  entry.DateExchangeAcknowledged.clear();
-  entry.TimeExchangeAcknowledged.clear();
-  entry.GoodTillDate = record.GoodTillDate;
-  entry.SetReference(record.Reference);
-  entry.Priority = record.Priority;
-  entry.TriggerDate = trigger->date;
-  entry.TriggerTime = trigger->time;
+  FillNewOrderEntry(entry, record, {account, orderType, contract}, *trigger);
   entry.BatchID = entry.ID;
 
   OrderDetailResult result{0, entry.ID};

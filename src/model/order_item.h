@@ -200,6 +200,10 @@ class TOrderItem : public TUUIDStreamable {
   std::string unresolvedOrderType_;
 };
 
+// A sign, a point or a digit first, then digits and at most one point, with a digit among
+// them: a text that reads as a decimal number ("", "+", "-" and "." do not).
+bool IsNumericText(std::string_view text);
+
 // The price, second price and lots of a new order or an amendment: 0, or 24 (a required
 // price is missing), 27 (a price does not read as a decimal number) or 29 (lots below 1,
 // except for the order types that may carry none).
@@ -247,6 +251,19 @@ struct OrderDetailResult {
   // The ID to report: the old local ID when the entry matched a pending local order.
   std::string reportID;
 };
+
+// The items a new order's record names, as its checks found them.
+struct NewOrderItems {
+  TTraderAccountItem* account = nullptr;
+  TOrderTypeItem* orderType = nullptr;
+  TContractItem* contract = nullptr;
+};
+// The fields every new order takes from its record: the items, the prices in the contract's
+// notation (the first only when the type takes a price), lots, links, cross references, the
+// client's send time now, the trigger moment, and every field the host fills cleared. ID,
+// status, side, user name and batch are the caller's.
+void FillNewOrderEntry(TOrderItem& entry, const TOrderDetail& record, const NewOrderItems& items,
+                       const TriggerMoment& trigger);
 
 // Fills a freshly created entry from a new-order record. Every check runs before anything is
 // drawn or changed (a trigger date or time that names no moment gives 11 before a held-order

@@ -436,6 +436,10 @@ void TOrderQ::Clear() {
   heldOrderContracts_.clear();
 }
 
+std::string HeldOrderContractKey(const TContractItem& contract) {
+  return contract.ExchangeStr() + contract.CommodityStr() + contract.ContractDateName;
+}
+
 void TOrderQ::AddHeldOrderContract(std::string key) { heldOrderContracts_.push_back(std::move(key)); }
 
 void TOrderQ::RemoveHeldOrderContract(std::string_view key) {
@@ -481,8 +485,7 @@ void TOrderQ::AfterLoad() {
     const TOrderItem* current = history->CurrentOrder();
     if (current != nullptr && current->OrderStatus == S::osHeldOrder && current->Contract != nullptr &&
         LocalNumber(id, 'S')) {
-      const TContractItem& contract = *current->Contract;
-      AddHeldOrderContract(contract.ExchangeStr() + contract.CommodityStr() + contract.ContractDateName);
+      AddHeldOrderContract(HeldOrderContractKey(*current->Contract));
     }
   }
 }

@@ -20,6 +20,11 @@
 namespace razadur {
 
 class OrderContext;
+class TContractItem;
+
+// A contract's key among the held-order contracts: exchange + commodity + contract date
+// names, no separator.
+std::string HeldOrderContractKey(const TContractItem& contract);
 
 struct OrderAddResult {
   // The entry, now owned by its history.

@@ -1,10 +1,18 @@
 // The order-ID pool: IDs the host hands out in advance, and local "N" IDs while it is empty.
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "session/session.h"
+#include "base/callback_builders.h"
+#include "base/debug_switches.h"
 #include "base/trace.h"
 #include "link/host_requests.h"
 #include "link/link_services.h"
+#include "link/order_messages.h"
+#include "model/order_queue.h"
+#include "razadur.h"
+#include "session/session_order_messages.h"
 
 namespace razadur {
 namespace {
@@ -50,6 +58,10 @@ void SendOrderIDRequest(TClassAPI& session) {
   TraceRoutine(RingLevel::Exit, kCheckRoutine, "Finished");
 }
 
+void OrderLogLine(const std::string& text) {
+  if (DebugOn(kGenerateOrderLog)) TraceLine(text);
+}
+
 }  // namespace
 
 std::string TClassAPI::GetNewOrderID() {
@@ -92,6 +104,54 @@ void TClassAPI::CheckPreAllocatedOrderIDs() {
     request = ClaimOrderIDRequest(*this);
   }
   if (request) SendOrderIDRequest(*this);
+}
+
+void TClassAPI::CheckQueuedSQTVOrders() {
+  RingScope ring("TClassAPI.CheckQueuedSQTVOrders");
+  std::vector<std::unique_ptr<TMSQTVSendOrder>> messages;
+  {
+    std::lock_guard model(ModelLock);
+    std::lock_guard ids(OrderIDLock);
+    while (QueuedOrderIDs.Count() > 0 && PreAllocatedOrderIDs.Count() > 0) {
+      const std::string local = QueuedOrderIDs.ItemAt(0)->OrderID;
+      TOrderList* history = OrderQ ? OrderQ->FindOrderList(local, false) : nullptr;
+      if (history == nullptr || history->CurrentOrder() == nullptr) {
+        OrderLogLine("Queued order " + local + " NOT found in orderq");
+        QueuedOrderIDs.Delete(0);
+        continue;
+      }
+      OrderLogLine("Queued order " + local + " WAS found in orderq");
+      const std::string host = PreAllocatedOrderIDs.ItemAt(0)->OrderID;
+      history = OrderQ->RenameHistory(*history, host);
+      QueuedOrderIDs.Delete(0);
+      PreAllocatedOrderIDs.Delete(0);
+      OrderLogLine("OrderID :" + local + ": assigned to :" + host);
+      TOrderItem& current = *history->CurrentOrder();
+      SessionOrderMessages context(*this);
+      auto message = std::make_unique<TMSQTVSendOrder>();
+      message->BuildOrder(kNewOrderCode, current, context);
+      messages.push_back(std::move(message));
+      // Queued before the host can answer, so the caller's callbacks follow the order's states.
+      QueueOrderCallback(nqOrder, current.ID, local, static_cast<std::uint8_t>(current.OrderStatus),
+                         current.OFSeqNumber);
+    }
+    // The host hands out no IDs: the orders still waiting are refused, each with its callback.
+    if (OrderIDRequestState == kNoHostIDs && QueuedOrderIDs.Count() > 0) {
+      for (std::int32_t i = 0; i < QueuedOrderIDs.Count(); ++i) {
+        const std::string& local = QueuedOrderIDs.ItemAt(i)->OrderID;
+        TOrderItem* current = OrderQ ? OrderQ->GetCurrentOrder(local) : nullptr;
+        if (current == nullptr) continue;
+        current->OrderStatus = TOrderStatus::osRejected;
+        QueueOrderCallback(nqOrder, current->ID, current->ID, static_cast<std::uint8_t>(current->OrderStatus),
+                           current->OFSeqNumber);
+      }
+      QueuedOrderIDs.Clear();
+    }
+  }
+  // No lock is held while the throttle may make this thread wait.
+  SessionOrderMessages context(*this);
+  for (const auto& message : messages) message->Send(context, ThrottleWait::Allowed);
+  CheckPreAllocatedOrderIDs();
 }
 
 }  // namespace razadur

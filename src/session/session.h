@@ -163,6 +163,8 @@ class TClassAPI : public TLinkSession {
   void AddPreAllocatedOrderID(std::string_view id) override;
   void SetOrderIDRequestState(int state) override;
   void CheckPreAllocatedOrderIDs() override;
+  // Sends outside every lock: the throttle may make the receiving thread wait.
+  void CheckQueuedSQTVOrders() override;
 
   // One tick of the session timer (heartbeat.cpp).
   void HeartbeatTimer();

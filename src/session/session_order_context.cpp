@@ -67,6 +67,10 @@ void TSessionOrderContext::ForgetOrderEntry(TOrderItem&) {}
 // The amending list joins here once it is part of the session.
 void TSessionOrderContext::ProcessAmendingOrder(std::string_view) {}
 
+// Held orders fire here once synthetic orders are part of the session; until then they stay
+// held.
+void TSessionOrderContext::CheckSyntheticOrders(TContractItem&, std::string_view) {}
+
 void TSessionOrderContext::OrderRenamed(std::string_view, std::string_view) {}
 
 }  // namespace razadur

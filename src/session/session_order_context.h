@@ -31,6 +31,7 @@ class TSessionOrderContext : public OrderContext {
   void RemoveMarginOrder(TOrderItem& entry) override;
   void UpdateMarginOrder(TOrderItem& entry) override;
   void ProcessAmendingOrder(std::string_view orderID) override;
+  void CheckSyntheticOrders(TContractItem& contract, std::string_view orderID) override;
   void OrderRenamed(std::string_view oldID, std::string_view newID) override;
   void ForgetOrderEntry(TOrderItem& entry) override;
 

@@ -46,6 +46,7 @@ class RecordingOrderContext : public OrderContext {
   void RemoveMarginOrder(TOrderItem& entry) override { marginRemoved.push_back(&entry); }
   void UpdateMarginOrder(TOrderItem& entry) override { marginUpdated.push_back(&entry); }
   void ProcessAmendingOrder(std::string_view orderID) override { amending.emplace_back(orderID); }
+  void CheckSyntheticOrders(TContractItem&, std::string_view orderID) override { triggerChecks.emplace_back(orderID); }
   void OrderRenamed(std::string_view oldID, std::string_view newID) override {
     renames.emplace_back(std::string(oldID), std::string(newID));
   }
@@ -68,6 +69,7 @@ class RecordingOrderContext : public OrderContext {
   std::vector<const TOrderItem*> marginRemoved;
   std::vector<const TOrderItem*> marginUpdated;
   std::vector<std::string> amending;
+  std::vector<std::string> triggerChecks;
   std::vector<std::pair<std::string, std::string>> renames;
   std::vector<const TOrderItem*> forgotten;
 

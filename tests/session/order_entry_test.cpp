@@ -1,0 +1,496 @@
+// New orders through the order entry exports against a session with reference data, both links
+// up and the frames sent to the host recorded: the check table in its order with the order IDs
+// it spends, the order as it enters the queue and goes out as 3301, held synthetic orders, and
+// local "N" orders sent once the host's IDs arrive.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/callback_queue.h"
+#include "hostsim/tag_value_writer.h"
+#include "link/connection.h"
+#include "link/logon_rights.h"
+#include "link/link_services.h"
+#include "link/order_id_message.h"
+#include "link/tag_value_fields.h"
+#include "model/order_fixture.h"
+#include "model/order_queue.h"
+#include "razadur.h"
+#include "session/order_entry.h"
+
+namespace razadur {
+namespace {
+
+using OS = TOrderStatus;
+
+struct SentFrame {
+  std::string code;
+  std::string payload;
+  std::string Field(std::string_view tag) const {
+    TFieldsList fields;
+    fields.SetFields(payload);
+    return fields.GetFieldValue(tag, 0);
+  }
+  int Count(std::string_view tag) const {
+    TFieldsList fields;
+    fields.SetFields(payload);
+    return fields.FieldCount(tag);
+  }
+  // Whether another thread could take the model lock and the order-ID lock while it was sent.
+  bool locksFree = false;
+};
+
+std::mutex sentLock;
+std::vector<SentFrame> sent;
+
+bool RecordFrame(TLinkSession& session, TPriceSource, FrameKind, std::string_view frame) {
+  SentFrame record;
+  record.payload = std::string(frame.substr(2));
+  record.code = record.Field("Msg");
+  record.locksFree = std::async(std::launch::async, [&session] {
+                       std::unique_lock model(session.ModelLock, std::try_to_lock);
+                       std::unique_lock ids(static_cast<TClassAPI&>(session).OrderIDLock, std::try_to_lock);
+                       return model.owns_lock() && ids.owns_lock();
+                     }).get();
+  std::lock_guard lock(sentLock);
+  sent.push_back(std::move(record));
+  return true;
+}
+
+// Records what a trigger check found in place when it was called.
+class TriggerProbe : public testing::RecordingOrderContext {
+ public:
+  using RecordingOrderContext::RecordingOrderContext;
+  void CheckSyntheticOrders(TContractItem& contract, std::string_view orderID) override {
+    RecordingOrderContext::CheckSyntheticOrders(contract, orderID);
+    subscriptionsAtCheck = contract.PriceSubscriptionCount;
+    callbacksAtCheck = QueuedCallbackCount();
+  }
+  std::int32_t subscriptionsAtCheck = -1;
+  std::size_t callbacksAtCheck = 0;
+};
+
+class OrderEntryTest : public testing::OrderTest {
+ protected:
+  void SetUp() override {
+    OrderTest::SetUp();
+    {
+      std::lock_guard lock(sentLock);
+      sent.clear();
+    }
+    S().Services.SendFrame = &RecordFrame;
+    probe = std::make_unique<TriggerProbe>(S());
+    S().OrderQ = std::make_unique<TOrderQ>(probe.get());
+    market = AddOrderType("LME", "Market", 1, 0);
+    stopLimit = AddOrderType("LME", "SynthSL", 7, 2);
+    AddOrderType("LME", "RFQ", 48, 0);
+    AddOrderType("LME", "Auto", 2, 1)->AutoCreated = true;
+    AddAccount("VIEW", false);
+    // A restricted strategy on an exchange that restricts them.
+    future->Exchange()->TicketType = 'E';
+    restricted = AddContract(future->Commodity(), "BC", "MAR27 BC");
+    S().UserName = "TRADER";
+    Standard();
+  }
+  void TearDown() override {
+    OrderTest::TearDown();
+    probe.reset();
+  }
+
+  // Logged on, both links up, the price link not required, twenty new host IDs (from 500) in
+  // the pool.
+  void Standard() {
+    S().LoggedOn = true;
+    S().HostConnection = Connected(TPriceSource::psHost);
+    S().PriceConnection = Connected(TPriceSource::psPriceFeed);
+    *GrantedFlagForBit(S(), 7) = false;
+    S().ClearNewOrderIDs();
+    for (int i = 0; i < 20; ++i) S().AddPreAllocatedOrderID(std::to_string(nextHostID++));
+    S().SetOrderIDRequestState(0);
+  }
+  std::shared_ptr<TConnection> Connected(TPriceSource source) {
+    auto connection = std::make_shared<TConnection>(S(), source);
+    connection->Connected = true;
+    return connection;
+  }
+
+  static TNewOrderRec LimitBuy() {
+    TNewOrderRec record{};
+    std::strcpy(record.TraderAccount, "ACC1");
+    std::strcpy(record.OrderType, "Limit");
+    std::strcpy(record.Exchange, "LME");
+    std::strcpy(record.ContractName, "CU");
+    std::strcpy(record.ContractDate, "MAR27");
+    record.BuySell = 'B';
+    std::strcpy(record.Price, "9000.5");
+    record.Lots = 4;
+    return record;
+  }
+  static TProtectionRec Protection() {
+    TProtectionRec record{};
+    std::strcpy(record.Pr1Price, "9010");
+    std::strcpy(record.Pr2Price, "9020");
+    std::strcpy(record.Pr3Price, "9030");
+    std::strcpy(record.StPrice, "8990");
+    return record;
+  }
+
+  std::vector<SentFrame> Sent(const std::string& code) {
+    std::lock_guard lock(sentLock);
+    std::vector<SentFrame> frames;
+    for (const SentFrame& frame : sent) {
+      if (frame.code == code) frames.push_back(frame);
+    }
+    return frames;
+  }
+  std::int32_t PoolCount() {
+    std::lock_guard lock(S().OrderIDLock);
+    return S().PreAllocatedOrderIDs.Count();
+  }
+  void Grant(std::vector<std::string> ids, int status) {
+    hostsim::TagValueWriter message("3622");
+    for (const std::string& id : ids) message.Add("OID", id);
+    message.Add("Sts", std::to_string(status));
+    TFieldsList fields;
+    fields.SetFields(message.Text());
+    TMPreAllocatedOrderIDs(S()).ReceiveFields(fields);
+  }
+
+  std::unique_ptr<TriggerProbe> probe;
+  int nextHostID = 500;
+  TOrderTypeItem* market = nullptr;
+  TOrderTypeItem* stopLimit = nullptr;
+  TContractItem* restricted = nullptr;
+};
+
+TEST_F(OrderEntryTest, ChecksRunInTheirOrderAndEveryLaterOneSpendsTheID) {
+  struct Row {
+    const char* condition;
+    std::function<void(TClassAPI&, TNewOrderRec&, TProtectionRec&)> edit;
+    std::int32_t code;
+    bool idSpent;
+  };
+  const auto text = [](auto& field, const char* value) { std::strcpy(field, value); };
+  const Row rows[] = {
+      {"not logged on", [](TClassAPI& s, auto&, auto&) { s.LoggedOn = false; }, NQ_NOT_LOGGED_ON, false},
+      {"host gives no IDs",
+       [](TClassAPI& s, auto&, auto&) {
+         s.ClearNewOrderIDs();
+         s.SetOrderIDRequestState(1);
+       },
+       NQ_DATABASE_DOWN, false},
+      {"host link down", [](TClassAPI& s, auto&, auto&) { s.HostConnection.load()->Connected = false; },
+       NQ_TRANSACTION_SERVER_DOWN, true},
+      {"price link down while required",
+       [](TClassAPI& s, auto&, auto&) {
+         *GrantedFlagForBit(s, 7) = true;
+         s.PriceConnection = nullptr;
+       },
+       NQ_MARKET_DATA_SERVER_DOWN, true},
+      {"price link down, not required", [](TClassAPI& s, auto&, auto&) { s.PriceConnection = nullptr; }, NQ_SUCCESS,
+       true},
+      {"account unknown", [&](TClassAPI&, auto& r, auto&) { text(r.TraderAccount, "NOSUCH"); }, NQ_TRADER_NOT_FOUND,
+       true},
+      {"account view only", [&](TClassAPI&, auto& r, auto&) { text(r.TraderAccount, "VIEW"); }, NQ_VIEW_ONLY_ACCOUNT,
+       true},
+      {"contract unknown", [&](TClassAPI&, auto& r, auto&) { text(r.ContractDate, "JUN27"); }, NQ_UNKNOWN_CONTRACT,
+       true},
+      {"contract access denied", [&](TClassAPI&, auto& r, auto&) { text(r.ContractDate, "MAR27 BC"); },
+       NQ_CONTRACT_ACCESS_DENIED, true},
+      {"parent unknown", [&](TClassAPI&, auto& r, auto&) { text(r.ParentID, "77"); }, NQ_INVALID_ORDER_ID, true},
+      {"order type unknown", [&](TClassAPI&, auto& r, auto&) { text(r.OrderType, "Iceberg"); }, NQ_UNKNOWN_ORDER_TYPE,
+       true},
+      {"order type auto-created", [&](TClassAPI&, auto& r, auto&) { text(r.OrderType, "Auto"); },
+       NQ_ORDER_TYPE_NOT_ALLOWED, true},
+      {"price blank", [&](TClassAPI&, auto& r, auto&) { text(r.Price, "   "); }, NQ_PRICE_REQUIRED, true},
+      {"price with a letter", [&](TClassAPI&, auto& r, auto&) { text(r.Price, "9000x"); }, NQ_INVALID_PRICE, true},
+      {"second price missing for two prices",
+       [&](TClassAPI&, auto& r, auto&) {
+         text(r.OrderType, "SynthSL");
+         text(r.Price2, "");
+       },
+       NQ_PRICE_REQUIRED, true},
+      {"no lots", [](TClassAPI&, auto& r, auto&) { r.Lots = 0; }, NQ_INVALID_LOTS, true},
+      {"no lots, request for quote",
+       [&](TClassAPI&, auto& r, auto&) {
+         text(r.OrderType, "RFQ");
+         r.Lots = 0;
+       },
+       NQ_SUCCESS, true},
+      {"trigger date without its time",
+       [&](TClassAPI&, auto& r, auto&) {
+         text(r.TriggerDate, "01022027");
+         text(r.TriggerTime, "");
+       },
+       NQ_GENERIC_ERROR, true},
+      {"trigger day out of range",
+       [&](TClassAPI&, auto& r, auto&) {
+         text(r.TriggerDate, "32012027");
+         text(r.TriggerTime, "120000");
+       },
+       NQ_GENERIC_ERROR, true},
+      {"protection price empty", [&](TClassAPI&, auto&, auto& p) { text(p.Pr2Price, ""); }, NQ_INVALID_PRICE, true},
+      {"protection price a sign only", [&](TClassAPI&, auto&, auto& p) { text(p.Pr3Price, "+"); }, NQ_INVALID_PRICE,
+       true},
+      {"protection price a point only", [&](TClassAPI&, auto&, auto& p) { text(p.StPrice, "."); }, NQ_INVALID_PRICE,
+       true},
+      {"protection price with two points", [&](TClassAPI&, auto&, auto& p) { text(p.Pr2Price, "9.0.2"); },
+       NQ_INVALID_PRICE, true},
+      {"protection step not a number", [&](TClassAPI&, auto&, auto& p) { text(p.StSteps1, "two"); },
+       NQ_INVALID_PRICE, true},
+      {"no protection: the other levels are not read",
+       [&](TClassAPI&, auto&, auto& p) {
+         text(p.Pr1Price, "");
+         text(p.Pr2Price, "x");
+       },
+       NQ_SUCCESS, true},
+      {"protected limit order", [](TClassAPI&, auto&, auto&) {}, NQ_SUCCESS, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.condition);
+    Standard();
+    TNewOrderRec record = LimitBuy();
+    TProtectionRec protection = Protection();
+    row.edit(S(), record, protection);
+    const std::int32_t poolBefore = PoolCount();
+    const std::size_t ordersBefore = static_cast<std::size_t>(S().OrderQ->Count());
+    char orderID[11] = "untouched";
+    EXPECT_EQ(nqAddProtectionOrder(&record, &protection, orderID), row.code);
+    const bool spent = poolBefore > 0 && PoolCount() == poolBefore - 1;
+    EXPECT_EQ(spent, row.idSpent);
+    const bool accepted = row.code == NQ_SUCCESS;
+    EXPECT_EQ(static_cast<std::size_t>(S().OrderQ->Count()), ordersBefore + (accepted ? 1 : 0));
+    if (!accepted) {
+      EXPECT_STREQ(orderID, "untouched");
+    }
+  }
+  ReplaceSession(nullptr);
+  TNewOrderRec record = LimitBuy();
+  EXPECT_EQ(nqAddOrder(&record, nullptr), NQ_NOT_INITIALISED);
+}
+
+TEST_F(OrderEntryTest, AcceptedOrderEntersTheQueueAndGoesOutAsNewOrderWithNoLockHeld) {
+  TNewOrderRec record = LimitBuy();
+  std::strcpy(record.Price2, "9001.25");
+  std::strcpy(record.Reference, "REF-1");
+  std::strcpy(record.BatchType, "10000");
+  std::strcpy(record.ClientID, "CLIENT7");
+  std::strcpy(record.RoutingID2, "ROUTE2");
+  record.XRefP = 31;
+  record.OpenOrClose = 'O';
+  char orderID[11] = {};
+  ASSERT_EQ(nqAddOrderEx(&record, orderID, "A-VERY-LONG-USER"), NQ_SUCCESS);
+  EXPECT_STREQ(orderID, "500");
+
+  const TOrderItem* entry = S().OrderQ->GetCurrentOrder("500");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->OrderStatus, OS::osQueued);
+  EXPECT_EQ(entry->BuySell, TPurchase::Buy);
+  EXPECT_EQ(entry->Price, 9000.5);
+  EXPECT_EQ(entry->Price2, 9001.25);
+  EXPECT_EQ(entry->UserName, "A-VERY-LONG");
+  EXPECT_EQ(entry->BatchID, "500");
+  EXPECT_EQ(entry->ClientID, "CLIENT7");
+  EXPECT_FALSE(entry->IsProtectionOrder);
+  EXPECT_TRUE(S().OrderQ->WatchLists().Queued.Contains(entry));
+
+  const auto frames = Sent("3301");
+  ASSERT_EQ(frames.size(), 1u);
+  const SentFrame& frame = frames[0];
+  EXPECT_EQ(frame.Field("OID"), "500");
+  EXPECT_EQ(frame.Field("Usr"), "A-VERY-LONG");
+  EXPECT_EQ(frame.Field("TA"), "ACC1");
+  EXPECT_EQ(frame.Field("OTy"), "Limit");
+  EXPECT_EQ(frame.Field("TID"), "2");
+  EXPECT_EQ(frame.Field("Ex"), "LME");
+  EXPECT_EQ(frame.Field("C"), "CU");
+  EXPECT_EQ(frame.Field("CD"), "MAR27");
+  EXPECT_EQ(frame.Field("BS"), "1");
+  EXPECT_EQ(frame.Field("Pr"), "9000.50000000");
+  EXPECT_EQ(frame.Field("TLt"), "4");
+  EXPECT_EQ(frame.Field("XR"), "31");
+  EXPECT_EQ(frame.Field("OC"), "O");
+  EXPECT_EQ(frame.Field("Ref"), "REF-1");
+  EXPECT_EQ(frame.Field("BtID"), "500");
+  EXPECT_EQ(frame.Field("rRID2"), "ROUTE2");
+  EXPECT_EQ(frame.Count("L1Pr"), 0);
+  EXPECT_TRUE(frames[0].locksFree);
+
+  const auto callbacks = TakeOrderCallbacks();
+  ASSERT_EQ(callbacks.size(), 1u);
+  EXPECT_STREQ(callbacks[0].OrderID, "500");
+  EXPECT_STREQ(callbacks[0].OldOrderID, "500");
+  EXPECT_EQ(callbacks[0].Status, static_cast<std::uint8_t>(OS::osQueued));
+
+  // A type that takes no price stores none; the second price is still read.
+  record = LimitBuy();
+  std::strcpy(record.OrderType, "Market");
+  std::strcpy(record.Price, "not a price");
+  std::strcpy(record.Price2, "12");
+  record.BuySell = 'X';
+  ASSERT_EQ(nqAddOrder(&record, orderID), NQ_SUCCESS);
+  entry = S().OrderQ->GetCurrentOrder(orderID);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->Price, 0);
+  EXPECT_EQ(entry->Price2, 12);
+  EXPECT_EQ(entry->BuySell, TPurchase::Cross);
+  EXPECT_EQ(entry->UserName, "TRADER");
+}
+
+TEST_F(OrderEntryTest, ProtectionLevelsTravelWithTheNewOrder) {
+  TNewOrderRec record = LimitBuy();
+  TProtectionRec protection = Protection();
+  protection.Pr1Volume = 2;
+  std::strcpy(protection.StType, "TRAIL");
+  std::strcpy(protection.StSteps1, "1.5");
+  char orderID[11] = {};
+  ASSERT_EQ(nqAddProtectionOrder(&record, &protection, orderID), NQ_SUCCESS);
+  const TOrderItem* entry = S().OrderQ->GetCurrentOrder(orderID);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(entry->IsProtectionOrder);
+  EXPECT_EQ(entry->StSteps1, 1.5);
+  EXPECT_EQ(entry->StSteps2, 0);
+  const auto frames = Sent("3301");
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].Field("L1Pr"), "9010");
+  EXPECT_EQ(frames[0].Field("L1Vo"), "2");
+  EXPECT_EQ(frames[0].Field("StLPr"), "8990");
+  EXPECT_EQ(frames[0].Field("StOT"), "TRAIL");
+  EXPECT_EQ(frames[0].Field("StS1"), "1.5");
+}
+
+TEST_F(OrderEntryTest, SyntheticOrderIsHeldWithItsSubscriptionAndCheckedAfterItsCallback) {
+  TNewOrderRec record = LimitBuy();
+  std::strcpy(record.OrderType, "SynthSL");
+  std::strcpy(record.Price2, "8999");
+  record.TriggerNow = 'Y';
+  char orderID[11] = {};
+  ASSERT_EQ(nqAddOrder(&record, orderID), NQ_SUCCESS);
+  EXPECT_STREQ(orderID, "S1");
+  // The drawn host ID is spent all the same.
+  EXPECT_EQ(PoolCount(), 19);
+  const TOrderItem* entry = S().OrderQ->GetCurrentOrder("S1");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->OrderStatus, OS::osHeldOrder);
+  EXPECT_TRUE(Sent("3301").empty());
+  EXPECT_EQ(future->PriceSubscriptionCount, 1);
+  EXPECT_TRUE(S().OrderQ->HasHeldOrderContract(HeldOrderContractKey(*future)));
+  // The check found the subscription and the callback in place, so an order it fires gives
+  // back exactly what it holds and its callback follows the held one.
+  EXPECT_EQ(probe->triggerChecks, std::vector<std::string>{"S1"});
+  EXPECT_EQ(probe->subscriptionsAtCheck, 1);
+  EXPECT_EQ(probe->callbacksAtCheck, 1u);
+  const auto callbacks = TakeOrderCallbacks();
+  ASSERT_EQ(callbacks.size(), 1u);
+  EXPECT_EQ(callbacks[0].Status, static_cast<std::uint8_t>(OS::osHeldOrder));
+
+  // Without TriggerNow no check runs; a second held order subscribes again.
+  record.TriggerNow = 'N';
+  ASSERT_EQ(nqAddOrder(&record, orderID), NQ_SUCCESS);
+  EXPECT_STREQ(orderID, "S2");
+  EXPECT_EQ(probe->triggerChecks.size(), 1u);
+  EXPECT_EQ(future->PriceSubscriptionCount, 2);
+}
+
+TEST_F(OrderEntryTest, LocalOrdersGoOutWhenHostIDsArriveWithNoLockHeld) {
+  S().ClearNewOrderIDs();
+  S().SetOrderIDRequestState(-1);
+  TNewOrderRec record = LimitBuy();
+  char first[11] = {};
+  char second[11] = {};
+  char third[11] = {};
+  ASSERT_EQ(nqAddOrder(&record, first), NQ_SUCCESS);
+  record.Lots = 5;
+  ASSERT_EQ(nqAddOrder(&record, second), NQ_SUCCESS);
+  record.Lots = 6;
+  ASSERT_EQ(nqAddOrder(&record, third), NQ_SUCCESS);
+  EXPECT_STREQ(first, "N1");
+  EXPECT_STREQ(second, "N2");
+  EXPECT_STREQ(third, "N3");
+  EXPECT_TRUE(Sent("3301").empty());
+  EXPECT_EQ(Sent("3341").size(), 1u);
+  TakeOrderCallbacks();
+
+  Grant({"700", "701"}, 0);
+  const auto frames = Sent("3301");
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].Field("OID"), "700");
+  EXPECT_EQ(frames[0].Field("TLt"), "4");
+  EXPECT_EQ(frames[1].Field("OID"), "701");
+  EXPECT_EQ(frames[1].Field("TLt"), "5");
+  for (const SentFrame& frame : frames) EXPECT_TRUE(frame.locksFree);
+  const auto callbacks = TakeOrderCallbacks();
+  ASSERT_EQ(callbacks.size(), 2u);
+  EXPECT_STREQ(callbacks[0].OrderID, "700");
+  EXPECT_STREQ(callbacks[0].OldOrderID, "N1");
+  EXPECT_STREQ(callbacks[1].OrderID, "701");
+  EXPECT_STREQ(callbacks[1].OldOrderID, "N2");
+  EXPECT_EQ(S().OrderQ->GetCurrentOrder("N1"), nullptr);
+  ASSERT_NE(S().OrderQ->GetCurrentOrder("701"), nullptr);
+  EXPECT_EQ(S().OrderQ->GetCurrentOrder("701")->TargetLots, 5);
+  // The third waits on; fewer than six IDs left, so more were asked for.
+  EXPECT_EQ(S().OrderQ->GetCurrentOrder("N3")->OrderStatus, OS::osQueued);
+  EXPECT_EQ(Sent("3341").size(), 2u);
+
+  // The host hands out no more IDs: the waiting order is refused, and the caller hears of it.
+  Grant({}, 1);
+  EXPECT_EQ(S().OrderQ->GetCurrentOrder("N3")->OrderStatus, OS::osRejected);
+  const auto refused = TakeOrderCallbacks();
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_STREQ(refused[0].OrderID, "N3");
+  EXPECT_EQ(refused[0].Status, static_cast<std::uint8_t>(OS::osRejected));
+  EXPECT_EQ(Sent("3301").size(), 2u);
+}
+
+// Two orders of the caller alike in every field, the first still waiting for a host ID, stay two
+// orders: the second is not taken for the first.
+TEST_F(OrderEntryTest, NewOrderIsNeverMergedIntoAWaitingLocalOrder) {
+  S().ClearNewOrderIDs();
+  S().SetOrderIDRequestState(-1);
+  TNewOrderRec record = LimitBuy();
+  char first[11] = {};
+  char second[11] = {};
+  ASSERT_EQ(nqAddOrder(&record, first), NQ_SUCCESS);
+  // IDs arrive, and the next order takes one before the waiting order does.
+  S().AddPreAllocatedOrderID("800");
+  ASSERT_EQ(nqAddOrder(&record, second), NQ_SUCCESS);
+  EXPECT_STREQ(first, "N1");
+  EXPECT_STREQ(second, "800");
+  ASSERT_NE(S().OrderQ->GetCurrentOrder("N1"), nullptr);
+  ASSERT_NE(S().OrderQ->GetCurrentOrder("800"), nullptr);
+  EXPECT_EQ(S().OrderQ->FindOrderList("800", false)->Count(), 1);
+  const auto callbacks = TakeOrderCallbacks();
+  ASSERT_EQ(callbacks.size(), 2u);
+  EXPECT_STREQ(callbacks[1].OldOrderID, "800");
+}
+
+TEST_F(OrderEntryTest, BatchOrderMayBeItsOwnBatch) {
+  TNewOrderValues order;
+  order.TraderAccount = "ACC1";
+  order.OrderType = "Limit";
+  order.Exchange = "LME";
+  order.ContractName = "CU";
+  order.ContractDate = "MAR27";
+  order.BuySell = 'S';
+  order.Price = "9000";
+  order.Lots = 1;
+  order.BatchID = "B7";
+  OrderEntryOptions options;
+  options.userName = "TRADER";
+  OrderEntryResult result = AddOrderInternal(S(), order, nullptr, options);
+  ASSERT_EQ(result.code, NQ_SUCCESS);
+  EXPECT_EQ(S().OrderQ->GetCurrentOrder(result.orderID)->BatchID, "B7");
+  options.batchSelf = true;
+  result = AddOrderInternal(S(), order, nullptr, options);
+  ASSERT_EQ(result.code, NQ_SUCCESS);
+  EXPECT_EQ(S().OrderQ->GetCurrentOrder(result.orderID)->BatchID, result.orderID);
+  EXPECT_EQ(S().OrderQ->GetCurrentOrder(result.orderID)->BuySell, TPurchase::Sell);
+}
+
+}  // namespace
+}  // namespace razadur
