@@ -1129,9 +1129,9 @@ NQ_EXPORT int32_t NQ_CALL nqAddProtectionOrder(const TNewOrderRec* newOrder, con
    the field is too short. Dates are 'yyyymmdd' and times 'hhnnss' as the host gave them.
    Historic: 'Y' for a snapshot that is not the newest, or for an order whose history has not
    yet shown a visible snapshot; else 'N'. BuySell: 'B', 'S', 'T' (two-sided) or 'X' (cross);
-   0 when the order names no side. Lots: the target lots; for a cancelled, balance-cancelled
-   or cancelled held order (Status 5, 6 or 14) the target lots of the order's newest live
-   snapshot (0 when none). Status: 1 queued, 2 sent, 3 working, 4 rejected, 5 cancelled, 6
+   0 when the order names no side. Lots: the target lots; for a cancelled or balance-cancelled
+   order (Status 5 or 6) the target lots of its newest queued, sent, working or part-filled
+   snapshot, for a cancelled held order (14) those of its newest held snapshot (0 when none). Status: 1 queued, 2 sent, 3 working, 4 rejected, 5 cancelled, 6
    balance cancelled, 7 part filled, 8 filled, 9 cancel pending, 10 amend pending, 11 and 12
    filled and part filled as reported by the exchange's own fill report, 13 held, 14 held and
    cancelled, 20 transferred, 21 cancelled by the exchange's close; 0 for any other state.

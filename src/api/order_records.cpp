@@ -33,11 +33,20 @@ char SideLetter(TPurchase side) {
   return '\0';
 }
 
-// The target lots of the newest live snapshot of the order, 0 when the queue has no history
-// of that ID.
-std::int32_t LatestTargetLots(const TOrderQ& queue, std::string_view orderID) {
-  const std::int32_t index = queue.IndexOfOrderID(orderID.substr(0, kOrderIDLength));
-  return index >= 0 ? queue.HistoryAt(index)->LiveTargetLots() : 0;
+// The target lots of a cancelled order as it stood before the cancel: those of its newest
+// live snapshot, 0 when there is none or the queue has no history of that ID. A held order is
+// never live in that sense, so a cancelled held order takes its newest held snapshot's lots.
+std::int32_t LatestTargetLots(const TOrderQ& queue, const TOrderItem& cancelled) {
+  const std::int32_t index = queue.IndexOfOrderID(std::string_view(cancelled.ID).substr(0, kOrderIDLength));
+  if (index < 0) return 0;
+  const TOrderList& history = *queue.HistoryAt(index);
+  if (cancelled.OrderStatus == TOrderStatus::osCancHeldOrder) {
+    for (std::int32_t i = 0; i < history.Count(); ++i) {
+      const TOrderItem& entry = *history.At(i);
+      if (entry.OrderStatus == TOrderStatus::osHeldOrder && entry.TargetLots > 0) return entry.TargetLots;
+    }
+  }
+  return history.LiveTargetLots();
 }
 
 template <std::size_t Width>
@@ -95,7 +104,7 @@ void BuildOrderDetail(const TOrderQ& queue, const TOrderList& history, std::int3
   const bool cancelled = e.OrderStatus == TOrderStatus::osCancelled ||
                          e.OrderStatus == TOrderStatus::osBalCancelled ||
                          e.OrderStatus == TOrderStatus::osCancHeldOrder;
-  detail.Lots = cancelled ? LatestTargetLots(queue, e.ID) : e.TargetLots;
+  detail.Lots = cancelled ? LatestTargetLots(queue, e) : e.TargetLots;
   WriteRecordText(detail.LinkedOrder, history.LinkedOrder);
   detail.Filled = e.Filled;
   detail.NoOfFills = e.NoOfFills;

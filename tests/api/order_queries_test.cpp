@@ -152,7 +152,8 @@ TEST_F(OrderQueriesTest, CancelledOrdersReportTheLotsOfTheirNewestLiveSnapshot) 
   const Case cases[] = {
       {"301", {{OS::osWorking, 7}, {OS::osCancelled, 0}}, 7},
       {"302", {{OS::osWorking, 7}, {OS::osPart, 5}, {OS::osBalCancelled, 0}}, 5},
-      {"303", {{OS::osHeldOrder, 4}, {OS::osCancHeldOrder, 0}}, 0},
+      {"303", {{OS::osHeldOrder, 4}, {OS::osCancHeldOrder, 4}}, 4},
+      {"306", {{OS::osHeldOrder, 4}, {OS::osHeldOrder, 6}, {OS::osCancHeldOrder, 0}}, 6},
       {"304", {{OS::osRejected, 3}, {OS::osCancelled, 2}}, 0},
       {"305", {{OS::osWorking, 7}, {OS::osFilled, 6}}, 6},
   };

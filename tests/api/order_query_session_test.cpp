@@ -41,16 +41,16 @@ class OrderQuerySessionTest : public SimulatedSessionTest {
 TEST_F(OrderQuerySessionTest, StatusQueryGoesToTheHostWhileLinkedAndAnswers35WithoutTheLink) {
   PutWorkingOrder("4711", "EX-4711");
   ASSERT_EQ(nqQueryOrderStatus("4711"), NQ_SUCCESS);
-  ASSERT_TRUE(WaitFor([this] { return !HostFrames("3304").empty(); }, kLimit));
-  const std::string payload = HostFrames("3304").front().payload;
-  EXPECT_NE(payload.find("OID=4711\x01"), std::string::npos) << payload;
-  EXPECT_NE(payload.find("EID=EX-4711\x01"), std::string::npos) << payload;
+  ASSERT_TRUE(WaitFor([this] { return !desk.RequestsOf("3304").empty(); }, kLimit));
+  const hostsim::OrderRequest query = desk.RequestsOf("3304").front();
+  EXPECT_EQ(query.Value("OID"), "4711");
+  EXPECT_EQ(query.Value("EID"), "EX-4711");
 
   hostServer.StopListening();
   hostServer.CloseClean();
   ASSERT_TRUE(WaitFor([] { return !LinkConnected(*Session(), TPriceSource::psHost); }, kLimit));
   EXPECT_EQ(nqQueryOrderStatus("4711"), NQ_TRANSACTION_SERVER_DOWN);
-  EXPECT_EQ(HostFrames("3304").size(), 1u);
+  EXPECT_EQ(desk.RequestsOf("3304").size(), 1u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A session logged on to the simulated host and price feed after a small reference download
-// (one exchange, commodity and future, the accounts): the frame that end-to-end tests of the
-// order exports start from. Orders can then be put into the model or entered through the
-// exports, and what the host receives is read from its frames.
+// (one exchange, commodity and future, the accounts), with the host's order desk: the frame
+// that end-to-end tests of the order exports start from. Orders can then be put into the model
+// or entered through the exports; the desk records the order requests and answers them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,9 +10,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "hostsim/logon_host.h"
+#include "hostsim/order_desk.h"
 #include "hostsim/reference_download.h"
 #include "hostsim/sim_server.h"
 #include "platform/corvalinx_library.h"
@@ -65,18 +65,10 @@ class SimulatedSessionTest : public FrameTest {
     FrameTest::TearDown();
   }
 
-  // What the host has received with that message code, in arrival order.
-  std::vector<hostsim::ReceivedFrame> HostFrames(const std::string& code) const {
-    std::vector<hostsim::ReceivedFrame> found;
-    for (const auto& frame : hostServer.Frames()) {
-      if (frame.code == code) found.push_back(frame);
-    }
-    return found;
-  }
-
   hostsim::SimServer hostServer{"host"};
   hostsim::SimServer priceServer{"price"};
   hostsim::LogonHost logonHost{hostServer, &priceServer};
+  hostsim::OrderDesk desk{hostServer};
 };
 
 }  // namespace razadur::testing
