@@ -86,15 +86,15 @@ TEST_F(OrderQueriesTest, ThreeSnapshotHistoryIsCountedFromTheOldestByIDAndFromTh
   };
   for (const ByIDCase c : {ByIDCase{1, 1}, {2, 2}, {3, 3}, {0, 3}, {4, 3}, {-1, 3}}) {
     const TOrderDetailRec record = ByID(" 100 ", c.historyIndex);
-    EXPECT_EQ(record.XRef, c.xref) << c.historyIndex;
-    EXPECT_EQ(record.Index, 0);
+    EXPECT_EQ(+record.XRef, c.xref) << c.historyIndex;
+    EXPECT_EQ(+record.Index, 0);
     EXPECT_EQ(record.Historic, c.xref == 3 ? 'N' : 'Y') << c.historyIndex;
   }
   for (const auto& [position, xref] : std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 3}, {1, 2}, {2, 1}}) {
     TOrderDetailRec record = Stale();
     ASSERT_EQ(nqGetOrderHistory(0, position, &record), NQ_SUCCESS);
-    EXPECT_EQ(record.XRef, xref) << position;
-    EXPECT_EQ(record.Index, 0);
+    EXPECT_EQ(+record.XRef, xref) << position;
+    EXPECT_EQ(+record.Index, 0);
   }
   for (const auto& [order, position] : std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 3}, {0, -1}, {2, 0}, {-1, 0}}) {
     TOrderDetailRec record = Stale();
@@ -103,8 +103,8 @@ TEST_F(OrderQueriesTest, ThreeSnapshotHistoryIsCountedFromTheOldestByIDAndFromTh
   }
   TOrderDetailRec second = Stale();
   ASSERT_EQ(nqGetOrder(1, &second), NQ_SUCCESS);
-  EXPECT_EQ(second.XRef, 9);
-  EXPECT_EQ(second.Index, 1);
+  EXPECT_EQ(+second.XRef, 9);
+  EXPECT_EQ(+second.Index, 1);
 }
 
 TEST_F(OrderQueriesTest, StatusCodesGivenToTheCaller) {
@@ -160,7 +160,7 @@ TEST_F(OrderQueriesTest, CancelledOrdersReportTheLotsOfTheirNewestLiveSnapshot) 
   for (const Case& c : cases) {
     std::int32_t sequence = 0;
     for (const auto& [status, lots] : c.oldestFirst) Put(c.id, status, ++sequence, lots);
-    EXPECT_EQ(ByID(c.id).Lots, c.lots) << c.id;
+    EXPECT_EQ(+ByID(c.id).Lots, c.lots) << c.id;
   }
 }
 
@@ -194,7 +194,7 @@ TEST_F(OrderQueriesTest, EveryTextIsBoundedAndEverySideDefined) {
   EXPECT_STREQ(record.ContractDate, "MAR27");
   EXPECT_STREQ(record.OrderType, "Limit");
   EXPECT_STREQ(record.TraderAccount, "ACC1");
-  EXPECT_EQ(record.ItemStatus, 1);
+  EXPECT_EQ(+record.ItemStatus, 1);
 
   const std::vector<std::pair<TPurchase, char>> sides = {
       {TPurchase::Buy, 'B'},
