@@ -12,7 +12,6 @@
 #include "base/number_text.h"
 #include "base/trace.h"
 #include "base/unexpected_error.h"
-#include "link/connection.h"
 #include "link/logon_rights.h"
 #include "link/order_messages.h"
 #include "model/contract_item.h"
@@ -33,11 +32,6 @@ constexpr std::string_view kRoutine = "nqAddOrder";
 constexpr int kPriceLinkRequiredBit = 7;
 // A batch type that makes an order without a batch ID its own batch.
 constexpr std::string_view kSelfBatchType = "10000";
-
-bool LinkConnected(const TClassAPI& session, TPriceSource source) {
-  const std::shared_ptr<TConnection> connection = ConnectionOf(session, source);
-  return connection != nullptr && connection->Connected;
-}
 
 bool PriceLinkRequired(TClassAPI& session) {
   const std::atomic<bool>* flag = GrantedFlagForBit(session, kPriceLinkRequiredBit);
