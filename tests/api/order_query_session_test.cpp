@@ -2,6 +2,7 @@
 // as 3304 with the order's IDs; with the link down it answers 35 and nothing goes out.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,6 +52,43 @@ TEST_F(OrderQuerySessionTest, StatusQueryGoesToTheHostWhileLinkedAndAnswers35Wit
   ASSERT_TRUE(WaitFor([] { return !LinkConnected(*Session(), TPriceSource::psHost); }, kLimit));
   EXPECT_EQ(nqQueryOrderStatus("4711"), NQ_TRANSACTION_SERVER_DOWN);
   EXPECT_EQ(desk.RequestsOf("3304").size(), 1u);
+}
+
+TEST_F(OrderQuerySessionTest, AnEnteredOrderReadsBackAsEntered) {
+  TNewOrderRec order{};
+  std::strcpy(order.TraderAccount, hostsim::AccountName(0).c_str());
+  std::strcpy(order.OrderType, "LIMIT");
+  std::strcpy(order.Exchange, hostsim::ExchangeName(0).c_str());
+  std::strcpy(order.ContractName, hostsim::CommodityName(0).c_str());
+  std::strcpy(order.ContractDate, hostsim::FutureName(0).c_str());
+  order.BuySell = 'S';
+  std::strcpy(order.Price, "101");
+  order.Lots = 4;
+  order.XRef = 77;
+  std::strcpy(order.Reference, "query-e2e");
+  char orderID[11] = {};
+  ASSERT_EQ(nqAddOrder(&order, orderID), NQ_SUCCESS);
+  ASSERT_TRUE(WaitFor([&] { return !desk.RequestsOf("3301").empty(); }, kLimit));
+  const std::string sentID = desk.RequestsOf("3301").front().orderID;
+
+  TOrderDetailRec record{};
+  ASSERT_EQ(nqGetOrderByID(sentID.c_str(), &record, 0), NQ_SUCCESS);
+  std::int32_t index = -1;
+  ASSERT_EQ(nqGetOrderIndex(sentID.c_str(), &index), NQ_SUCCESS);
+  EXPECT_EQ(+record.Index, index);
+  EXPECT_STREQ(record.OrderID, sentID.c_str());
+  EXPECT_EQ(record.BuySell, 'S');
+  EXPECT_STREQ(record.Price, "101");
+  EXPECT_EQ(+record.Lots, 4);
+  EXPECT_EQ(+record.XRef, 77);
+  EXPECT_STREQ(record.Reference, "query-e2e");
+  EXPECT_STREQ(record.OrderType, "LIMIT");
+  EXPECT_EQ(std::string(record.TraderAccount), hostsim::AccountName(0));
+  EXPECT_EQ(std::string(record.ContractDate), hostsim::FutureName(0));
+  EXPECT_STREQ(record.UserName, kUser);
+  // Not yet acknowledged: queued, which the host is not asked about.
+  EXPECT_EQ(record.Status, 1);
+  EXPECT_EQ(nqQueryOrderStatus(sentID.c_str()), NQ_INVALID_ORDER_STATE);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A session logged on to the simulated host and price feed after a small reference download
-// (one exchange, commodity and future, the accounts), with the host's order desk: the frame
-// that end-to-end tests of the order exports start from. Orders can then be put into the model
-// or entered through the exports; the desk records the order requests and answers them.
+// (one exchange, commodity and future, the accounts), with order IDs for the host to grant
+// and the host's order desk: the frame that end-to-end tests of the order exports start from.
+// Orders can then be put into the model or entered through the exports; the desk records the
+// order requests and answers them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,11 +11,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hostsim/logon_host.h"
 #include "hostsim/order_desk.h"
 #include "hostsim/reference_download.h"
 #include "hostsim/sim_server.h"
+#include "link/link_session.h"
 #include "platform/corvalinx_library.h"
 #include "razadur.h"
 #include "session/session.h"
@@ -39,6 +42,9 @@ class SimulatedSessionTest : public FrameTest {
     logonHost.AddUser(kUser, kPassword);
     logonHost.SetAcceptFields({{"TA", hostsim::AccountName(0)}, {"Txt", "Welcome"}, {"Flg", "05C000000"}});
     logonHost.SetDownload(hostsim::BuildReferenceDownload(config));
+    std::vector<std::string> orderIDs;
+    for (int id = 5001; id <= 5020; ++id) orderIDs.push_back(std::to_string(id));
+    logonHost.SetGrant(orderIDs, 0);
 
     ASSERT_EQ(nqInitialise('T', NQ_INTERFACE_VERSION, "TEST", "1.0", "", 1), NQ_SUCCESS);
     Deliveries::Instance().Clear();
@@ -57,6 +63,7 @@ class SimulatedSessionTest : public FrameTest {
     record.ClientReport = 'N';
     ASSERT_EQ(nqLogOn(&record), NQ_SUCCESS);
     ASSERT_TRUE(WaitFor([] { return Session()->FirstDownloadDone.load(); }, kLimit));
+    ASSERT_TRUE(WaitFor([] { return LinkConnected(*Session(), TPriceSource::psPriceFeed); }, kLimit));
   }
 
   void TearDown() override {
