@@ -39,6 +39,7 @@ class FuzzPriceContext final : public PriceMessageContext {
   TContractQ* Contracts() override { return model_.ContractQ.get(); }
   TCommodityQ* Commodities() override { return model_.CommodityQ.get(); }
   TExchangeQ* Exchanges() override { return model_.ExchangeQ.get(); }
+  TOrderQ* Orders() override { return model_.OrderQ.get(); }
   TSubscriptions& Subscriptions() override { return model_.Subscriptions; }
   bool Downloading() const override { return false; }
   bool DOMEnabled() const override { return true; }

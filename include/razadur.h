@@ -1266,6 +1266,103 @@ NQ_EXPORT int32_t NQ_CALL nqSetUserIDFilter(char filter);
 /* Amend, re-parent, done-for-day and cancel                                                 */
 /* ---------------------------------------------------------------------------------------- */
 
+#pragma pack(push, 1)
+
+/* The new values of an amendment. Texts are read up to their first NUL or their width. The
+   trigger date and time are local time; an empty date clears the trigger. BatchType and ESARef
+   are compared with the order (a view-only account may resend an order only unchanged) but
+   never applied. */
+typedef struct TAmendOrderRec {
+  char Price[21];
+  char Price2[21];
+  int32_t Lots;
+  char LinkedOrder[11];
+  char OpenOrClose;
+  char TraderAccount[21];  /* the order's account after the amendment */
+  char Reference[26];
+  int32_t Priority;
+  char TriggerDate[9];     /* DDMMYYYY */
+  char TriggerTime[7];     /* HHMMSS */
+  char BatchID[11];
+  char BatchType[11];
+  int32_t BatchCount;
+  char BatchStatus[11];
+  char ParentID[11];
+  char DoneForDay;
+  char BigRefField[256];
+  char SenderLocationID[33];
+  char Rawprice[21];
+  char Rawprice2[21];
+  char ExecutionID[71];
+  char ClientID[21];
+  char ESARef[51];
+  char YDSPAudit[11];
+  char ICSNearLegPrice[11];
+  char ICSFarLegPrice[11];
+  int32_t MaxClipSize;
+  char LocalUserName[11];
+  char LocalTraderAccount[21];
+  char LocalBOF[21];
+  char LocalOrderID[11];
+  char LocalEAC[11];
+  char RoutingID1[11];
+  char RoutingID2[11];
+} TAmendOrderRec;
+NQ_STATIC_ASSERT(sizeof(TAmendOrderRec) == 782, "TAmendOrderRec is 782 bytes");
+
+#pragma pack(pop)
+
+/* An amendment is never made in place: the order's current state is copied, the copy takes the
+   new values and the status amend-pending (a held order keeps its status), and message 3302
+   carries it to the host. An order that is queued or has an amendment pending cannot take it
+   yet: the amendment waits (NQ_ORDER_HELD_IN_QUEUE) and goes out when the host confirms the
+   order, or fails with nqAmendFailureCallback after five heartbeats. A later amendment or
+   cancel of the same order replaces a waiting one.
+   Results: NQ_NOT_INITIALISED, NQ_NOT_LOGGED_ON, NQ_NO_DATA (no orders), NQ_INVALID_ORDER_ID,
+   NQ_CONTRACT_ACCESS_DENIED, NQ_TRADER_NOT_FOUND, NQ_VIEW_ONLY_ACCOUNT (a view-only account
+   changes something), NQ_PRICE_REQUIRED, NQ_INVALID_PRICE, NQ_INVALID_LOTS,
+   NQ_AMEND_NOT_ENABLED (the exchange wants cancel and re-enter for a new price or lots; or a
+   filled order moves to another account without the post-trade amend right),
+   NQ_INVALID_ORDER_STATE, NQ_ORDER_HELD_IN_QUEUE, NQ_GENERIC_ERROR (a trigger date or time that
+   names no moment). */
+NQ_EXPORT int32_t NQ_CALL nqAmendOrder(const char* orderID, const TAmendOrderRec* amend);
+/* The same, the amended order carrying userName (at most 10 characters). */
+NQ_EXPORT int32_t NQ_CALL nqAmendOrderEx(const char* orderID, const TAmendOrderRec* amend,
+                                         const char* userName);
+/* Moves a customer request under an aggregate order, or an ordinary order under a customer
+   request of the same contract and account; newParentID "-1" creates the parent first. An
+   order without a parent cannot move (NQ_INVALID_PARENT_ORDER), nor can any other pair. */
+NQ_EXPORT int32_t NQ_CALL nqReParent(const char* orderID, const char* newParentID);
+/* Toggles the done-for-day flag of an aggregate order (else NQ_DONE_FOR_DAY_NOT_ALLOWED). */
+NQ_EXPORT int32_t NQ_CALL nqDoneForDay(const char* orderID);
+
+/* Cancels one order. A working or part-filled order is cancelled by message 3303 (once: a
+   second cancel of the same state sends nothing and answers NQ_SUCCESS); a held order is
+   cancelled at once, here; an order the host has not acknowledged waits as an amendment does
+   (NQ_ORDER_HELD_IN_QUEUE); an order that is over answers NQ_SUCCESS unchanged.
+   NQ_NOT_INITIALISED, NQ_NOT_LOGGED_ON, NQ_TRANSACTION_SERVER_DOWN, NQ_NO_DATA,
+   NQ_INVALID_ORDER_ID, NQ_VIEW_ONLY_ACCOUNT, NQ_CONTRACT_ACCESS_DENIED. */
+NQ_EXPORT int32_t NQ_CALL nqCancelOrder(const char* orderID);
+NQ_EXPORT int32_t NQ_CALL nqCancelOrderEx(const char* orderID, const char* userName);
+/* Cancels an account's working orders in one contract, nearest the market first: buys, sells,
+   or both. An unknown account or contract answers NQ_TRADER_NOT_FOUND or
+   NQ_UNKNOWN_CONTRACT; the result of each order's cancel is not reported. */
+NQ_EXPORT int32_t NQ_CALL nqCancelBuys(const char* traderAccount, const char* exchange,
+                                       const char* contractName, const char* contractDate);
+NQ_EXPORT int32_t NQ_CALL nqCancelSells(const char* traderAccount, const char* exchange,
+                                        const char* contractName, const char* contractDate);
+NQ_EXPORT int32_t NQ_CALL nqCancelOrders(const char* traderAccount, const char* exchange,
+                                         const char* contractName, const char* contractDate);
+NQ_EXPORT int32_t NQ_CALL nqCancelBuysEx(const char* traderAccount, const char* exchange,
+                                         const char* contractName, const char* contractDate,
+                                         const char* userName);
+NQ_EXPORT int32_t NQ_CALL nqCancelSellsEx(const char* traderAccount, const char* exchange,
+                                          const char* contractName, const char* contractDate,
+                                          const char* userName);
+/* Cancels every working order of an account, in any contract, nearest the market first. */
+NQ_EXPORT int32_t NQ_CALL nqCancelAll(const char* traderAccount);
+NQ_EXPORT int32_t NQ_CALL nqCancelAllEx(const char* traderAccount, const char* userName);
+
 /* ---------------------------------------------------------------------------------------- */
 /* Fills and positions                                                                       */
 /* ---------------------------------------------------------------------------------------- */

@@ -10,6 +10,7 @@ namespace razadur {
 class TCommodityQ;
 class TContractQ;
 class TExchangeQ;
+class TOrderQ;
 class TSubscriptions;
 
 class PriceMessageContext {
@@ -21,6 +22,8 @@ class PriceMessageContext {
   virtual TContractQ* Contracts() = 0;
   virtual TCommodityQ* Commodities() = 0;
   virtual TExchangeQ* Exchanges() = 0;
+  // The order queue, whose held synthetic orders watch the last trade; may be nullptr.
+  virtual TOrderQ* Orders() = 0;
   virtual TSubscriptions& Subscriptions() = 0;
   // No callbacks are queued for downloaded prices.
   virtual bool Downloading() const = 0;

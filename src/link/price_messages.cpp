@@ -18,6 +18,7 @@
 #include "model/commodity_queue.h"
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"
+#include "model/order_queue.h"
 #include "model/price_updates.h"
 #include "model/subscriptions.h"
 #include "razadur.h"
@@ -95,6 +96,20 @@ struct OwnNames {
   std::string date;
 };
 
+// The last trade of a contract with held synthetic orders is traced once any debug output
+// has been asked for.
+void WatchSyntheticOrders(PriceMessageContext& context, const TContractItem& contract, const ContractNames& names,
+                          const TPriceLevel& last) {
+  if (!DebugRequested()) return;
+  const TOrderQ* orders = context.Orders();
+  if (orders == nullptr ||
+      !orders->HasHeldOrderContract(contract.ExchangeStr() + contract.CommodityStr() + contract.ContractDateName)) {
+    return;
+  }
+  TraceLine("Synthetic Price Update for " + Joined(names) + " Last Price\\Volume " + Trim(last.price) + "\\" +
+            std::to_string(last.volume));
+}
+
 }  // namespace
 
 void TMPriceArray::Receive(const std::uint8_t* buffer, int length) {
@@ -125,6 +140,10 @@ void TMPriceArray::Receive(const std::uint8_t* buffer, int length) {
   fields.slot4Volume = IntAt(reader, 292, 11);
   if (hasStatus) fields.status = IntAt(reader, 303, 11);
   const TPriceChanges changes = ApplyPriceArray(*contract, fields);
+  WatchSyntheticOrders(context_, *contract, names, fields.last);
+  if (changes.lastTradeWritten) {
+    if (TOrderQ* orders = context_.Orders()) orders->CheckSyntheticOrders(*contract, "");
+  }
   if (context_.Downloading()) return;
   if (changes.statusChanged) QueueStatusCallback(names, contract->MarketStatus);
   QueueTicker(*contract, names, changes);

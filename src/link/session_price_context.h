@@ -14,6 +14,7 @@ class SessionPriceContext final : public PriceMessageContext {
   TContractQ* Contracts() override { return session_.ContractQ.get(); }
   TCommodityQ* Commodities() override { return session_.CommodityQ.get(); }
   TExchangeQ* Exchanges() override { return session_.ExchangeQ.get(); }
+  TOrderQ* Orders() override { return session_.OrderQ.get(); }
   TSubscriptions& Subscriptions() override { return session_.Subscriptions; }
   bool Downloading() const override { return session_.Downloading; }
   bool DOMEnabled() const override { return session_.DOMEnabled; }

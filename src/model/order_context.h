@@ -12,6 +12,7 @@ namespace razadur {
 class TContractItem;
 class TContractQ;
 class TOrderItem;
+class TOrderList;
 class TOrderTypeQ;
 class TTraderAccountItem;
 class TTraderAccountQ;
@@ -60,6 +61,8 @@ class OrderContext {
   // A local order took the host's ID: what waits under the old ID (parked amendments and
   // cancels) follows it.
   virtual void OrderRenamed(std::string_view oldID, std::string_view newID) = 0;
+  // A held synthetic order's trigger was met: it becomes a real order and goes to the host.
+  virtual void SendSyntheticOrder(TOrderList& history) = 0;
   // The entry is about to be freed: every reference outside the order queue goes (margin
   // order lists, UUID groups).
   virtual void ForgetOrderEntry(TOrderItem& entry) = 0;

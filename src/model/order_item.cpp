@@ -382,6 +382,26 @@ std::int32_t CheckPricesAndLots(std::string_view price, std::string_view price2,
   return 0;
 }
 
+bool SyntheticTriggered(const TOrderItem& entry, double lastTrade, double tickSize) {
+  if (entry.OrderType == nullptr) return false;
+  // Half a tick absorbs the binary error of prices written as decimal texts; without a tick
+  // size only that error is allowed for.
+  const double tolerance = tickSize > 0 ? tickSize / 2 : 1e-9;
+  const bool atOrAbove = lastTrade >= entry.Price - tolerance;
+  const bool atOrBelow = lastTrade <= entry.Price + tolerance;
+  const bool buy = entry.BuySell == TPurchase::Buy;
+  switch (entry.OrderType->OrderTypeID) {
+    case 6:   // otSyntheticStop
+    case 7:   // otSyntheticStopLimit
+    case 19:  // otSyntheticMLM
+      return buy ? atOrAbove : atOrBelow;
+    case 9:  // otSyntheticMIT
+      return buy ? atOrBelow : atOrAbove;
+    default:
+      return false;
+  }
+}
+
 std::optional<TriggerMoment> TriggerToUTC(std::string_view dateText, std::string_view timeText) {
   if (dateText.empty()) return TriggerMoment{};
   const std::optional<DateTime> local = TriggerDateTime(dateText, {0, 2, 4}, timeText);

@@ -210,6 +210,11 @@ bool IsNumericText(std::string_view text);
 std::int32_t CheckPricesAndLots(std::string_view price, std::string_view price2, std::int32_t lots,
                                 const TOrderTypeItem* orderType, std::int32_t pricesRequired);
 
+// Whether a held synthetic order's trigger is met by the last trade: a stop (6, 7, 19) buys
+// at or above its price and sells at or below it, a market-if-touched order (9) the other way
+// round; any other type never triggers. Prices within half a tick count as equal.
+bool SyntheticTriggered(const TOrderItem& entry, double lastTrade, double tickSize);
+
 // A trigger's date and time texts, in the form the function that makes it names.
 struct TriggerMoment {
   std::string date;

@@ -12,6 +12,7 @@
 #include "base/trace.h"
 #include "model/contract_item.h"
 #include "model/contract_queue.h"
+#include "model/model_context.h"
 #include "model/order_context.h"
 
 namespace razadur {
@@ -343,7 +344,6 @@ OrderAddResult TOrderQ::Add(std::unique_ptr<TOrderItem> incoming) {
   if (confirmedAmendment != nullptr && context_ != nullptr) {
     context_->RemoveMarginOrder(*confirmedAmendment);
     context_->UpdateMarginOrder(*added);
-    context_->ProcessAmendingOrder(added->ID);
   }
   watchLists_.Sent.RemoveFirstWithID(added->ID);
   watchLists_.Queued.RemoveFirstWithID(added->ID);
@@ -353,6 +353,17 @@ OrderAddResult TOrderQ::Add(std::unique_ptr<TOrderItem> incoming) {
   } else if (added->OrderStatus == S::osSent) {
     added->SentTimeOut = context_ != nullptr ? context_->SentFailureDelay() : 0;
     if (!HasExchangeResponse(history)) watchLists_.Sent.Add(history->CurrentOrder());
+  }
+  // An amendment or cancel parked while the host had not acknowledged the order goes out
+  // once the order has moved on: after its confirmed amendment, and also after the first
+  // acknowledgement of a queued order (which no amendment precedes). Last, as it may add
+  // to this history.
+  const TOrderItem* now = history->CurrentOrder();
+  if (context_ != nullptr &&
+      (confirmedAmendment != nullptr ||
+       (now != nullptr && !IsOneOf(now->OrderStatus, {S::osQueued, S::osSent, S::osCancelPending, S::osAmendPending,
+                                                      S::osHeldOrder})))) {
+    context_->ProcessAmendingOrder(added->ID);
   }
   return result;
 }
@@ -415,6 +426,32 @@ TOrderList* TOrderQ::RenameHistory(TOrderList& history, std::string_view newID) 
   }
   if (context_ != nullptr && oldID != id) context_->OrderRenamed(oldID, id);
   return result;
+}
+
+std::vector<TOrderList*> TOrderQ::TriggeredSyntheticOrders(const TContractItem& contract,
+                                                            std::string_view orderID) const {
+  std::vector<TOrderList*> triggered;
+  const TPriceSlot last = contract.GetPrice(kLastTradeSlot);
+  if (last.Volume == 0 || last.Price == 0) return triggered;
+  const std::string wanted = Trim(orderID);
+  std::int32_t index = 0;
+  Find("S", index);
+  for (const std::int32_t end = Count(); index < end; ++index) {
+    TOrderList* history = HistoryAt(index);
+    // Keys are in byte order, so the held orders' "S" keys stand together.
+    if (history->ID().empty() || history->ID().front() != 'S') break;
+    const TOrderItem* current = history->CurrentOrder();
+    if (current == nullptr || current->OrderStatus != S::osHeldOrder || current->Contract != &contract) continue;
+    if (!wanted.empty() && Trim(current->ID) != wanted) continue;
+    if (SyntheticTriggered(*current, last.Price, contract.TickSize())) triggered.push_back(history);
+  }
+  return triggered;
+}
+
+void TOrderQ::CheckSyntheticOrders(const TContractItem& contract, std::string_view orderID) {
+  if (context_ == nullptr) return;
+  auto modelLock = LockModel(context_);
+  for (TOrderList* history : TriggeredSyntheticOrders(contract, orderID)) context_->SendSyntheticOrder(*history);
 }
 
 bool TOrderQ::DropHistory(TOrderList& history) {
@@ -481,11 +518,13 @@ void TOrderQ::AfterLoad() {
       if (const auto held = LocalNumber(id, 'S')) context_->KeepHeldOrderNumberAbove(*held);
       if (const auto local = LocalNumber(id, 'N')) context_->KeepLocalOrderNumberAbove(*local);
     }
-    // Held orders wait on their contract's prices again.
+    // Held orders wait on their contract's prices again, subscribed as when they were entered.
     const TOrderItem* current = history->CurrentOrder();
     if (current != nullptr && current->OrderStatus == S::osHeldOrder && current->Contract != nullptr &&
         LocalNumber(id, 'S')) {
-      AddHeldOrderContract(HeldOrderContractKey(*current->Contract));
+      TContractItem& contract = *current->Contract;
+      AddHeldOrderContract(HeldOrderContractKey(contract));
+      if (TModelContext* model = CurrentModel()) model->Subscriptions.Subscribe(contract, false);
     }
   }
 }

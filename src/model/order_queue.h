@@ -68,6 +68,13 @@ class TOrderQ : public TIndexList {
 
   TOrderWatchLists& WatchLists() { return watchLists_; }
 
+  // Held synthetic orders of the contract ("S" histories at status 15) whose trigger the
+  // contract's last trade meets; only the order `orderID` when it is given. The histories
+  // are found first and sent afterwards (OrderContext::SendSyntheticOrder), so the walk over
+  // the "S" keys never sees a history that a send renamed and moved.
+  void CheckSyntheticOrders(const TContractItem& contract, std::string_view orderID);
+  std::vector<TOrderList*> TriggeredSyntheticOrders(const TContractItem& contract, std::string_view orderID) const;
+
   // Contracts with held orders: exchange + commodity + contract date names, no separator.
   // A key is held once per held order.
   void AddHeldOrderContract(std::string key);

@@ -58,6 +58,11 @@ void TickOrderWatchLists(TClassAPI& session) {
   if (session.OrderQ) session.OrderQ->WatchLists().Tick();
 }
 
+// Parked amendments and cancels whose order never moved on fail after five heartbeats.
+void TickAmendingOrders(TClassAPI& session) {
+  for (const std::string& id : session.AmendingOrders.Tick()) QueueOrderFailureCallback(nqAmendFailureCallback, id);
+}
+
 void CheckMemoryWarning(TClassAPI& session) {
   const platform::MemoryStatus status = platform::ReadMemoryStatus();
   // The page file of the figure is the commit space: memory and swap together. A machine
@@ -82,7 +87,7 @@ void TClassAPI::HeartbeatTimer() {
       SendPendingSubscriptions(*this);
       AgeSubscribedPrices(*this);
       TickOrderWatchLists(*this);
-      // The amending list goes here.
+      TickAmendingOrders(*this);
     }
     CheckMemoryWarning(*this);
     // The bandwidth report goes here, with the bandwidth monitor.

@@ -1,6 +1,7 @@
 #include "session/session.h"
 #include "session/repository.h"
 #include "session/session_order_context.h"
+#include "session/session_order_messages.h"
 
 #include <algorithm>
 #include <atomic>
@@ -67,6 +68,7 @@ TClassAPI::TClassAPI() {
   // Room for the longest password, so that keeping one never leaves a copy behind.
   reLogonPassword_.reserve(kReLogonPasswordCapacity);
   OrderModel = std::make_unique<TSessionOrderContext>(*this);
+  OrderMessages = std::make_unique<SessionOrderMessages>(*this);
 }
 
 TClassAPI::~TClassAPI() {
@@ -94,6 +96,8 @@ TClassAPI::~TClassAPI() {
     BandwidthFirst.clear();
     BandwidthSecond.clear();
   }
+  // The order entries leave the session's lists (CancelsSent) while those still exist.
+  OrderQ.reset();
   SSLLibrary.reset();
   for (auto& part : PasswordParts) WipeText(part);
   WipeText(reLogonPassword_);

@@ -19,8 +19,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "session/amending_orders.h"
 #include "session/held_updates.h"
 #include "link/order_throttle.h"
 #include "base/price_source.h"
@@ -51,6 +53,8 @@ class TMarginRatingQ;
 class TUserMessageQ;
 class TUserLogonQ;
 class TContractDataThread;
+class OrderMessageContext;
+class TOrderItem;
 
 namespace platform {
 class CorvalinxLibrary;
@@ -92,6 +96,14 @@ class TClassAPI : public TLinkSession {
 
   // Ticks once a second on its own thread once nqReady enables it; OnTimer is HeartbeatTimer.
   TNORQTimer SessionTimer;
+
+  // Amendments and cancels waiting for their order's next report.
+  TAmendingOrdersList AmendingOrders;
+  // The order snapshots a cancel has been sent for, so that a second cancel sends nothing;
+  // under ModelLock. A snapshot leaves it before it is freed (ForgetOrderEntry).
+  std::unordered_set<const TOrderItem*> CancelsSent;
+  // What order messages are built with and sent through (the host link); tests give their own.
+  std::unique_ptr<OrderMessageContext> OrderMessages;
 
   // Held updates (the locked flag lives with the list, under its lock).
   THeldUpdates HeldUpdates{*this};

@@ -9,6 +9,7 @@
 #include "model/order_item.h"
 #include "model/order_type_queue.h"
 #include "model/trader_account_queue.h"
+#include "session/order_changes.h"
 #include "session/session.h"
 
 namespace razadur {
@@ -60,17 +61,32 @@ void TSessionOrderContext::UpdateMarginOrder(TOrderItem& entry) {
   if (session_.PositionModel) razadur::UpdateMarginOrder(*session_.PositionModel, entry);
 }
 
-// Margin order lists keep copies by order ID, so they hold nothing of the entry; UUID groups
-// join here once they are part of the session.
-void TSessionOrderContext::ForgetOrderEntry(TOrderItem&) {}
+// Margin order lists keep copies by order ID, so they hold nothing of the entry; the cancel
+// markers hold it until it goes. UUID groups join here once they are part of the session.
+void TSessionOrderContext::ForgetOrderEntry(TOrderItem& entry) { session_.CancelsSent.erase(&entry); }
 
-// The amending list joins here once it is part of the session.
-void TSessionOrderContext::ProcessAmendingOrder(std::string_view) {}
+// Called by the order queue as a report arrives, on the thread that applies it and with the
+// model lock held: what goes out passes the throttle without waiting.
+void TSessionOrderContext::ProcessAmendingOrder(std::string_view orderID) {
+  TOrderSends sends;
+  razadur::ProcessAmendingOrder(session_, orderID, sends);
+  sends.SendAll(*session_.OrderMessages, ThrottleWait::Never);
+}
 
-// Held orders fire here once synthetic orders are part of the session; until then they stay
-// held.
-void TSessionOrderContext::CheckSyntheticOrders(TContractItem&, std::string_view) {}
+// Order entry's immediate check of a new held order.
+void TSessionOrderContext::CheckSyntheticOrders(TContractItem& contract, std::string_view orderID) {
+  if (session_.OrderQ) session_.OrderQ->CheckSyntheticOrders(contract, orderID);
+}
 
-void TSessionOrderContext::OrderRenamed(std::string_view, std::string_view) {}
+void TSessionOrderContext::OrderRenamed(std::string_view oldID, std::string_view newID) {
+  session_.AmendingOrders.Rename(oldID, newID);
+}
+
+// Called on the price feed's receive thread or within order entry, with the model lock held.
+void TSessionOrderContext::SendSyntheticOrder(TOrderList& history) {
+  TOrderSends sends;
+  razadur::SendSyntheticOrder(session_, history, sends);
+  sends.SendAll(*session_.OrderMessages, ThrottleWait::Never);
+}
 
 }  // namespace razadur

@@ -33,6 +33,7 @@ class TSessionOrderContext : public OrderContext {
   void ProcessAmendingOrder(std::string_view orderID) override;
   void CheckSyntheticOrders(TContractItem& contract, std::string_view orderID) override;
   void OrderRenamed(std::string_view oldID, std::string_view newID) override;
+  void SendSyntheticOrder(TOrderList& history) override;
   void ForgetOrderEntry(TOrderItem& entry) override;
 
  private:

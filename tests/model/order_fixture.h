@@ -50,6 +50,7 @@ class RecordingOrderContext : public OrderContext {
   void OrderRenamed(std::string_view oldID, std::string_view newID) override {
     renames.emplace_back(std::string(oldID), std::string(newID));
   }
+  void SendSyntheticOrder(TOrderList& history) override { triggered.push_back(history.ID()); }
   void ForgetOrderEntry(TOrderItem& entry) override { forgotten.push_back(&entry); }
 
   struct Move {
@@ -72,6 +73,7 @@ class RecordingOrderContext : public OrderContext {
   std::vector<std::string> triggerChecks;
   std::vector<std::pair<std::string, std::string>> renames;
   std::vector<const TOrderItem*> forgotten;
+  std::vector<std::string> triggered;
 
  private:
   TClassAPI& session_;
