@@ -6,12 +6,10 @@
 
 #include "base/callback_builders.h"
 #include "base/caller_text.h"
-#include "base/date_text.h"
 #include "base/debug_switches.h"
 #include "base/host_numbers.h"
 #include "base/number_text.h"
 #include "base/record_text.h"
-#include "base/time_conversion.h"
 #include "base/trace.h"
 #include "model/commodity_queue.h"
 #include "model/contract_item.h"
@@ -171,14 +169,10 @@ void ApplyAmendment(TOrderItem& clone, const TAmendOrderRec& amend, const Trigge
   clone.ICSFarLegPrice = Field(amend.ICSFarLegPrice);
 }
 
-// The stored UTC trigger ('yyyymmdd', 'hhnnss') as the caller's local 'DDMMYYYY' and 'HHMMSS';
-// empty texts for no trigger or one that does not read.
+// The stored UTC trigger as the caller's local 'DDMMYYYY' and 'HHMMSS'; empty texts for no
+// trigger or one that does not read.
 TriggerMoment LocalTrigger(const TOrderItem& entry) {
-  const std::optional<DateTime> date = ParseYyyymmdd(Trim(entry.TriggerDate));
-  if (!date) return {};
-  const std::optional<DateTime> time = ParseHhnnss(Trim(entry.TriggerTime));
-  const DateTime local = ConvertTime(false, *date + (time ? *time : 0));
-  return {FormatDateTime("ddmmyyyy", local), FormatDateTime("hhnnss", local)};
+  return TriggerToLocal(Trim(entry.TriggerDate), Trim(entry.TriggerTime)).value_or(TriggerMoment{});
 }
 
 // The record's local trigger against the stored UTC one.

@@ -142,6 +142,7 @@ std::int32_t CancelOrdersInternal(TClassAPI& session, const CancelSelection& sel
     if (entry == nullptr || entry->TraderAccount != account) continue;
     if (!selection.allContracts && (entry->Contract != contract || !SideSelected(selection.side, *entry))) continue;
     if (!IsOneOf(entry->OrderStatus, {S::osWorking, S::osPart, S::osORPIPart, S::osHeldOrder})) continue;
+    if (session.UserIDFilter && entry->UserName != userName) continue;
     selected.push_back({NearMarketValue(*entry), NearMarketKey(*entry), entry});
   }
   // By value, not by text: a key below zero (an order more than 100% away) sorts last.
