@@ -103,7 +103,7 @@ void WatchSyntheticOrders(PriceMessageContext& context, const TContractItem& con
   if (!DebugRequested()) return;
   const TOrderQ* orders = context.Orders();
   if (orders == nullptr ||
-      !orders->HasHeldOrderContract(contract.ExchangeStr() + contract.CommodityStr() + contract.ContractDateName)) {
+      !orders->HasHeldOrderContract(HeldOrderContractKey(contract))) {
     return;
   }
   TraceLine("Synthetic Price Update for " + Joined(names) + " Last Price\\Volume " + Trim(last.price) + "\\" +

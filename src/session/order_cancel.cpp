@@ -37,10 +37,6 @@ bool Cancellable(const TOrderItem& entry) {
 
 bool AwaitsHost(S status) { return IsOneOf(status, {S::osQueued, S::osSent, S::osCancelPending, S::osAmendPending}); }
 
-std::string HeldOrderContractKey(const TContractItem& contract) {
-  return contract.ExchangeStr() + contract.CommodityStr() + contract.ContractDateName;
-}
-
 // A held order is cancelled here: the cancelled-held snapshot joins the history, the price
 // subscription and the contract key taken for it go, and the cancelled state is announced.
 void CancelHeldOrder(TClassAPI& session, TOrderItem& entry, std::string_view userName) {

@@ -7,6 +7,7 @@
 #include "model/margin_order_list.h"
 #include "model/model_positions.h"
 #include "model/order_item.h"
+#include "model/order_queue.h"
 #include "model/order_type_queue.h"
 #include "model/trader_account_queue.h"
 #include "session/order_changes.h"

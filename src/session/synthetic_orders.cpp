@@ -116,7 +116,7 @@ void SendSyntheticOrder(TClassAPI& session, TOrderList& history, TOrderSends& se
   // Watched as every queued order is: no answer from the host raises the queued failure.
   entry->QueuedTimeOut = session.QueuedFailureDelay;
   session.OrderQ->WatchLists().Queued.Add(entry);
-  session.OrderQ->RemoveHeldOrderContract(contract.ExchangeStr() + contract.CommodityStr() + contract.ContractDateName);
+  session.OrderQ->RemoveHeldOrderContract(HeldOrderContractKey(contract));
   QueueOrderCallback(nqOrder, newID, oldID, static_cast<std::uint8_t>(S::osQueued), entry->OFSeqNumber);
 }
 
