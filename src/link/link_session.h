@@ -176,6 +176,13 @@ class TLinkSession : public TModelContext, public TLinkSettings, public TLogonSt
   // Stores the confirmation user message of an order event (2 received by the host, 11 a
   // cancellation, 12 an amendment, any other a fill) and announces it when every message is.
   virtual void SendConfirmMsg(std::string_view orderID, int status) = 0;
+  // The next local user-message number (falling, so never acknowledged to the host); taken
+  // under the model lock.
+  virtual int NextUserMessageID() = 0;
+  // nqNotifyAllMessages: confirmations are announced as well as stored.
+  virtual bool NotifiesAllMessages() const = 0;
+  // Seconds a cancellation waits for the host's answer (nqSetOrderCancelFailureDelay).
+  virtual std::int32_t CancelWatchDelay() const = 0;
 };
 
 // The connection of a side, held for the caller's use; nullptr when there is none.

@@ -16,6 +16,7 @@
 #include "link/fill_message.h"
 #include "link/fixed_width.h"
 #include "link/position_messages.h"
+#include "link/order_message.h"
 #include "link/reference_data/reference_messages.h"
 #include "link/session_receivers.h"
 #include "link/tag_value_fields.h"
@@ -77,7 +78,7 @@ using PriceRoute = Route<PriceReceiver>;
 
 constexpr std::array kHostTable = {
     HostRoute{3002, 3002, "ignored", &IgnoreHost},
-    HostRoute{3601, 3601, "TMOrder", nullptr},
+    HostRoute{3601, 3601, "TMOrder", &ReceiveHostFields<TMOrder>},
     HostRoute{3602, 3602, "TMFill", &ReceiveHostFields<TMFill>},
     HostRoute{3603, 3603, "TMUserMessage", nullptr},
     HostRoute{3620, 3620, "download complete", &DownloadComplete},
@@ -121,7 +122,7 @@ constexpr std::array kPriceTable = {
     PriceRoute{65, 65, "TMVarDOM", &ReceivePriceMessage<TMVarDOM>},
     PriceRoute{67, 67, "TMHandshake", &ReceivePriceHandshakeReply},
     PriceRoute{69, 69, "TMLoginStatus", &ReceivePriceLogonStatus},
-    PriceRoute{70, 79, "TMOrder", nullptr},
+    PriceRoute{70, 79, "TMOrder", &ReceiveFixedWidth<TMOrder>},
     PriceRoute{80, 80, "TMFill", &ReceiveFixedWidth<TMFill>},
     PriceRoute{82, 83, "TMContractDate", &ReceiveFixedWidth<TMContractDate>},
     PriceRoute{84, 84, "TMPriceArray", &ReceivePriceMessage<TMPriceArray>},

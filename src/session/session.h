@@ -117,6 +117,8 @@ class TClassAPI : public TLinkSession {
   bool HoldIfUpdatesLocked(std::string_view message, TPriceSource source) override;
   bool UpdatesLocked() const override;
   void SendConfirmMsg(std::string_view orderID, int status) override;
+  bool NotifiesAllMessages() const override { return NotifyAllMessages; }
+  std::int32_t CancelWatchDelay() const override { return CancelFailureDelay; }
 
   // Methods of the session itself.
   std::string GetPassword() const override;
@@ -149,7 +151,7 @@ class TClassAPI : public TLinkSession {
   int ClearAllPrices() override;
   std::string NewHeldOrderID();
   int NextRequestID();
-  int NextUserMessageID();
+  int NextUserMessageID() override;
   // LocalUserMessageID below every stored user message's number.
   void AdjustUserMessageID();
 

@@ -119,8 +119,9 @@ TEST_F(DispatchTest, SequencesAreKeptOnlyForHandledMessages) {
   Host("Msg=3670\x01Seq=0\x01");
   Host("Msg=3670\x01Seq= \x01");
   EXPECT_EQ(session->GetRSq(), "15");
-  Host("Msg=3601\x01Seq=17\x01Flg=2\x01");
-  EXPECT_EQ(session->Seq, "0") << "a message not handled is not counted as received";
+  // A handled order report counts as received, whatever became of it.
+  Host("Msg=3601\x01Seq=17\x01" "Flg=2\x01");
+  EXPECT_EQ(session->Seq, "17");
 
   TFieldsList fields;
   fields.SetFields("Msg=3601\x01" "Flg=4\x01");
