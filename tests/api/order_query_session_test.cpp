@@ -67,6 +67,8 @@ TEST_F(OrderQuerySessionTest, AnEnteredOrderReadsBackAsEntered) {
   order.XRef = 77;
   std::strcpy(order.Reference, "query-e2e");
   char orderID[11] = {};
+  // The host leaves it unanswered, so that it stays queued.
+  desk.ScriptNextOrder({});
   ASSERT_EQ(nqAddOrder(&order, orderID), NQ_SUCCESS);
   ASSERT_TRUE(WaitFor([&] { return !desk.RequestsOf("3301").empty(); }, kLimit));
   const std::string sentID = desk.RequestsOf("3301").front().orderID;

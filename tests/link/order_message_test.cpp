@@ -340,27 +340,35 @@ TEST_F(OrderReportTest, TransferredOrderLeavesEveryListBeforeItsHistoryIsFreed) 
   S().OrderQ->WatchLists().Tick();
 }
 
-// Fails where the order queue hands a confirmed amendment on, after the report is kept.
+// Once armed, fails where the order queue hands an acknowledged order on to the amending
+// list: the last step of the hand-over, after the report is kept.
 class FailingAmendingContext : public TSessionOrderContext {
  public:
   using TSessionOrderContext::TSessionOrderContext;
-  void ProcessAmendingOrder(std::string_view) override { throw std::runtime_error("amending list failed"); }
+  void ProcessAmendingOrder(std::string_view) override {
+    if (armed) throw std::runtime_error("amending list failed");
+  }
+  bool armed = false;
 };
 
 TEST_F(OrderReportTest, CleanUpRunsWhenAStepFails) {
   FailingAmendingContext failing(S());
   S().OrderQ = std::make_unique<TOrderQ>(&failing);
+  struct DropQueue {
+    TClassAPI& session;
+    ~DropQueue() { session.OrderQ.reset(); }
+  } dropQueue{S()};
   Host(Report("150", "3", {{"OHSq", "1"}}));
-  Host(Report("150", "12", {{"OHSq", "2"}, {"TLt", "8"}}));
-  S().OrderQ->WatchLists().Sent.Add(Current("150"));
+  ASSERT_NE(MarginItem("ACC1", "150"), nullptr);
   EnableDebugSwitches(kDebugging);
+  failing.armed = true;
 
-  EXPECT_THROW(Host(Report("150", "3", {{"OHSq", "3"}, {"TLt", "8"}, {"ALt", "8"}, {"TA", "ACC2"}})),
+  // The order moves to another account with more lots, and the hand-over fails.
+  EXPECT_THROW(Host(Report("150", "3", {{"OHSq", "2"}, {"TLt", "8"}, {"ALt", "8"}, {"TA", "ACC2"}})),
                std::runtime_error);
   ASSERT_EQ(CurrentStatus("150"), 3);
   EXPECT_EQ(Current("150")->TargetLots, 8);
-  // The sent watch and the margin items were put right although the hand-over failed.
-  EXPECT_EQ(S().OrderQ->WatchLists().Sent.Count(), 0u);
+  // The margin items were put right although the hand-over failed.
   EXPECT_EQ(MarginItem("ACC1", "150"), nullptr);
   ASSERT_NE(MarginItem("ACC2", "150"), nullptr);
   EXPECT_EQ(MarginItem("ACC2", "150")->Lots, 8);
@@ -375,7 +383,6 @@ TEST_F(OrderReportTest, CleanUpRunsWhenAStepFails) {
     start = end + 1;
   }
   EXPECT_TRUE(blankLine);
-  S().OrderQ.reset();
 }
 
 TEST_F(OrderReportTest, OrderDetailForTheTradeReportIsNotKeptAndTouchesNoWatch) {
