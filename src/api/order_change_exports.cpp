@@ -95,7 +95,7 @@ int CancelAll(std::string_view routine, const char* traderAccount, const std::st
   });
 }
 
-std::string UserNameOf(const char* userName) { return CallerText(userName, kUserNameWidth - 1); }
+std::string UserNameOf(const char* userName) { return CallerText(userName, kUserNameWidth); }
 
 }  // namespace
 
