@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/price_messages.h"
 #include "model/exchange_queue.h"
+#include "model/order_type_queue.h"
 #include "support/simulated_session.h"
 
 namespace razadur::testing {
@@ -25,14 +27,14 @@ class OrderChangeSessionTest : public SimulatedSessionTest {
     Session()->ExchangeQ->ItemAt(0)->QueryEnabled = true;
   }
 
-  std::string Enter(const std::string& price) {
+  std::string Enter(const std::string& price, const char* type = "LIMIT", char side = 'B') {
     TNewOrderRec order{};
     std::strcpy(order.TraderAccount, hostsim::AccountName(0).c_str());
-    std::strcpy(order.OrderType, "LIMIT");
+    std::strcpy(order.OrderType, type);
     std::strcpy(order.Exchange, hostsim::ExchangeName(0).c_str());
     std::strcpy(order.ContractName, hostsim::CommodityName(0).c_str());
     std::strcpy(order.ContractDate, hostsim::FutureName(0).c_str());
-    order.BuySell = 'B';
+    order.BuySell = side;
     std::strcpy(order.Price, price.c_str());
     order.Lots = 4;
     char orderID[11] = {};
@@ -83,13 +85,19 @@ TEST_F(OrderChangeSessionTest, WorkingOrderIsAmendedThenCancelled) {
   TAmendOrderRec amend = AmendTo("102.5", 6);
   std::strcpy(amend.Reference, "moved up");
   ASSERT_EQ(nqAmendOrder(id.c_str(), &amend), NQ_SUCCESS);
-  EXPECT_EQ(Detail(id).Status, hostsim::kStatusAmendPending);
+  // The detail record's form of amend-pending.
+  EXPECT_EQ(Detail(id).Status, 10);
   ASSERT_TRUE(desk.WaitForRequests(2, kLimit));
   const hostsim::OrderRequest request = desk.RequestsOf("3302").front();
   EXPECT_EQ(request.orderID, id);
   EXPECT_EQ(request.Value("Pr"), "102.5");
   EXPECT_EQ(request.Value("TLt"), "6");
-  ASSERT_TRUE(WaitFor([&] { return Detail(id).Status == hostsim::kStatusWorking; }, kLimit));
+  // The host's working answer to the amendment is announced as the second working state.
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<int> statuses = Announced(id);
+    return std::count(statuses.begin(), statuses.end(), hostsim::kStatusWorking) >= 2;
+  }, kLimit));
+  EXPECT_EQ(Detail(id).Status, hostsim::kStatusWorking);
   const TOrderDetailRec amended = Detail(id);
   EXPECT_STREQ(amended.Price, "102.5");
   EXPECT_EQ(+amended.Lots, 6);
@@ -125,6 +133,74 @@ TEST_F(OrderChangeSessionTest, SecondCancelOfAWorkingOrderSendsNothing) {
   ASSERT_EQ(nqQueryOrderStatus(id.c_str()), NQ_SUCCESS);
   ASSERT_TRUE(WaitFor([this] { return !desk.RequestsOf("3304").empty(); }, kLimit));
   EXPECT_EQ(desk.RequestsOf("3303").size(), 1u);
+}
+
+class SyntheticOrderSessionTest : public OrderChangeSessionTest {
+ protected:
+  void SetUp() override {
+    OrderChangeSessionTest::SetUp();
+    std::lock_guard lock(Session()->ModelLock);
+    for (const auto& [name, id] : {std::pair{"MARKET", 1}, std::pair{"STOP", 6}, std::pair{"MIT", 9}}) {
+      auto type = std::make_unique<TOrderTypeItem>();
+      type->SetExchangeName(hostsim::ExchangeName(0));
+      type->Name = name;
+      type->OrderTypeID = static_cast<std::uint16_t>(id);
+      type->PricesRequired = id == 1 ? 0 : 1;
+      type->VolumesRequired = 1;
+      ASSERT_TRUE(Session()->OrderTypeQ->AddItem(std::move(type)).inserted);
+    }
+  }
+
+  // A last trade from the price feed, applied once the contract shows it.
+  void LastTrade(const std::string& price, long totalVolume) {
+    hostsim::PriceArrayValues values;
+    values.last = {price, 1};
+    values.totalVolume = totalVolume;
+    ASSERT_TRUE(priceServer.SendFrame(hostsim::PriceArrayMessage(
+        {hostsim::ExchangeName(0), hostsim::CommodityName(0), hostsim::FutureName(0)}, values)));
+    ASSERT_TRUE(WaitFor([&] {
+      TPriceRec record{};
+      nqGetPriceForContract(hostsim::ExchangeName(0).c_str(), hostsim::CommodityName(0).c_str(),
+                            hostsim::FutureName(0).c_str(), &record);
+      return std::string(record.Prices[5].Price) == price;
+    }, kLimit));
+  }
+
+  // The new order announced with the held order's ID as its old ID.
+  std::string Fired(const std::string& heldID) {
+    for (auto& entry : Deliveries::Instance().Take()) seen.push_back(std::move(entry));
+    for (const DeliveredCallback& entry : seen) {
+      if (entry.kind == nqOrder && entry.text(11) == heldID && entry.text(0) != heldID) return entry.text(0);
+    }
+    return {};
+  }
+};
+
+TEST_F(SyntheticOrderSessionTest, HeldStopAndTouchedOrdersFireOnTheLastTradeOnce) {
+  const std::string stopID = Enter("100", "STOP", 'B');
+  const std::string touchedID = Enter("105", "MIT", 'S');
+  ASSERT_EQ(stopID.front(), 'S');
+  ASSERT_EQ(touchedID.front(), 'S');
+  LastTrade("99", 1);
+  EXPECT_TRUE(desk.RequestsOf("3301").empty());
+
+  LastTrade("100", 2);
+  ASSERT_TRUE(WaitFor([this] { return desk.RequestsOf("3301").size() == 1; }, kLimit));
+  const hostsim::OrderRequest sent = desk.RequestsOf("3301").front();
+  EXPECT_EQ(sent.Value("TID"), "1");
+  EXPECT_EQ(sent.Value("OTy"), "MARKET");
+  EXPECT_EQ(sent.Value("BS"), "1");
+  ASSERT_TRUE(WaitFor([&] { return Fired(stopID) == sent.orderID; }, kLimit));
+  ASSERT_TRUE(WaitForStatus(sent.orderID, hostsim::kStatusWorking));
+
+  LastTrade("101", 3);
+  LastTrade("106", 4);
+  ASSERT_TRUE(WaitFor([this] { return desk.RequestsOf("3301").size() == 2; }, kLimit));
+  EXPECT_EQ(desk.RequestsOf("3301").back().Value("BS"), "2");
+  ASSERT_TRUE(WaitFor([&] { return !Fired(touchedID).empty(); }, kLimit));
+  LastTrade("107", 5);
+  LastTrade("100", 6);
+  EXPECT_EQ(desk.RequestsOf("3301").size(), 2u);
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(OrderChangesTest, QueuedOrderParksTheAmendmentAndTheLatestWins) {
   const TAmendingEntry parked = *S().AmendingOrders.At(0);
   EXPECT_EQ(AmendingOrderID(parked), "720");
   EXPECT_EQ(std::string(parked.Amend.Price), "102");
-  EXPECT_EQ(parked.Countdown, kAmendingCountdown);
+  EXPECT_EQ(+parked.Countdown, kAmendingCountdown);
   EXPECT_TRUE(sender->sent.empty());
 
   // The host's working reply lets the latest amendment go out, once.
@@ -285,7 +285,7 @@ TEST_F(OrderChangesTest, AmendingEntriesHoldTerminatedIDs) {
   const TAmendingEntry entry = MakeAmendingEntry(" 12345678901234 ", TAmendAction::Cancel, nullptr);
   EXPECT_EQ(AmendingOrderID(entry), "1234567890");
   EXPECT_EQ(entry.OrderID[10], '\0');
-  EXPECT_EQ(entry.Action, 2);
+  EXPECT_EQ(+entry.Action, 2);
 }
 
 TEST_F(OrderChangesTest, HeldOrderAmendmentStaysHeldAndIsAnnounced) {
