@@ -21,8 +21,7 @@ namespace razadur {
 namespace {
 
 constexpr const char* kContractFile = "NorqCont.dat";
-constexpr auto kLockPoll = std::chrono::milliseconds(1);
-constexpr auto kWaitPoll = std::chrono::milliseconds(5);
+constexpr auto kWaitSlice = std::chrono::milliseconds(5);
 
 std::string NowText() {
   return FormatDateTime(std::string(kShortDateFormat) + " " + std::string(kLongTimeFormat), platform::Now());
@@ -34,7 +33,9 @@ std::string CountText(const TModelContext& model) {
 
 }  // namespace
 
-TContractDataThread::TContractDataThread(TModelContext& model, Action action) : model_(model), action_(action) {}
+TContractDataThread::TContractDataThread(TModelContext& model, Action action,
+                                         std::unique_ptr<TContractDataThread> previous)
+    : model_(model), action_(action), previous_(std::move(previous)) {}
 
 TContractDataThread::~TContractDataThread() { Finish(); }
 
@@ -44,25 +45,36 @@ void TContractDataThread::Start() {
   thread_ = std::thread([this] { Execute(); });
 }
 
-void TContractDataThread::RequestStop() {
-  stop_ = true;
-  wake_.Set();
-}
+void TContractDataThread::RequestStop() { stop_ = true; }
 
 void TContractDataThread::Finish() {
-  if (!thread_.joinable()) return;
-  while (!finished_) {
-    if (action_ == Action::Read && model_.ModelLock.try_lock()) {
-      MergeStaged();
-      model_.ModelLock.unlock();
-    }
-    if (!finished_) std::this_thread::sleep_for(kLockPoll);
+  {
+    std::lock_guard lock(joinLock_);
+    if (thread_.joinable()) thread_.join();
   }
-  thread_.join();
+  if (action_ != Action::Read) return;
+  {
+    std::lock_guard lock(stagedLock_);
+    if (readEnded_ || !staged_) return;
+  }
+  std::lock_guard held(model_.ModelLock);
+  MergeStaged();
+}
+
+void TContractDataThread::StopReads() {
+  if (action_ != Action::Read) {
+    if (previous_) previous_->StopReads();
+    return;
+  }
+  RequestStop();
+  Finish();
 }
 
 void TContractDataThread::Execute() {
   try {
+    // The thread this one replaced ends first: the file is read and written in order. It
+    // is kept (ended) until this one is freed, so that MergeStaged may reach it meanwhile.
+    if (previous_) previous_->Finish();
     switch (action_) {
       case Action::Read:
         ReadContracts();
@@ -79,38 +91,27 @@ void TContractDataThread::Execute() {
   } catch (...) {
     LogThreadException("TContractDataThread", nullptr);
   }
-  // No waiter may wait for a read or a write that has ended.
+  // No waiter may wait for a read or a write that has ended; a staged read waits for its
+  // merge.
   if (action_ == Action::Read) {
     bool endedHere = false;
     {
       std::lock_guard lock(stagedLock_);
-      if (!readEnded_) {
+      if (!readEnded_ && !staged_) {
         readEnded_ = true;
         endedHere = true;
-        staged_.reset();
       }
     }
     if (endedHere) {
       model_.ContractsReading = false;
       model_.ContractsRead.Set();
     }
+
   } else if (action_ == Action::Write && model_.ContractsWriting) {
     model_.ContractsWriting = false;
     model_.ContractsSaved.Set();
   }
   finished_ = true;
-}
-
-bool TContractDataThread::TakeModelLock() {
-  for (;;) {
-    if (stop_) return false;
-    if (action_ == Action::Read) {
-      std::lock_guard lock(stagedLock_);
-      if (readEnded_) return false;
-    }
-    if (model_.ModelLock.try_lock()) return true;
-    wake_.Wait(kLockPoll);
-  }
 }
 
 void TContractDataThread::ReadContracts() {
@@ -134,28 +135,31 @@ void TContractDataThread::ReadContracts() {
     }
     staged.contracts = loaded.TakeAll();
   }
-  {
-    std::lock_guard lock(stagedLock_);
-    staged_ = std::move(staged);
-  }
-  if (TakeModelLock()) {
-    std::lock_guard held(model_.ModelLock, std::adopt_lock);
-    MergeStaged();
-  } else {
+  if (stop_) {
     // Stopped: what was read is dropped without the model lock.
-    std::optional<Staged> dropped;
     {
       std::lock_guard lock(stagedLock_);
       if (readEnded_) return;
       readEnded_ = true;
-      dropped = std::move(staged_);
-      staged_.reset();
     }
-    EndRead(dropped ? std::move(*dropped) : Staged{}, false);
+    EndRead(std::move(staged), false);
+    return;
+  }
+  {
+    std::lock_guard lock(stagedLock_);
+    staged_ = std::move(staged);
+  }
+  model_.ContractsStaged = true;
+  // Merged now when nobody holds the model lock; else by the first to take it for the read.
+  if (model_.ModelLock.try_lock()) {
+    std::lock_guard held(model_.ModelLock, std::adopt_lock);
+    MergeStaged();
   }
 }
 
 void TContractDataThread::MergeStaged() {
+  // A read replaced by a write before its merge is staged on the replaced thread.
+  if (previous_) previous_->MergeStaged();
   std::optional<Staged> staged;
   {
     std::lock_guard lock(stagedLock_);
@@ -199,10 +203,11 @@ void TContractDataThread::WriteContracts() {
   bool failed = false;
   bool taken = false;
   // The end of the session does not stop a write: the repository it saves needs this file.
-  // Only a newer write supersedes it, and then it leaves the file as it is.
-  if (TakeModelLock()) {
-    std::lock_guard held(model_.ModelLock, std::adopt_lock);
-    if (model_.ContractQ) {
+  // Only a newer write supersedes it, and then it leaves the file as it is. Nobody joins a
+  // write while holding the model lock, so waiting for it here cannot deadlock.
+  if (!stop_) {
+    std::lock_guard held(model_.ModelLock);
+    if (!stop_ && model_.ContractQ) {
       taken = true;
       TraceLine("Contract(s) to write: " + CountText(model_));
       body.Write(DataFileHeaderText());
@@ -235,26 +240,23 @@ void TContractDataThread::WriteContracts() {
 void StartContractDataRead(TModelContext& model) {
   std::lock_guard held(model.ModelLock);
   std::unique_ptr<TContractDataThread> previous = std::move(model.ContractDataThread);
-  if (previous) {
-    previous->RequestStop();
-    previous->Finish();
-  }
+  if (previous) previous->RequestStop();
   model.ContractsRead.Reset();
+  model.ContractsStaged = false;
   model.ContractsReading = true;
-  model.ContractDataThread = std::make_unique<TContractDataThread>(model, TContractDataThread::Action::Read);
+  model.ContractDataThread =
+      std::make_unique<TContractDataThread>(model, TContractDataThread::Action::Read, std::move(previous));
   model.ContractDataThread->Start();
 }
 
 void StartContractDataWrite(TModelContext& model) {
   std::lock_guard held(model.ModelLock);
   std::unique_ptr<TContractDataThread> previous = std::move(model.ContractDataThread);
-  if (previous) {
-    if (previous->GetAction() == TContractDataThread::Action::Write) previous->RequestStop();
-    previous->Finish();
-  }
+  if (previous && previous->GetAction() == TContractDataThread::Action::Write) previous->RequestStop();
   model.ContractsSaved.Reset();
   model.ContractsWriting = true;
-  model.ContractDataThread = std::make_unique<TContractDataThread>(model, TContractDataThread::Action::Write);
+  model.ContractDataThread =
+      std::make_unique<TContractDataThread>(model, TContractDataThread::Action::Write, std::move(previous));
   model.ContractDataThread->Start();
 }
 
@@ -265,14 +267,20 @@ bool WaitForContractsRead(TModelContext& model, std::chrono::milliseconds limit)
   const auto elapsed = [&] { return std::chrono::milliseconds(static_cast<std::uint32_t>(clock.TickMs() - start)); };
   while (model.ContractsReading) {
     if (model.Ending || model.EndingEvent.IsSet() || elapsed() >= limit) return false;
-    if (model.ModelLock.try_lock()) {
-      std::lock_guard held(model.ModelLock, std::adopt_lock);
+    if (model.ContractsStaged) {
+      std::lock_guard held(model.ModelLock);
       if (model.ContractDataThread) model.ContractDataThread->MergeStaged();
       if (!model.ContractsReading) break;
     }
-    model.EndingEvent.Wait(std::clamp(limit - elapsed(), std::chrono::milliseconds(0), std::chrono::milliseconds(kWaitPoll)));
+    model.EndingEvent.Wait(std::clamp(limit - elapsed(), std::chrono::milliseconds(0), kWaitSlice));
   }
   return true;
+}
+
+void MergeStagedContracts(TModelContext& model) {
+  if (!model.ContractsReading || !model.ContractsStaged) return;
+  std::lock_guard held(model.ModelLock);
+  if (model.ContractDataThread) model.ContractDataThread->MergeStaged();
 }
 
 }  // namespace razadur

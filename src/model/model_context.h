@@ -56,6 +56,9 @@ class TModelContext {
   // Contract file events: automatic reset, initially signalled.
   platform::Event ContractsRead{false, true};
   platform::Event ContractsSaved{false, true};
+  // A contract file read has staged what it read for the first thread to take the model
+  // lock for it; cleared at the start of each read.
+  std::atomic<bool> ContractsStaged{false};
 
   // Items a delete message took out of their queue; freed after every queue.
   TRetiredItems RetiredItems;

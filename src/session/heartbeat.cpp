@@ -11,6 +11,7 @@
 #include "model/order_queue.h"
 #include "base/trace.h"
 #include "link/subscription_requests.h"
+#include "model/contract_data_thread.h"
 #include "model/contract_item.h"
 #include "session/session.h"
 #include "session/session_connections.h"
@@ -89,6 +90,7 @@ void TClassAPI::HeartbeatTimer() {
       TickOrderWatchLists(*this);
       TickAmendingOrders(*this);
     }
+    MergeStagedContracts(*this);
     CheckMemoryWarning(*this);
     // The bandwidth report goes here, with the bandwidth monitor.
   } catch (const std::exception& error) {

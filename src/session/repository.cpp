@@ -270,7 +270,7 @@ void TClassAPI::ShutdownRepository() {
   // (its file stays as it is); a write, pending or running, finishes first, so the contract
   // file matches the "NorqInfo.dat" saved below.
   if (ContractDataThread) {
-    if (ContractDataThread->GetAction() == TContractDataThread::Action::Read) ContractDataThread->RequestStop();
+    ContractDataThread->StopReads();
     ContractDataThread->Finish();
     ContractDataThread.reset();
   }
@@ -311,11 +311,9 @@ void TClassAPI::ShutdownRepository() {
 void TClassAPI::ResetRepository() {
   TraceLine("ResetRepository - Start");
   // A contract file read in progress stops before the templates it looks up are freed, and
-  // adds nothing to the emptied queues (once stopped it needs no lock, so it is joined here).
-  if (ContractDataThread && ContractDataThread->GetAction() == TContractDataThread::Action::Read) {
-    ContractDataThread->RequestStop();
-    ContractDataThread->Finish();
-  }
+  // adds nothing to the emptied queues (a read never waits for the model lock, so it is joined
+  // here).
+  if (ContractDataThread) ContractDataThread->StopReads();
   Subscriptions.Clear();
   if (FillQ) FillQ->Clear();
   if (OrderQ) OrderQ->Clear();

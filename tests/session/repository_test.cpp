@@ -399,6 +399,26 @@ TEST_F(RepositoryTest, ALookupHoldingTheModelLockGetsTheContractsOfTheFile) {
   EXPECT_EQ(S().ContractQ->Count(), 2000);
 }
 
+// A read done while another thread holds the model lock is handed over, not waited for: it
+// stays staged while the holder keeps the lock, and the heartbeat's step merges it.
+TEST_F(RepositoryTest, AReadDoneWhileTheModelLockIsHeldIsMergedByTheHeartbeat) {
+  Download(2000);
+  WriteContractFile();
+  LogOff();
+  Reopen();
+  S().ContractQ->Clear();
+  {
+    std::lock_guard model(S().ModelLock);
+    StartContractDataRead(S());
+    ASSERT_TRUE(testing::WaitFor([this] { return S().ContractsStaged.load(); }));
+    EXPECT_TRUE(S().ContractsReading);
+    EXPECT_EQ(S().ContractQ->Count(), 0);
+  }
+  MergeStagedContracts(S());
+  EXPECT_FALSE(S().ContractsReading);
+  EXPECT_EQ(S().ContractQ->Count(), 2000);
+}
+
 TEST_F(RepositoryTest, ReadsStopCleanlyWhenResetOrEnded) {
   Download(2000);
   WriteContractFile();
