@@ -335,5 +335,46 @@ TEST_F(OrderChangesTest, DoneForDayTogglesAndKeepsTheTrigger) {
   EXPECT_EQ(ReParentInternal(S(), "941", "940", sends), NQ_INVALID_PARENT_ORDER);
 }
 
+TEST_F(OrderChangesTest, ReParentMovesARequestUnderAnAggregateOrderOnly) {
+  commodity->Exchange->AmendEnabled = true;
+  TOrderTypeItem* request = AddOrderType("CustReq", 26, 0);
+  Report("950", St::osWorking, 0, TPurchase::Buy, aggregate);
+  Report("951", St::osWorking, 0, TPurchase::Buy, aggregate);
+  TOrderItem* child = Report("952", St::osWorking, 0, TPurchase::Buy, request);
+  child->ParentID = "950";
+  child->TriggerDate = "20270315";
+  child->TriggerTime = "143000";
+  TOrderSends sends;
+  std::lock_guard lock(S().ModelLock);
+  EXPECT_EQ(ReParentInternal(S(), "952", "951", sends), NQ_SUCCESS);
+  const TOrderItem* moved = S().OrderQ->GetCurrentOrder("952");
+  EXPECT_EQ(moved->ParentID, "951");
+  EXPECT_EQ(moved->OrderStatus, St::osAmendPending);
+  // The trigger goes through the local form and back unchanged.
+  EXPECT_EQ(moved->TriggerDate, "20270315");
+  EXPECT_EQ(moved->TriggerTime, "143000");
+  EXPECT_FALSE(sends.Empty());
+  // Neither a plain order as the parent nor one that is unknown, nor a parent still to make.
+  Report("952", St::osWorking, 0, TPurchase::Buy, request)->ParentID = "951";
+  Report("953", St::osWorking);
+  EXPECT_EQ(ReParentInternal(S(), "952", "953", sends), NQ_INVALID_PARENT_ORDER);
+  EXPECT_EQ(ReParentInternal(S(), "952", "999", sends), NQ_INVALID_PARENT_ORDER);
+  EXPECT_EQ(ReParentInternal(S(), "952", "-1", sends), NQ_INVALID_PARENT_ORDER);
+}
+
+TEST_F(OrderChangesTest, ResendingTheOrderAsItStandsChangesNothing) {
+  TOrderItem* order = Report("960", St::osWorking, 100.25);
+  order->TriggerDate = "20270315";
+  order->TriggerTime = "143000";
+  order->Priority = 2;
+  EXPECT_FALSE(AmendDiffers(AmendRecordOf(*order), *order));
+  TAmendOrderRec moved = AmendRecordOf(*order);
+  std::strcpy(moved.TriggerTime, "000000");
+  EXPECT_TRUE(AmendDiffers(moved, *order));
+  TAmendOrderRec unreadable = AmendRecordOf(*order);
+  std::strcpy(unreadable.Price, "abc");
+  EXPECT_TRUE(AmendDiffers(unreadable, *order));
+}
+
 }  // namespace
 }  // namespace razadur
