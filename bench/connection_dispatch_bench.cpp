@@ -18,7 +18,7 @@
 #include "link/wsocket.h"
 #include "platform/corvalinx_library.h"
 #include "session/session.h"
-#include "session/ssl_link_session.h"
+#include "session/session_ssl_connections.h"
 #include "support/test_support.h"
 
 namespace {

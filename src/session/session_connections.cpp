@@ -13,7 +13,7 @@
 #include "link/message_dispatch.h"
 #include "link/session_receivers.h"
 #include "session/logon.h"
-#include "session/ssl_link_session.h"
+#include "session/session_ssl_connections.h"
 #include "razadur.h"
 
 namespace razadur {

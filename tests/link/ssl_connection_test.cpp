@@ -18,7 +18,7 @@
 #include "link/ssl_socket.h"
 #include "platform/corvalinx_library.h"
 #include "session/session_connections.h"
-#include "session/ssl_link_session.h"
+#include "session/session_ssl_connections.h"
 
 namespace razadur {
 namespace {

@@ -1,4 +1,4 @@
-#include "session/ssl_link_session.h"
+#include "session/session_ssl_connections.h"
 
 #include "link/link_services.h"
 #include "link/ssl_connection.h"
