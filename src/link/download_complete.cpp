@@ -9,6 +9,7 @@
 #include "link/connection.h"
 #include "link/fixed_width.h"
 #include "link/host_requests.h"
+#include "link/positional_subscription.h"
 #include "model/contract_data_thread.h"
 #include "model/contract_queue.h"
 #include "platform/files.h"
@@ -31,6 +32,18 @@ void MarkFirstDownload(TLinkSession& session) {
   session.BandwidthStart = platform::Now();
 }
 
+// Positions loaded from the data file keep their prices subscribed, as the fills and reports
+// that made them did; a contract the download subscribed already is left as it is.
+void SubscribeLoadedPositions(TLinkSession& session) {
+  std::lock_guard lock(session.ModelLock);
+  if (session.ContractQ == nullptr) return;
+  for (const auto& [key, contract] : session.ContractQ->Positions()) {
+    if (contract != nullptr && contract->ForcedSubscription && contract->PriceSubscriptionCount == 0) {
+      SubscribePositionalContract(session, *contract);
+    }
+  }
+}
+
 void QueueDownloadCompleteCallback(TLinkSession& session) {
   WaitForContractsRead(session, kContractsReadWait);
   TraceLine("Download Complete callback fired.");
@@ -45,6 +58,7 @@ void DownloadComplete(TLinkSession& session, const TFieldsList&) {
     std::lock_guard lock(session.ModelLock);
     if (session.ContractQ != nullptr) session.ContractQ->SetSorted(true);
   }
+  SubscribeLoadedPositions(session);
   ArmPriceConnection(session);
   session.Downloading = false;
   // With a client report asked for, the callback waits for its download (3621).

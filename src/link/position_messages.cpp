@@ -142,7 +142,8 @@ void ReceivePositionReport(TLinkSession& session, const TFieldsList& fields, Rep
     // The margin orders take the position once; a repeated report would net it again.
     if (isNew && account != nullptr) AddFillMargin(*positions, *fill);
   }
-  if (report == Report::StartOfDay && account != nullptr) account->AddContractUnique(contract);
+  // The position counts in the account's total, as it does once the fills are loaded again.
+  if (account != nullptr) account->AddContractUnique(contract);
   if (!IsDownloading(session)) QueueFillCallback("NETTED", fillID);
 }
 

@@ -201,6 +201,7 @@ TEST_F(PositionMessagesTest, EndOfDayFillsAreKeptPerExchangeAndOverwrittenWithou
   EXPECT_EQ(iceRecord->Sells, 2);
   EXPECT_EQ(Record().Netted.ReportedSOD.LongLots, 0);
   EXPECT_FALSE(contract_->ForcedSubscription);
+  EXPECT_EQ(account_->FillContracts, (std::vector<TContractItem*>{contract_, otherExchange_}));
   EXPECT_EQ(AnnouncedFills().size(), 3u);
 }
 

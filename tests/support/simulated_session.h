@@ -41,12 +41,21 @@ class SimulatedSessionTest : public FrameTest {
     config.optionsPerFuture = 0;
     logonHost.AddUser(kUser, kPassword);
     logonHost.SetAcceptFields({{"TA", hostsim::AccountName(0)}, {"Txt", "Welcome"}, {"Flg", "05C000000"}});
-    logonHost.SetDownload(hostsim::BuildReferenceDownload(config));
+    logonHost.SetDownload(Download(hostsim::BuildReferenceDownload(config)));
     std::vector<std::string> orderIDs;
     for (int id = 5001; id <= 5020; ++id) orderIDs.push_back(std::to_string(id));
     logonHost.SetGrant(orderIDs, 0);
+    StartSession();
+  }
 
-    ASSERT_EQ(nqInitialise('T', NQ_INTERFACE_VERSION, "TEST", "1.0", "", 1), NQ_SUCCESS);
+  // What the host sends after an accepted logon that asks for a full download: the reference
+  // download, to which a test may add.
+  virtual std::vector<std::string> Download(std::vector<std::string> reference) { return reference; }
+
+  // A new session that logs on and waits for its download; with `fromDataFiles`, after
+  // nqLogOff, it starts from the data files the last one saved, as a restarted program does.
+  void StartSession(bool fromDataFiles = false) {
+    ASSERT_EQ(nqInitialise('T', NQ_INTERFACE_VERSION, "TEST", "1.0", "", fromDataFiles ? 0 : 1), NQ_SUCCESS);
     Deliveries::Instance().Clear();
     ASSERT_EQ(nqRegisterCallback(nqLogonStatus, Notifier<nqLogonStatus>()), NQ_SUCCESS);
     ASSERT_EQ(nqRegisterCallback(nqForcedLogout, Notifier<nqForcedLogout>()), NQ_SUCCESS);

@@ -2,7 +2,8 @@
 // ports, printed on start, and play the logon conversation for one user, followed by the
 // reference download, until standard input closes or the given seconds pass. A line
 // "changes" on standard input sends the updates and deletes that follow a download, a line
-// "fixed" the fixed-width forms on the price feed. The price feed streams prices (about N
+// "fixed" the fixed-width forms on the price feed, a line "sod" or "eod" the start- or
+// end-of-day position of the first account in the first future (5 long at 100). The price feed streams prices (about N
 // frames a second, 20 by default) for whatever the client subscribes to. The host's order desk
 // answers every order working, part fills it by one lot a second later and fills the rest a
 // second after that.
@@ -29,6 +30,7 @@
 
 #include "hostsim/certificates.h"
 #include "hostsim/logon_host.h"
+#include "hostsim/position_desk.h"
 #include "hostsim/order_desk.h"
 #include "hostsim/price_feed.h"
 #include "hostsim/reference_download.h"
@@ -89,6 +91,10 @@ int main(int argc, char** argv) {
   hostsim::OrderDesk desk(host);
   desk.SetDefaultScript({hostsim::DeskStep::Working(), hostsim::DeskStep::PartFill(1, std::chrono::seconds(1)),
                          hostsim::DeskStep::Fill(std::chrono::seconds(1))});
+  // Start- and end-of-day positions of the first account in the first future, on demand.
+  hostsim::PositionDesk positions(host);
+  const hostsim::DeskPosition position{hostsim::ExchangeName(0), hostsim::CommodityName(0), hostsim::FutureName(0),
+                                       hostsim::AccountName(0), 5, 0, "100"};
   logon.SetGrant({"1001", "1002", "1003", "1004", "1005", "1006", "1007", "1008"}, 0);
   std::printf("host 127.0.0.1 %u\nprice 127.0.0.1 %u\n", host.port(), price.port());
   if (!tlsFolder.empty()) std::printf("ca %s\n", certificates.caFile.c_str());
@@ -105,6 +111,8 @@ int main(int argc, char** argv) {
       const std::string command(scratch, static_cast<std::size_t>(length));
       if (command.starts_with("changes")) host.SendMerged(hostsim::BuildReferenceChanges());
       if (command.starts_with("fixed")) price.SendMerged(hostsim::BuildFixedReferenceForms(download));
+      if (command.starts_with("sod")) positions.SendStartOfDay(position);
+      if (command.starts_with("eod")) positions.SendEndOfDay(position);
     }
   }
   feed.StopStreaming();
