@@ -164,7 +164,7 @@ class PositionSessionTest : public SimulatedSessionTest {
   }
 
   hostsim::PriceFeed feed{priceServer};
-  hostsim::PositionDesk desk{hostServer};
+  hostsim::PositionDesk positionDesk{hostServer};
   std::vector<std::string> announced;
 };
 
@@ -181,11 +181,11 @@ TEST_F(PositionSessionTest, FillsRepeatsAndPositionReportsReachTheExportsAndSurv
 
   PutWorkingOrder();
   // The order fills 3 lots at 102, the fill comes again, then 1 lot at 103.
-  ASSERT_TRUE(desk.SendFill(Fill("F1", 3, "102")));
-  ASSERT_TRUE(desk.SendFill(Fill("F1", 3, "102")));
-  ASSERT_TRUE(desk.SendFill(Fill("F2", 1, "103")));
+  ASSERT_TRUE(positionDesk.SendFill(Fill("F1", 3, "102")));
+  ASSERT_TRUE(positionDesk.SendFill(Fill("F1", 3, "102")));
+  ASSERT_TRUE(positionDesk.SendFill(Fill("F2", 1, "103")));
   // The third account's end-of-day position: 2 long at 99.
-  ASSERT_TRUE(desk.SendEndOfDay(Position(kAccount2, 2, 0, "99")));
+  ASSERT_TRUE(positionDesk.SendEndOfDay(Position(kAccount2, 2, 0, "99")));
   ASSERT_TRUE(WaitForAnnounced(4));
   const std::string eodID = EndOfDayFillID(kAccount2, kExchange, kCommodity, kFuture);
   EXPECT_EQ(Announced(), (std::vector<std::string>{"F1", "F1", "F2", eodID}));
