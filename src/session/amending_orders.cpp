@@ -13,13 +13,15 @@ std::string KeyID(std::string_view id) { return Trim(id).substr(0, kOrderIDLengt
 
 }  // namespace
 
-TAmendingEntry MakeAmendingEntry(std::string_view orderID, TAmendAction action, const TAmendOrderRec* amend) {
+TAmendingEntry MakeAmendingEntry(std::string_view orderID, TAmendAction action, const TAmendOrderRec* amend,
+                                 std::string_view userName) {
   TAmendingEntry entry;
   std::memset(&entry, 0, sizeof entry);
   WriteRecordText(entry.OrderID, KeyID(orderID));
   entry.Action = static_cast<std::uint8_t>(action);
   if (amend != nullptr) std::memcpy(&entry.Amend, amend, sizeof entry.Amend);
   entry.Countdown = kAmendingCountdown;
+  WriteRecordText(entry.UserName, userName);
   return entry;
 }
 

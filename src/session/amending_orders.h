@@ -28,13 +28,16 @@ struct TAmendingEntry {
   TAmendOrderRec Amend;
   // Heartbeats left.
   std::int32_t Countdown;
+  // The user the change was asked for, NUL-terminated: the amended order carries it.
+  char UserName[12];
 };
 #pragma pack(pop)
-static_assert(sizeof(TAmendingEntry) == 798);
+static_assert(sizeof(TAmendingEntry) == 810);
 
 // A zero-filled entry for the order (its trimmed ID cut to 10 characters), the countdown at 5;
 // a cancel carries no amend record.
-TAmendingEntry MakeAmendingEntry(std::string_view orderID, TAmendAction action, const TAmendOrderRec* amend);
+TAmendingEntry MakeAmendingEntry(std::string_view orderID, TAmendAction action, const TAmendOrderRec* amend,
+                                 std::string_view userName);
 // The entry's order ID as text (never past its field).
 std::string AmendingOrderID(const TAmendingEntry& entry);
 

@@ -71,9 +71,9 @@ const TExchange* ExchangeOf(const TOrderItem& entry) {
 }
 
 // The parked amendment for an order the host has not yet acknowledged.
-std::int32_t ParkAmendment(TClassAPI& session, const std::string& id, const TAmendOrderRec& amend, S status,
-                           TOrderSends& sends) {
-  session.AmendingOrders.AddEntry(MakeAmendingEntry(id, TAmendAction::Amend, &amend));
+std::int32_t ParkAmendment(TClassAPI& session, const std::string& id, const TAmendOrderRec& amend,
+                           std::string_view userName, S status, TOrderSends& sends) {
+  session.AmendingOrders.AddEntry(MakeAmendingEntry(id, TAmendAction::Amend, &amend, userName));
   if (DebugOn(kGenerateOrderLog)) {
     TraceLine("Unable to amend order " + id + " adding it to the amending list. Order status: " +
               std::to_string(static_cast<int>(status)));
@@ -216,7 +216,7 @@ std::int32_t AmendOrderInternal(TClassAPI& session, std::string_view orderID, co
   if (!account->Tradable && AmendDiffers(amend, *entry)) return NQ_VIEW_ONLY_ACCOUNT;
 
   const S status = entry->OrderStatus;
-  if (status == S::osQueued || status == S::osAmendPending) return ParkAmendment(session, id, amend, status, sends);
+  if (status == S::osQueued || status == S::osAmendPending) return ParkAmendment(session, id, amend, userName, status, sends);
   if (const std::int32_t code = CheckAmendable(session, *entry, amend); code != NQ_SUCCESS) return code;
   TriggerMoment trigger;
   if (IsOneOf(status, {S::osWorking, S::osPart, S::osHeldOrder})) {

@@ -7,6 +7,7 @@
 #include "base/callback_builders.h"
 #include "base/debug_switches.h"
 #include "base/number_text.h"
+#include "base/record_text.h"
 #include "base/trace.h"
 #include "model/commodity_queue.h"
 #include "model/contract_item.h"
@@ -71,7 +72,7 @@ std::int32_t CancelOrderItem(TClassAPI& session, TOrderItem& entry, std::string_
   const std::string id = entry.ID;
   if (!Cancellable(entry)) {
     if (!AwaitsHost(entry.OrderStatus)) return NQ_SUCCESS;
-    session.AmendingOrders.AddEntry(MakeAmendingEntry(id, TAmendAction::Cancel, nullptr));
+    session.AmendingOrders.AddEntry(MakeAmendingEntry(id, TAmendAction::Cancel, nullptr, userName));
     if (DebugOn(kGenerateOrderLog)) TraceLine("Unable to cancel order " + id + " adding it to the amending list");
     const TOrderItem* now = session.OrderQ ? session.OrderQ->GetCurrentOrder(id) : nullptr;
     if (now != nullptr && !AwaitsHost(now->OrderStatus)) ProcessAmendingOrder(session, id, sends);
@@ -138,7 +139,7 @@ std::int32_t CancelOrdersInternal(TClassAPI& session, const CancelSelection& sel
     if (entry == nullptr || entry->TraderAccount != account) continue;
     if (!selection.allContracts && (entry->Contract != contract || !SideSelected(selection.side, *entry))) continue;
     if (!IsOneOf(entry->OrderStatus, {S::osWorking, S::osPart, S::osORPIPart, S::osHeldOrder})) continue;
-    if (session.UserIDFilter && entry->UserName != userName) continue;
+    if (session.UserIDFilter && Trim(entry->UserName) != Trim(userName)) continue;
     selected.push_back({NearMarketValue(*entry), NearMarketKey(*entry), entry});
   }
   // By value, not by text: a key below zero (an order more than 100% away) sorts last.
@@ -167,7 +168,8 @@ void ProcessAmendingOrder(TClassAPI& session, std::string_view orderID, TOrderSe
                                                              S::osCancelPending, S::osAmendPending,
                                                              S::osORPIFilled, S::osORPIPart})) {
       if (orderLog) TraceLine("Amending of Order dynamically sent due to order update.  Order ID = " + id);
-      AmendOrderInternal(session, id, parked->Amend, session.UserName, sends);
+      AmendOrderInternal(session, id, parked->Amend, ReadRecordText(parked->UserName, sizeof parked->UserName),
+                         sends);
     } else if (orderLog) {
       TraceLine("Amending of Order cancelled due to invaid order state.  Order ID = " + id);
     }
@@ -176,7 +178,7 @@ void ProcessAmendingOrder(TClassAPI& session, std::string_view orderID, TOrderSe
   if (orderLog) TraceLine("Cancel of Order dynamically sent due to order update.  Order ID = " + id);
   // One cancel at most, and none for an order that is over.
   if (current == nullptr || IsOneOf(current->OrderStatus, {S::osCancelled, S::osBalCancelled, S::osFilled})) return;
-  CancelOrderItem(session, *current, session.UserName, sends);
+  CancelOrderItem(session, *current, ReadRecordText(parked->UserName, sizeof parked->UserName), sends);
 }
 
 }  // namespace razadur

@@ -97,7 +97,12 @@ TEST_F(OrderChangesTest, HiddenPartFilledKeepsItsPriceAndLots) {
 TEST_F(OrderChangesTest, QueuedOrderParksTheAmendmentAndTheLatestWins) {
   Report("720", St::osQueued);
   EXPECT_EQ(Amend("720", AmendTo("101", 5)), NQ_ORDER_HELD_IN_QUEUE);
-  EXPECT_EQ(Amend("720", AmendTo("102", 5)), NQ_ORDER_HELD_IN_QUEUE);
+  {
+    // The second asks for another user, whom the amended order carries.
+    TOrderSends sends;
+    std::lock_guard lock(S().ModelLock);
+    EXPECT_EQ(AmendOrderInternal(S(), "720", AmendTo("102", 5), "DESK2", sends), NQ_ORDER_HELD_IN_QUEUE);
+  }
   EXPECT_EQ(Statuses(S(), "720"), std::vector<St>{St::osQueued});
   ASSERT_EQ(S().AmendingOrders.Count(), 1u);
   const TAmendingEntry parked = *S().AmendingOrders.At(0);
@@ -111,6 +116,7 @@ TEST_F(OrderChangesTest, QueuedOrderParksTheAmendmentAndTheLatestWins) {
   Report("720", St::osWorking);
   EXPECT_EQ(SentCodes(), std::vector<std::string>{"3302:720"});
   EXPECT_EQ(S().OrderQ->GetCurrentOrder("720")->Price, 102);
+  EXPECT_EQ(S().OrderQ->GetCurrentOrder("720")->UserName, "DESK2");
   EXPECT_EQ(S().AmendingOrders.Count(), 0u);
   Report("720", St::osWorking);
   EXPECT_EQ(sender->sent.size(), 1u);
@@ -237,6 +243,19 @@ TEST_F(OrderChangesTest, SelectionCancelsNearestTheMarketFirst) {
   sends.SendAll(*S().OrderMessages, ThrottleWait::Never);
   EXPECT_EQ(SentCodes(), (std::vector<std::string>{"3303:902", "3303:903", "3303:901", "3303:904"}));
 
+  // Under the user filter only the acting user's orders go.
+  S().UserIDFilter = true;
+  Report("906", St::osWorking, 100, TPurchase::Sell)->UserName = "OTHER";
+  Report("907", St::osWorking, 100, TPurchase::Sell)->UserName = "TRADER";
+  CancelSelection sells{"ACC1", "LME", "CU", "MAR27", 2, false};
+  {
+    std::lock_guard lock(S().ModelLock);
+    EXPECT_EQ(CancelOrdersInternal(S(), sells, "TRADER", "CancelOrders", sends), NQ_SUCCESS);
+  }
+  sends.SendAll(*S().OrderMessages, ThrottleWait::Never);
+  EXPECT_EQ(SentCodes().back(), "3303:907");
+  EXPECT_EQ(sender->sent.size(), 5u);
+
   std::lock_guard lock(S().ModelLock);
   CancelSelection unknown{"NOBODY", "", "", "", 3, true};
   EXPECT_EQ(CancelOrdersInternal(S(), unknown, "TRADER", "nqCancelAll", sends), NQ_TRADER_NOT_FOUND);
@@ -282,7 +301,7 @@ TEST_F(OrderChangesTest, ParkedChangeFollowsALocalOrderToItsHostID) {
 }
 
 TEST_F(OrderChangesTest, AmendingEntriesHoldTerminatedIDs) {
-  const TAmendingEntry entry = MakeAmendingEntry(" 12345678901234 ", TAmendAction::Cancel, nullptr);
+  const TAmendingEntry entry = MakeAmendingEntry(" 12345678901234 ", TAmendAction::Cancel, nullptr, "TRADER");
   EXPECT_EQ(AmendingOrderID(entry), "1234567890");
   EXPECT_EQ(entry.OrderID[10], '\0');
   EXPECT_EQ(+entry.Action, 2);
