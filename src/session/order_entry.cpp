@@ -22,7 +22,7 @@
 #include "model/trader_account_queue.h"
 #include "razadur.h"
 #include "session/session.h"
-#include "session/session_order_messages.h"
+#include "session/order_changes.h"
 
 namespace razadur {
 namespace {
@@ -151,10 +151,10 @@ void TraceHeldOrder(const TOrderItem& entry, HeldDump kind) {
 struct EnteredOrder {
   std::int32_t code = NQ_SUCCESS;
   std::string orderID;
-  std::unique_ptr<TMSQTVSendOrder> message;
+  TOrderSends sends;
 };
 
-EnteredOrder Refused(std::int32_t code) { return {code, {}, nullptr}; }
+EnteredOrder Refused(std::int32_t code) { return {code, {}, {}}; }
 
 // Steps from the account check to the callback, under the model lock.
 EnteredOrder EnterUnderLock(TClassAPI& session, const TNewOrderValues& order, const TProtectionValues* protection,
@@ -223,9 +223,9 @@ EnteredOrder EnterUnderLock(TClassAPI& session, const TNewOrderValues& order, co
   if (!held) {
     // A local "N" ID waits for the host's IDs (CheckQueuedSQTVOrders).
     if (HostStrToInt(kept.ID, 0) > 0) {
-      SessionOrderMessages context(session);
-      entered.message = std::make_unique<TMSQTVSendOrder>();
-      entered.message->BuildOrder(kNewOrderCode, kept, context);
+      auto message = std::make_unique<TMSQTVSendOrder>();
+      message->BuildOrder(kNewOrderCode, kept, *session.OrderMessages);
+      entered.sends.Add(std::move(message));
     }
   } else {
     kept.UpdateSequence = session.NextRequestID();
@@ -265,12 +265,7 @@ OrderEntryResult AddOrderInternal(TClassAPI& session, const TNewOrderValues& ord
   try {
     EnteredOrder entered = EnterOrder(session, order, protection, options);
     // Sent with no lock held: the throttle may make this thread wait.
-    if (entered.message) {
-      SessionOrderMessages context(session);
-      if (!entered.message->Send(context, ThrottleWait::Allowed)) {
-        TraceLine("Order " + entered.orderID + " not sent: no host connection");
-      }
-    }
+    entered.sends.SendAll(*session.OrderMessages, ThrottleWait::Allowed);
     return {entered.code, entered.orderID};
   } catch (const std::out_of_range&) {
     return {NQ_INVALID_INDEX, {}};

@@ -1,7 +1,6 @@
 // The order-ID pool: IDs the host hands out in advance, and local "N" IDs while it is empty.
 #include <memory>
 #include <mutex>
-#include <vector>
 
 #include "session/session.h"
 #include "base/callback_builders.h"
@@ -12,7 +11,7 @@
 #include "link/order_messages.h"
 #include "model/order_queue.h"
 #include "razadur.h"
-#include "session/session_order_messages.h"
+#include "session/order_changes.h"
 
 namespace razadur {
 namespace {
@@ -108,7 +107,7 @@ void TClassAPI::CheckPreAllocatedOrderIDs() {
 
 void TClassAPI::CheckQueuedSQTVOrders() {
   RingScope ring("TClassAPI.CheckQueuedSQTVOrders");
-  std::vector<std::unique_ptr<TMSQTVSendOrder>> messages;
+  TOrderSends sends;
   {
     std::lock_guard model(ModelLock);
     std::lock_guard ids(OrderIDLock);
@@ -127,10 +126,9 @@ void TClassAPI::CheckQueuedSQTVOrders() {
       PreAllocatedOrderIDs.Delete(0);
       OrderLogLine("OrderID :" + local + ": assigned to :" + host);
       TOrderItem& current = *history->CurrentOrder();
-      SessionOrderMessages context(*this);
       auto message = std::make_unique<TMSQTVSendOrder>();
-      message->BuildOrder(kNewOrderCode, current, context);
-      messages.push_back(std::move(message));
+      message->BuildOrder(kNewOrderCode, current, *OrderMessages);
+      sends.Add(std::move(message));
       // Queued before the host can answer, so the caller's callbacks follow the order's states.
       QueueOrderCallback(nqOrder, current.ID, local, static_cast<std::uint8_t>(current.OrderStatus),
                          current.OFSeqNumber);
@@ -149,8 +147,7 @@ void TClassAPI::CheckQueuedSQTVOrders() {
     }
   }
   // No lock is held while the throttle may make this thread wait.
-  SessionOrderMessages context(*this);
-  for (const auto& message : messages) message->Send(context, ThrottleWait::Allowed);
+  sends.SendAll(*OrderMessages, ThrottleWait::Allowed);
   CheckPreAllocatedOrderIDs();
 }
 

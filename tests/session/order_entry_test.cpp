@@ -89,7 +89,7 @@ class OrderEntryTest : public testing::OrderTest {
     market = AddOrderType("LME", "Market", 1, 0);
     stopLimit = AddOrderType("LME", "SynthSL", 7, 2);
     AddOrderType("LME", "RFQ", 48, 0);
-    AddOrderType("LME", "Auto", 2, 1)->AutoCreated = true;
+    AddOrderType("LME", "Auto", 3, 1)->AutoCreated = true;
     AddAccount("VIEW", false);
     // A restricted strategy on an exchange that restricts them.
     future->Exchange()->TicketType = 'E';
@@ -395,6 +395,38 @@ TEST_F(OrderEntryTest, SyntheticOrderIsHeldWithItsSubscriptionAndCheckedAfterIts
   EXPECT_STREQ(orderID, "S2");
   EXPECT_EQ(probe->triggerChecks.size(), 1u);
   EXPECT_EQ(future->PriceSubscriptionCount, 2);
+}
+
+// With the session's own synthetic orders: a held order whose trigger the last trade already
+// meets fires before the call returns, gives back the subscription and the contract key it
+// took, and is announced held, then queued under its host ID, once each.
+TEST_F(OrderEntryTest, HeldOrderWhoseTriggerIsMetFiresAtOnceWithoutLeaks) {
+  S().OrderQ = std::make_unique<TOrderQ>(S().OrderModel.get());
+  S().Subscriptions.Subscribe(*future, false);
+  ASSERT_TRUE(future->SetPriceValue(5, 9100, false, 3));
+  TNewOrderRec record = LimitBuy();
+  std::strcpy(record.OrderType, "SynthSL");
+  std::strcpy(record.Price, "9000");
+  std::strcpy(record.Price2, "9005");
+  record.TriggerNow = 'Y';
+  char orderID[11] = {};
+  ASSERT_EQ(nqAddOrder(&record, orderID), NQ_SUCCESS);
+  // The held order spent the first ID, the fired one takes the next.
+  EXPECT_STREQ(orderID, "501");
+  EXPECT_EQ(future->PriceSubscriptionCount, 1);
+  EXPECT_FALSE(S().OrderQ->HasHeldOrderContract(HeldOrderContractKey(*future)));
+  const auto callbacks = TakeOrderCallbacks();
+  ASSERT_EQ(callbacks.size(), 2u);
+  EXPECT_STREQ(callbacks[0].OrderID, "S1");
+  EXPECT_EQ(callbacks[0].Status, static_cast<std::uint8_t>(OS::osHeldOrder));
+  EXPECT_STREQ(callbacks[1].OrderID, "501");
+  EXPECT_STREQ(callbacks[1].OldOrderID, "S1");
+  EXPECT_EQ(callbacks[1].Status, static_cast<std::uint8_t>(OS::osQueued));
+  const auto frames = Sent("3301");
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].Field("OID"), "501");
+  EXPECT_EQ(frames[0].Field("TID"), "2");
+  EXPECT_EQ(frames[0].Field("Pr"), "9005.00000000");
 }
 
 TEST_F(OrderEntryTest, LocalOrdersGoOutWhenHostIDsArriveWithNoLockHeld) {
