@@ -1,9 +1,13 @@
 // New orders through nqAddOrder against the simulated host: the first order of the session,
 // entered while the host's ID pool is still empty, waits under a local "N" ID and goes out as
-// 3301 with the first ID of the host's grant; later orders go out at once with their tags.
+// 3301 with the first ID of the host's grant; later orders go out at once with their tags and
+// follow the host's states (working, partly filled, filled) through the order callbacks, the
+// fill callbacks and the order exports.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +26,7 @@ class OrderEntrySessionTest : public testing::SimulatedSessionTest {
     hostServer.OnMessage("3341", [](hostsim::SimServer&, const hostsim::ReceivedFrame&) {});
     SimulatedSessionTest::SetUp();
     ASSERT_EQ(nqRegisterOrderCallback(nqOrder, testing::Recorder<nqOrder>()), NQ_SUCCESS);
+    ASSERT_EQ(nqRegisterFillCallback(nqFill, testing::Recorder<nqFill>()), NQ_SUCCESS);
   }
 
   static TNewOrderRec LimitBuy(std::int32_t lots) {
@@ -45,6 +50,7 @@ class OrderEntrySessionTest : public testing::SimulatedSessionTest {
   // The nqOrder callbacks delivered so far, in order.
   std::vector<OrderCallback> OrderCallbacks() {
     for (auto& entry : testing::Deliveries::Instance().Take()) {
+      if (entry.kind == nqFill) fills.push_back(entry.text(offsetof(nqFillCallbackRecord, FillID)));
       if (entry.kind != nqOrder) continue;
       nqOrderCallbackRecord record{};
       std::memcpy(&record, entry.payload.data(), sizeof record);
@@ -57,7 +63,17 @@ class OrderEntrySessionTest : public testing::SimulatedSessionTest {
   }
   std::vector<hostsim::OrderRequest> NewOrders() const { return desk.RequestsOf("3301"); }
 
+  // The statuses of one order's callbacks, in order.
+  std::vector<int> StatusesOf(const std::string& id) {
+    std::vector<int> statuses;
+    for (const OrderCallback& callback : OrderCallbacks()) {
+      if (callback.id == id) statuses.push_back(callback.status);
+    }
+    return statuses;
+  }
+
   std::vector<OrderCallback> delivered;
+  std::vector<std::string> fills;
 };
 
 TEST_F(OrderEntrySessionTest, LocalOrderGoesOutWithTheHostsFirstIDThenOrdersGoAtOnce) {
@@ -107,6 +123,35 @@ TEST_F(OrderEntrySessionTest, LocalOrderGoesOutWithTheHostsFirstIDThenOrdersGoAt
   EXPECT_EQ(NewOrders()[1].orderID, "5002");
   EXPECT_EQ(NewOrders()[1].Value("BS"), "2");
   EXPECT_EQ(NewOrders()[1].Value("TLt"), "2");
+}
+
+TEST_F(OrderEntrySessionTest, OrderGoesWorkingThenPartlyFilledThenFilledWithItsCallbacks) {
+  std::string grant = "Msg=3622\x01";
+  for (int id = 7001; id <= 7020; ++id) grant += "OID=" + std::to_string(id) + "\x01";
+  ASSERT_TRUE(hostServer.SendFrame(grant + "Sts=0\x01"));
+  ASSERT_TRUE(testing::WaitFor([] { return Session()->OrderIDRequestState == 0; }, kLimit));
+  const auto pause = std::chrono::milliseconds(100);
+  desk.ScriptNextOrder({hostsim::DeskStep::Working(pause), hostsim::DeskStep::PartFill(1, pause, "101.5"),
+                        hostsim::DeskStep::Fill(pause, "101.25")});
+  TNewOrderRec order = LimitBuy(3);
+  char orderID[11] = {};
+  ASSERT_EQ(nqAddOrder(&order, orderID), NQ_SUCCESS);
+  EXPECT_STREQ(orderID, "7001");
+  ASSERT_TRUE(testing::WaitFor([&] { return StatusesOf("7001").size() >= 4; }, kLimit));
+  EXPECT_EQ(StatusesOf("7001"), (std::vector<int>{1, 3, 7, 10}));
+  ASSERT_TRUE(testing::WaitFor([&] { return fills.size() >= 2; }, kLimit));
+  EXPECT_EQ(NewOrders().size(), 1u);
+  EXPECT_EQ(NewOrders()[0].orderID, "7001");
+
+  TOrderDetailRec detail{};
+  ASSERT_EQ(nqGetOrderByID("7001", &detail, 0), NQ_SUCCESS);
+  // The detail record numbers a filled order 8.
+  EXPECT_EQ(detail.Status, 8);
+  EXPECT_EQ(+detail.Lots, 3);
+  EXPECT_EQ(+detail.Filled, 3);
+  TFillRec fill{};
+  ASSERT_EQ(nqGetFillByID(fills[0].c_str(), &fill), NQ_SUCCESS);
+  EXPECT_STREQ(fill.OrderID, "7001");
 }
 
 }  // namespace
