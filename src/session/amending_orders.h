@@ -15,7 +15,8 @@
 
 namespace razadur {
 
-enum class TAmendAction : std::uint8_t { Amend = 1, Cancel = 2 };
+enum class TAmendAction : std::uint8_t { Amend = 1,
+                                         Cancel = 2 };
 
 inline constexpr std::int32_t kAmendingCountdown = 5;
 

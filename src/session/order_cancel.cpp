@@ -128,8 +128,8 @@ std::int32_t CancelOrdersInternal(TClassAPI& session, const CancelSelection& sel
   const TContractItem* contract = nullptr;
   if (!selection.allContracts) {
     contract = session.ContractQ ? session.ContractQ->GetContractItem(Trim(selection.exchange),
-                                                                       Trim(selection.contractName),
-                                                                       Trim(selection.contractDate))
+                                                                      Trim(selection.contractName),
+                                                                      Trim(selection.contractDate))
                                  : nullptr;
     if (contract == nullptr) return NQ_UNKNOWN_CONTRACT;
   }

@@ -44,13 +44,26 @@ Conversion ConversionOf(const TOrderTypeItem* type) {
 void TraceSyntheticOrder(const TMSQTVSendOrder& message, const TContractItem& contract, double enteredPrice,
                          double enteredPrice2) {
   static constexpr std::pair<const char*, const char*> kLines[] = {
-      {"  Message ID       ", "Msg"}, {"  NORQ OrderID     ", "OID"},        {"  Trader Accnt     ", "TA"},
-      {"  User Name        ", "Usr"}, {"  Exchange Name    ", "Ex"},         {"  Contract Name    ", "C"},
-      {"  Contract Date    ", "CD"},  {"  Order Type       ", "OTy"},        {"  Order Type ID    ", "TID"},
-      {"  Buy/Sell         ", "BS"},  {"  Target Lots      ", "TLt"},        {"  Price            ", "Pr"},
-      {"  Price 2          ", "Pr2"}, {"  Total PL         ", "PnL"},        {"  Margin Required  ", "Mar"},
-      {"  Linked Order     ", "LID"}, {"  Client X Ref P   ", "XR"},         {"  Date/Time ClientSent  ", "CTX"},
-      {"  Best Bid Price   ", "Bid"}, {"  Best Offer Price ", "Ofr"},
+      {"  Message ID       ", "Msg"},
+      {"  NORQ OrderID     ", "OID"},
+      {"  Trader Accnt     ", "TA"},
+      {"  User Name        ", "Usr"},
+      {"  Exchange Name    ", "Ex"},
+      {"  Contract Name    ", "C"},
+      {"  Contract Date    ", "CD"},
+      {"  Order Type       ", "OTy"},
+      {"  Order Type ID    ", "TID"},
+      {"  Buy/Sell         ", "BS"},
+      {"  Target Lots      ", "TLt"},
+      {"  Price            ", "Pr"},
+      {"  Price 2          ", "Pr2"},
+      {"  Total PL         ", "PnL"},
+      {"  Margin Required  ", "Mar"},
+      {"  Linked Order     ", "LID"},
+      {"  Client X Ref P   ", "XR"},
+      {"  Date/Time ClientSent  ", "CTX"},
+      {"  Best Bid Price   ", "Bid"},
+      {"  Best Offer Price ", "Ofr"},
   };
   std::string text = "TOrderQ.SendSyntheticOrder ";
   for (const auto& [label, tag] : kLines) text += "\n" + std::string(label) + message.Fields.GetFieldValue(tag, 0);

@@ -66,7 +66,8 @@ class OrderChangeSessionTest : public SimulatedSessionTest {
     return WaitFor([&] {
       const std::vector<int> statuses = Announced(id);
       return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
-    }, kLimit);
+    },
+                   kLimit);
   }
 
   TOrderDetailRec Detail(const std::string& id) {
@@ -96,7 +97,8 @@ TEST_F(OrderChangeSessionTest, WorkingOrderIsAmendedThenCancelled) {
   ASSERT_TRUE(WaitFor([&] {
     const std::vector<int> statuses = Announced(id);
     return std::count(statuses.begin(), statuses.end(), hostsim::kStatusWorking) >= 2;
-  }, kLimit));
+  },
+                      kLimit));
   EXPECT_EQ(Detail(id).Status, hostsim::kStatusWorking);
   const TOrderDetailRec amended = Detail(id);
   EXPECT_STREQ(amended.Price, "102.5");
@@ -163,7 +165,8 @@ class SyntheticOrderSessionTest : public OrderChangeSessionTest {
       nqGetPriceForContract(hostsim::ExchangeName(0).c_str(), hostsim::CommodityName(0).c_str(),
                             hostsim::FutureName(0).c_str(), &record);
       return std::string(record.Prices[5].Price) == price;
-    }, kLimit));
+    },
+                        kLimit));
   }
 
   // The new order announced with the held order's ID as its old ID.

@@ -183,10 +183,14 @@ TEST_F(OrderChangesTest, CancelByStatus) {
     bool sent;
   };
   const Case cases[] = {
-      {St::osWorking, "LME", NQ_SUCCESS, true},     {St::osPart, "LME", NQ_SUCCESS, true},
-      {St::osORPIPart, "LME", NQ_SUCCESS, true},    {St::osRejected, "LME", NQ_SUCCESS, false},
-      {St::osRejected, "IFX", NQ_SUCCESS, true},    {St::osCancelled, "LME", NQ_SUCCESS, false},
-      {St::osFilled, "LME", NQ_SUCCESS, false},     {St::osQueued, "LME", NQ_ORDER_HELD_IN_QUEUE, false},
+      {St::osWorking, "LME", NQ_SUCCESS, true},
+      {St::osPart, "LME", NQ_SUCCESS, true},
+      {St::osORPIPart, "LME", NQ_SUCCESS, true},
+      {St::osRejected, "LME", NQ_SUCCESS, false},
+      {St::osRejected, "IFX", NQ_SUCCESS, true},
+      {St::osCancelled, "LME", NQ_SUCCESS, false},
+      {St::osFilled, "LME", NQ_SUCCESS, false},
+      {St::osQueued, "LME", NQ_ORDER_HELD_IN_QUEUE, false},
       {St::osCancelPending, "LME", NQ_ORDER_HELD_IN_QUEUE, false},
   };
   TCommodity* ifx = AddCommodity("IFX", "BR");

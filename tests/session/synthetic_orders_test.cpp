@@ -57,13 +57,20 @@ TEST_F(SyntheticOrdersTest, TriggerTable) {
     bool triggered;
   };
   const Case cases[] = {
-      {stop, TPurchase::Buy, 100, true},       {stop, TPurchase::Buy, 101, true},
-      {stop, TPurchase::Buy, 99, false},       {stop, TPurchase::Buy, 99.999999999, true},
-      {stop, TPurchase::Buy, 99.99, false},    {stop, TPurchase::Sell, 100, true},
-      {stop, TPurchase::Sell, 99, true},       {stop, TPurchase::Sell, 101, false},
-      {touched, TPurchase::Buy, 100, true},    {touched, TPurchase::Buy, 99, true},
-      {touched, TPurchase::Buy, 101, false},   {touched, TPurchase::Sell, 101, true},
-      {touched, TPurchase::Sell, 99, false},   {stopLimit, TPurchase::Buy, 100.004, true},
+      {stop, TPurchase::Buy, 100, true},
+      {stop, TPurchase::Buy, 101, true},
+      {stop, TPurchase::Buy, 99, false},
+      {stop, TPurchase::Buy, 99.999999999, true},
+      {stop, TPurchase::Buy, 99.99, false},
+      {stop, TPurchase::Sell, 100, true},
+      {stop, TPurchase::Sell, 99, true},
+      {stop, TPurchase::Sell, 101, false},
+      {touched, TPurchase::Buy, 100, true},
+      {touched, TPurchase::Buy, 99, true},
+      {touched, TPurchase::Buy, 101, false},
+      {touched, TPurchase::Sell, 101, true},
+      {touched, TPurchase::Sell, 99, false},
+      {stopLimit, TPurchase::Buy, 100.004, true},
       {limit, TPurchase::Buy, 100, false},
   };
   for (const Case& c : cases) {
