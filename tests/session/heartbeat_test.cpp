@@ -5,6 +5,8 @@
 #include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "base/callback_queue.h"
 #include "base/client_path.h"
@@ -128,6 +130,26 @@ TEST_F(HeartbeatTest, WatchListsCountDownOnlyWhileLoggedOnOutsideADownload) {
   session->HeartbeatTimer();
   EXPECT_EQ(queuedFailures(), 1);
   EXPECT_EQ(session->OrderQ->WatchLists().Queued.Count(), 0u);
+}
+
+TEST_F(HeartbeatTest, ParkedChangeFailsWithTheAmendFailureOnTheFifthTick) {
+  session->AmendingOrders.AddEntry(MakeAmendingEntry("812", TAmendAction::Amend, nullptr, "TRADER"));
+  session->LoggedOn = true;
+  auto failures = [] {
+    std::vector<std::string> ids;
+    while (auto record = TakeCallback()) {
+      if (record->kind == nqAmendFailureCallback) {
+        ids.emplace_back(reinterpret_cast<const char*>(record->payload.data()));
+      }
+    }
+    return ids;
+  };
+  for (int tick = 0; tick < 4; ++tick) session->HeartbeatTimer();
+  EXPECT_TRUE(failures().empty());
+  EXPECT_EQ(session->AmendingOrders.Count(), 1u);
+  session->HeartbeatTimer();
+  EXPECT_EQ(failures(), std::vector<std::string>{"812"});
+  EXPECT_EQ(session->AmendingOrders.Count(), 0u);
 }
 
 TEST_F(HeartbeatTest, CloseRequestEndsOneTickAndIsClearedOnceActedOn) {
