@@ -19,6 +19,7 @@
 #include "base/number_text.h"
 #include "razadur.h"
 #include "session/session.h"
+#include "support/simulated_session.h"
 #include "support/callback_fixture.h"
 #include "support/session_fixture.h"
 
@@ -61,12 +62,7 @@ class PriceSessionTest : public FrameTest {
   }
 
   void StartAndDownload() {
-    ASSERT_EQ(nqInitialise('T', NQ_INTERFACE_VERSION, "TEST", "1.0", "", 1), NQ_SUCCESS);
-    testing::Deliveries::Instance().Clear();
-    ASSERT_EQ(nqRegisterCallback(nqLogonStatus, testing::Notifier<nqLogonStatus>()), NQ_SUCCESS);
-    ASSERT_EQ(nqRegisterCallback(nqForcedLogout, testing::Notifier<nqForcedLogout>()), NQ_SUCCESS);
-    ASSERT_EQ(nqRegisterLinkStateCallback(nqHostLinkStateChange, testing::Recorder<nqHostLinkStateChange>()),
-              NQ_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(testing::StartSimulatedSession(hostServer, priceServer));
     ASSERT_EQ(nqRegisterCallback(nqDataDLComplete, testing::Notifier<nqDataDLComplete>()), NQ_SUCCESS);
     using Register = std::int32_t(NQ_CALL*)(std::int32_t, nqCallbackProcedure);
     const std::vector<std::tuple<Register, std::int32_t, nqCallbackProcedure>> registrations = {
@@ -80,19 +76,9 @@ class PriceSessionTest : public FrameTest {
         {&nqRegisterStatusCallback, nqStatusChange, testing::Recorder<nqStatusChange>()},
     };
     for (const auto& [add, kind, procedure] : registrations) ASSERT_EQ(add(kind, procedure), NQ_SUCCESS) << kind;
-    ASSERT_EQ(nqSetHostAddress("127.0.0.1", hostServer.portText().c_str()), NQ_SUCCESS);
-    ASSERT_EQ(nqSetPriceAddress("127.0.0.1", priceServer.portText().c_str()), NQ_SUCCESS);
     ASSERT_EQ(nqSetPriceHandShake(1, 2), NQ_SUCCESS);
     ASSERT_EQ(nqSetPriceReconnect(1), NQ_SUCCESS);
-    Session()->SSLLibrary = std::make_unique<platform::CorvalinxLibrary>(RAZADUR_LIBRARY_FOLDER);
-    ASSERT_EQ(nqReady(), NQ_SUCCESS);
-    ASSERT_TRUE(testing::WaitFor([] { return Session()->GetEncryption() != "NONE"; }, kLimit));
-    TLogonRec record{};
-    std::strcpy(record.UserName, kUser);
-    std::strcpy(record.Password, kPassword);
-    record.FullDownload = 'N';
-    record.ClientReport = 'N';
-    ASSERT_EQ(nqLogOn(&record), NQ_SUCCESS);
+    ASSERT_TRUE(testing::ReadyAndLogOn(kUser, kPassword, kLimit));
     ASSERT_TRUE(testing::WaitFor([this] { return Count(nqDataDLComplete) > 0; }, kLimit));
     ASSERT_TRUE(testing::WaitFor([this] { return PriceFrames("0201") > 0; }, kLimit));
   }

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "support/simulated_session.h"
 #include "support/callback_fixture.h"
 #include "support/session_fixture.h"
 #include "session/session.h"
@@ -113,13 +114,8 @@ class ReferenceSessionTest : public FrameTest {
   // A new session that loads whatever the client folder holds.
   void StartSession() {
     nqLogOff();
-    ASSERT_EQ(nqInitialise('T', NQ_INTERFACE_VERSION, "TEST", "1.0", "", 0), NQ_SUCCESS);
-    testing::Deliveries::Instance().Clear();
     seen.clear();
-    ASSERT_EQ(nqRegisterCallback(nqLogonStatus, testing::Notifier<nqLogonStatus>()), NQ_SUCCESS);
-    ASSERT_EQ(nqRegisterCallback(nqForcedLogout, testing::Notifier<nqForcedLogout>()), NQ_SUCCESS);
-    ASSERT_EQ(nqRegisterLinkStateCallback(nqHostLinkStateChange, testing::Recorder<nqHostLinkStateChange>()),
-              NQ_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(testing::StartSimulatedSession(hostServer, priceServer, 0));
     ASSERT_EQ(nqRegisterCallback(nqDataDLComplete, testing::Notifier<nqDataDLComplete>()), NQ_SUCCESS);
     using Register = std::int32_t(NQ_CALL*)(std::int32_t, nqCallbackProcedure);
     const std::vector<std::tuple<Register, std::int32_t, nqCallbackProcedure>> registrations = {
@@ -133,11 +129,8 @@ class ReferenceSessionTest : public FrameTest {
         {&nqRegisterOrderTypeUpdateCallback, nqOrderTypeUpdate, testing::Recorder<nqOrderTypeUpdate>()},
     };
     for (const auto& [add, kind, procedure] : registrations) ASSERT_EQ(add(kind, procedure), NQ_SUCCESS) << kind;
-    ASSERT_EQ(nqSetHostAddress("127.0.0.1", hostServer.portText().c_str()), NQ_SUCCESS);
-    ASSERT_EQ(nqSetPriceAddress("127.0.0.1", priceServer.portText().c_str()), NQ_SUCCESS);
     ASSERT_EQ(nqSetPriceHandShake(1, 2), NQ_SUCCESS);
     session = Session();
-    session->SSLLibrary = std::make_unique<platform::CorvalinxLibrary>(RAZADUR_LIBRARY_FOLDER);
   }
 
   // Logs on and waits for the download-complete callback; the "Flg" of the logon.
@@ -153,16 +146,7 @@ class ReferenceSessionTest : public FrameTest {
   }
 
   // Readies the session and sends the logon once the host's key is there.
-  bool SendLogon() {
-    if (nqReady() != NQ_SUCCESS) return false;
-    EXPECT_TRUE(testing::WaitFor([this] { return session->GetEncryption() != "NONE"; }, kLinkLimit));
-    TLogonRec record{};
-    std::strcpy(record.UserName, kUser);
-    std::strcpy(record.Password, kPassword);
-    record.FullDownload = 'N';
-    record.ClientReport = 'N';
-    return nqLogOn(&record) == NQ_SUCCESS;
-  }
+  bool SendLogon() { return testing::ReadyAndLogOn(kUser, kPassword, kLinkLimit); }
 
   // The contract file writes the trace shows ("Writing N contracts...").
   int ContractFileWrites() const {

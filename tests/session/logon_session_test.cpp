@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/simulated_session.h"
 #include "support/callback_fixture.h"
 #include "base/callback_queue.h"
 #include "support/session_fixture.h"
@@ -33,12 +34,8 @@ constexpr const char* kKey = "SIMKEY-7f3a9";
 constexpr const char* kDefaultKey = "DEFKEY-c41e2";
 
 TLogonRec MakeRecord(const char* password, const char* newPassword = "") {
-  TLogonRec record{};
-  std::strcpy(record.UserName, kUser);
-  std::strcpy(record.Password, password);
+  TLogonRec record = testing::LogonRecord(kUser, password);
   std::strcpy(record.NewPassword, newPassword);
-  record.FullDownload = 'N';
-  record.ClientReport = 'N';
   return record;
 }
 
@@ -67,21 +64,12 @@ class LogonSessionTest : public FrameTest {
   // A new session with its procedures and both addresses, not yet ready.
   void StartSession() {
     nqLogOff();
-    ASSERT_EQ(nqInitialise('T', NQ_INTERFACE_VERSION, "TEST", "1.0", "", 1), NQ_SUCCESS);
+    seen.clear();
+    ASSERT_NO_FATAL_FAILURE(testing::StartSimulatedSession(hostServer, priceServer));
     // Every debug output on, so that every trace path that could leak a secret runs.
     nqEnable(0xFF);
-    testing::Deliveries::Instance().Clear();
-    seen.clear();
-    ASSERT_EQ(nqRegisterCallback(nqLogonStatus, testing::Notifier<nqLogonStatus>()), NQ_SUCCESS);
-    ASSERT_EQ(nqRegisterCallback(nqForcedLogout, testing::Notifier<nqForcedLogout>()), NQ_SUCCESS);
-    ASSERT_EQ(nqRegisterLinkStateCallback(nqHostLinkStateChange,
-                                          testing::Recorder<nqHostLinkStateChange>()),
-              NQ_SUCCESS);
-    ASSERT_EQ(nqSetHostAddress("127.0.0.1", hostServer.portText().c_str()), NQ_SUCCESS);
-    ASSERT_EQ(nqSetPriceAddress("127.0.0.1", priceServer.portText().c_str()), NQ_SUCCESS);
     ASSERT_EQ(nqSetPriceHandShake(1, 2), NQ_SUCCESS);
     session = Session();
-    session->SSLLibrary = std::make_unique<platform::CorvalinxLibrary>(RAZADUR_LIBRARY_FOLDER);
     session->DefaultEncryptionKey = kDefaultKey;
   }
 

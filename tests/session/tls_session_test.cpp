@@ -13,6 +13,7 @@
 #include "platform/corvalinx_library.h"
 #include "razadur.h"
 #include "session/session.h"
+#include "support/simulated_session.h"
 #include "support/callback_fixture.h"
 #include "support/session_fixture.h"
 
@@ -40,24 +41,15 @@ class TlsSessionTest : public FrameTest {
 
   // A session with both links over TLS, trusting `caFile`, ready.
   void StartSession(const std::string& caFile) {
-    ASSERT_EQ(nqInitialise('T', NQ_INTERFACE_VERSION, "TEST", "1.0", "", 1), NQ_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(testing::StartSimulatedSession(hostServer, priceServer));
     nqEnable(0xFF);
-    testing::Deliveries::Instance().Clear();
-    ASSERT_EQ(nqRegisterCallback(nqLogonStatus, testing::Notifier<nqLogonStatus>()), NQ_SUCCESS);
-    ASSERT_EQ(nqRegisterCallback(nqForcedLogout, testing::Notifier<nqForcedLogout>()), NQ_SUCCESS);
-    ASSERT_EQ(nqRegisterLinkStateCallback(nqHostLinkStateChange,
-                                          testing::Recorder<nqHostLinkStateChange>()),
-              NQ_SUCCESS);
     ASSERT_EQ(nqRegisterLinkStateCallback(nqPriceStateChange, testing::Recorder<nqPriceStateChange>()),
               NQ_SUCCESS);
-    ASSERT_EQ(nqSetHostAddress("127.0.0.1", hostServer.portText().c_str()), NQ_SUCCESS);
-    ASSERT_EQ(nqSetPriceAddress("127.0.0.1", priceServer.portText().c_str()), NQ_SUCCESS);
     ASSERT_EQ(nqSetSSL('Y'), NQ_SUCCESS);
     ASSERT_EQ(nqSetPDDSSL('Y'), NQ_SUCCESS);
     ASSERT_EQ(nqSetSSLCertificateName(caFile.c_str()), NQ_SUCCESS);
     ASSERT_EQ(nqSetPDDSSLCertificateName(caFile.c_str()), NQ_SUCCESS);
     session = Session();
-    session->SSLLibrary = std::make_shared<platform::CorvalinxLibrary>(RAZADUR_LIBRARY_FOLDER);
     library = session->SSLLibrary;
     ASSERT_EQ(nqReady(), NQ_SUCCESS);
   }

@@ -26,6 +26,15 @@
 
 namespace razadur::testing {
 
+// A new session against the two simulated servers, not yet ready: nqInitialise, the procedures
+// of the logon status, the forced log-out and the host link state, both addresses and the SSL
+// library beside the tests. Use it under ASSERT_NO_FATAL_FAILURE.
+void StartSimulatedSession(const hostsim::SimServer& host, const hostsim::SimServer& price, std::int32_t loadLocal = 1);
+// The logon record of a user: no full download, no client report.
+TLogonRec LogonRecord(const char* user, const char* password);
+// nqReady, then nqLogOn once the host's key has come; false when a step failed.
+bool ReadyAndLogOn(const char* user, const char* password, std::chrono::seconds limit);
+
 class SimulatedSessionTest : public FrameTest {
  protected:
   static constexpr std::chrono::seconds kLimit{30};
@@ -55,22 +64,8 @@ class SimulatedSessionTest : public FrameTest {
   // A new session that logs on and waits for its download; with `fromDataFiles`, after
   // nqLogOff, it starts from the data files the last one saved, as a restarted program does.
   void StartSession(bool fromDataFiles = false) {
-    ASSERT_EQ(nqInitialise('T', NQ_INTERFACE_VERSION, "TEST", "1.0", "", fromDataFiles ? 0 : 1), NQ_SUCCESS);
-    Deliveries::Instance().Clear();
-    ASSERT_EQ(nqRegisterCallback(nqLogonStatus, Notifier<nqLogonStatus>()), NQ_SUCCESS);
-    ASSERT_EQ(nqRegisterCallback(nqForcedLogout, Notifier<nqForcedLogout>()), NQ_SUCCESS);
-    ASSERT_EQ(nqRegisterLinkStateCallback(nqHostLinkStateChange, Recorder<nqHostLinkStateChange>()), NQ_SUCCESS);
-    ASSERT_EQ(nqSetHostAddress("127.0.0.1", hostServer.portText().c_str()), NQ_SUCCESS);
-    ASSERT_EQ(nqSetPriceAddress("127.0.0.1", priceServer.portText().c_str()), NQ_SUCCESS);
-    Session()->SSLLibrary = std::make_unique<platform::CorvalinxLibrary>(RAZADUR_LIBRARY_FOLDER);
-    ASSERT_EQ(nqReady(), NQ_SUCCESS);
-    ASSERT_TRUE(WaitFor([] { return Session()->GetEncryption() != "NONE"; }, kLimit));
-    TLogonRec record{};
-    std::strcpy(record.UserName, kUser);
-    std::strcpy(record.Password, kPassword);
-    record.FullDownload = 'N';
-    record.ClientReport = 'N';
-    ASSERT_EQ(nqLogOn(&record), NQ_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(StartSimulatedSession(hostServer, priceServer, fromDataFiles ? 0 : 1));
+    ASSERT_TRUE(ReadyAndLogOn(kUser, kPassword, kLimit));
     ASSERT_TRUE(WaitFor([] { return Session()->FirstDownloadDone.load(); }, kLimit));
     ASSERT_TRUE(WaitFor([] { return LinkConnected(*Session(), TPriceSource::psPriceFeed); }, kLimit));
   }
