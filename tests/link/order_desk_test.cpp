@@ -193,14 +193,13 @@ TEST_F(OrderDeskTest, AmendCancelAndStatusQueryAreAnswered) {
 }
 
 TEST_F(OrderDeskTest, RefusalCarriesItsTextAndThePreviousStatus) {
-  desk.ScriptNextOrder({DeskStep::Sent(), DeskStep::Refuse("Price out of range")});
+  desk.ScriptNextOrder({DeskStep::Refuse("Price out of range")});
   ASSERT_TRUE(client->Send(NewOrder("1004", 1)));
-  const auto got = client->Read(2);
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(FieldValue(got[0], "Sts"), "2");
-  EXPECT_EQ(FieldValue(got[1], "Sts"), "4");
-  EXPECT_EQ(FieldValue(got[1], "OSt"), "2");
-  EXPECT_EQ(FieldValue(got[1], "Txt"), "Price out of range");
+  const std::string refused = Read1();
+  EXPECT_EQ(FieldValue(refused, "Sts"), "4");
+  // The host held the order as sent until it refused it.
+  EXPECT_EQ(FieldValue(refused, "OSt"), "2");
+  EXPECT_EQ(FieldValue(refused, "Txt"), "Price out of range");
 }
 
 TEST_F(OrderDeskTest, UnknownOrdersAndSwitchedOffAnswersAreRecordedOnly) {
@@ -217,7 +216,7 @@ TEST_F(OrderDeskTest, UnknownOrdersAndSwitchedOffAnswersAreRecordedOnly) {
   const std::string odd = Read1();
   EXPECT_EQ(FieldValue(odd, "Sts"), "11");
   EXPECT_EQ(FieldValue(odd, "Seq"), "77");
-  EXPECT_EQ(desk.Order("1005")->status, 0);
+  EXPECT_EQ(desk.Order("1005")->status, hostsim::kStatusSent);
 }
 
 }  // namespace

@@ -129,6 +129,7 @@ void OrderDesk::OnRequest(const ReceivedFrame& frame) {
     if (id.empty() || orders_.count(id) != 0) return;  // a repeated order ID is not taken twice
     DeskOrder order;
     order.id = id;
+    order.status = kStatusSent;  // received by the host
     order.targetLots = Number(request.Value("TLt"));
     order.price = request.Value("Pr");
     order.price2 = request.Value("Pr2");

@@ -89,6 +89,7 @@ using DeskScript = std::vector<DeskStep>;
 // An order as the desk holds it.
 struct DeskOrder {
   std::string id;
+  // Sent (received by the host) until the first answer.
   int status = 0;
   int targetLots = 0;
   int filled = 0;
