@@ -1,0 +1,123 @@
+// The order reports on arbitrary bytes: the first byte picks the form (bit 0: a host 3601
+// parsed from the rest, else the fixed-width form read as it is), the environment (bit 1:
+// 'G', with its ORPI rule), a download (bit 2) and the UUID rights (bit 3), against a model
+// with one contract ("EXA", "WHEAT", "MAR27"), one account ("ACC") and one order type. No read
+// past the message; every order kept has a status within the enumeration, an ID of at most
+// ten characters and a reference of at most 25, and the watch lists hold only entries of the
+// queue.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "base/callback_queue.h"
+#include "link/order_message.h"
+#include "link/tag_value_fields.h"
+#include "model/commodity_queue.h"
+#include "model/contract_queue.h"
+#include "model/contract_template.h"
+#include "model/exchange_queue.h"
+#include "model/fill_queue.h"
+#include "model/model_context.h"
+#include "model/model_positions.h"
+#include "model/order_queue.h"
+#include "model/order_type_queue.h"
+#include "model/trader_account_queue.h"
+#include "model/user_message_queue.h"
+#include "session/session.h"
+
+namespace {
+
+using namespace razadur;
+
+struct OrderWorld {
+  TClassAPI session;
+
+  OrderWorld() {
+    SetCurrentModel(&session);
+    session.ExchangeQ = std::make_unique<TExchangeQ>();
+    session.CommodityQ = std::make_unique<TCommodityQ>();
+    session.OrderTypeQ = std::make_unique<TOrderTypeQ>();
+    session.TraderAccountQ = std::make_unique<TTraderAccountQ>();
+    session.ContractQ = std::make_unique<TContractQ>();
+    session.FillQ = std::make_unique<TFillQ>(session.PositionModel.get());
+    session.UserMessageQ = std::make_unique<TUserMessageQ>();
+    session.OrderQ = std::make_unique<TOrderQ>(session.OrderModel.get());
+    auto commodity = std::make_unique<TCommodity>();
+    commodity->SetExchangeName("EXA");
+    commodity->Name = "WHEAT";
+    TCommodity* wheat = commodity.get();
+    session.CommodityQ->AddItem(std::move(commodity));
+    wheat->Exchange->AddOwner(wheat);
+    auto futures = std::make_unique<TContractTemplate>();
+    futures->commodity = wheat;
+    futures->ContractType = "F";
+    TContractTemplate* futuresTemplate = futures.get();
+    session.ContractTemplates->AddItem(std::move(futures));
+    auto item = std::make_unique<TContractItem>();
+    item->ContractTemplate = futuresTemplate;
+    item->ContractDateName = "MAR27";
+    item->DeltaList().SetLegs({{"F", "", "", "", ""}});
+    TContractItem* contract = item.get();
+    session.ContractQ->Add(std::move(item));
+    wheat->AddOwner(contract);
+    auto limit = std::make_unique<TOrderTypeItem>();
+    limit->SetExchangeName("EXA");
+    limit->Name = "LIMIT";
+    limit->OrderTypeID = 2;
+    session.OrderTypeQ->AddItem(std::move(limit));
+    session.Downloading = true;
+    session.TraderAccountQ->FindOrAdd("ACC");
+    session.Downloading = false;
+    session.NotifyAllMessages = true;
+  }
+};
+
+void Check(TOrderQ& orders) {
+  std::size_t entries = 0;
+  for (std::int32_t i = 0; i < orders.Count(); ++i) {
+    const TOrderList* history = orders.HistoryAt(i);
+    if (history->ID().size() > kOrderIDLength) std::abort();
+    for (std::int32_t j = 0; j < history->Count(); ++j) {
+      const TOrderItem* entry = history->At(j);
+      if (static_cast<std::int32_t>(entry->OrderStatus) > kMaxOrderStatus) std::abort();
+      if (entry->Reference().size() > kReferenceLength) std::abort();
+      if (entry->History() != history) std::abort();
+      if (!std::isfinite(entry->Price) || !std::isfinite(entry->Price2) || !std::isfinite(entry->AveragePrice)) {
+        std::abort();
+      }
+      ++entries;
+    }
+  }
+  TOrderWatchLists& watches = orders.WatchLists();
+  if (watches.Cancel.Count() + watches.Sent.Count() + watches.Queued.Count() > 3 * entries) std::abort();
+  // Every watched entry is alive: a tick reads each one.
+  watches.Tick();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  static OrderWorld world;
+  TClassAPI& session = world.session;
+  session.Environment = (data[0] & 2) != 0 ? 'G' : 'C';
+  session.Downloading = (data[0] & 4) != 0;
+  session.VLOK = (data[0] & 8) != 0;
+  // An exact copy, so that a read past the message's end is caught.
+  const std::vector<std::uint8_t> message(data + 1, data + size);
+  if ((data[0] & 1) != 0) {
+    TFieldsList fields;
+    fields.SetFieldsFromBuffer(reinterpret_cast<const char*>(message.data()), message.size());
+    TMOrder(session).ReceiveFields(fields);
+  } else {
+    TMOrder(session).Receive(message.data(), static_cast<int>(message.size()));
+  }
+  Check(*session.OrderQ);
+  ClearCallbacks();
+  if (session.OrderQ->Count() > 500) session.OrderQ->Clear();
+  if (session.UserMessageQ->Count() > 1000) session.UserMessageQ->Clear();
+  return 0;
+}
