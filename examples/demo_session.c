@@ -1,7 +1,8 @@
 /* The demo session against the simulated host and price feed: initialise, register the
    callbacks, set the addresses, ready, log on, wait for the reference download, list what it
    delivered (exchanges, commodities, contracts, accounts), subscribe to the prices of a few
-   contracts and print them as they arrive, log off. The data files it saves let the next run
+   contracts and print them as they arrive, place a limit order and print its states and
+   fills as they arrive until it is filled, log off. The data files it saves let the next run
    start from them.
 
      demo_session [--tls CA_FILE] HOST_PORT PRICE_PORT USER [DATA_FOLDER]
@@ -19,6 +20,9 @@
 static volatile int loggedOnStatus = -1;
 static volatile int downloadComplete = 0;
 static volatile int pricesPrinted = 0;
+static volatile int orderFilled = 0;
+
+static int Step(const char* name, int32_t result);
 
 static void Pause(int milliseconds) {
   struct timespec wait = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
@@ -73,6 +77,99 @@ static void NQ_CALL OnPriceUpdate(const void* record) {
          contract->ContractDate, price.Prices[0].Price, (int)price.Prices[0].Volume, price.Prices[1].Price,
          (int)price.Prices[1].Volume, price.Prices[5].Price, (int)price.Prices[5].Volume);
   pricesPrinted += 1;
+}
+
+static const char* OrderStatusName(int status) {
+  static const char* const names[] = {"illegal", "queued", "sent", "working",
+                                      "rejected", "cancelled", "balance cancelled", "part filled",
+                                      "unable", "balance unable", "filled", "cancel pending",
+                                      "amend pending", "filled (exchange report)", "part filled (exchange report)",
+                                      "held", "held cancelled", "part rejected", "parked",
+                                      "parked cancelled", "transferred", "cancelled at close"};
+  return status >= 0 && status < (int)(sizeof names / sizeof names[0]) ? names[status] : "unknown";
+}
+
+/* Each state of an order as it arrives: the ID, the ID it had before, the status. */
+static void NQ_CALL OnOrder(const void* record) {
+  const nqOrderCallbackRecord* order = (const nqOrderCallbackRecord*)record;
+  if (strcmp(order->OrderID, order->OldOrderID) != 0) {
+    printf("order: %s (was %s) %s\n", order->OrderID, order->OldOrderID, OrderStatusName(order->Status));
+  } else {
+    printf("order: %s %s\n", order->OrderID, OrderStatusName(order->Status));
+  }
+  if (order->Status == 10) orderFilled = 1;
+}
+
+/* Each fill as it arrives, read through the fill exports. */
+static void NQ_CALL OnFill(const void* record) {
+  const nqFillCallbackRecord* fill = (const nqFillCallbackRecord*)record;
+  TFillRec detail;
+  if (nqGetFillByID(fill->FillID, &detail) != NQ_SUCCESS) return;
+  printf("fill: order %s fill %s %c %d at %s\n", detail.OrderID, detail.FillID, detail.BuySell, (int)detail.Lots,
+         detail.Price);
+}
+
+/* A limit buy of 2 lots on the contract at its offer (or 100 without one), for the first
+   tradable account and the contract's exchange's limit order type; waits until it is filled.
+   The names are copied whole: the records' fields have the same widths. */
+#define SAME_WIDTH(a, b) _Static_assert(sizeof(a) == sizeof(b), #a " and " #b " differ in width")
+SAME_WIDTH(((TNewOrderRec*)0)->TraderAccount, ((TTraderRec*)0)->TraderAccount);
+SAME_WIDTH(((TNewOrderRec*)0)->OrderType, ((TOrderTypeRec*)0)->Name);
+SAME_WIDTH(((TNewOrderRec*)0)->Exchange, ((TContractRec*)0)->Exchange);
+SAME_WIDTH(((TNewOrderRec*)0)->ContractName, ((TContractRec*)0)->ContractName);
+SAME_WIDTH(((TNewOrderRec*)0)->ContractDate, ((TContractRec*)0)->ContractDate);
+SAME_WIDTH(((TNewOrderRec*)0)->Price, ((TPriceDetailRec*)0)->Price);
+
+static int PlaceOrder(const TContractRec* contract) {
+  TNewOrderRec order;
+  TPriceRec price;
+  char orderID[11] = "";
+  int32_t count = 0;
+  int32_t i;
+  int waited;
+  memset(&order, 0, sizeof order);
+  if (nqCountTraders(&count) == NQ_SUCCESS) {
+    for (i = 0; i < count && order.TraderAccount[0] == '\0'; ++i) {
+      TTraderRec trader;
+      if (nqGetTrader(i, &trader) == NQ_SUCCESS && trader.Tradable == 'Y') {
+        memcpy(order.TraderAccount, trader.TraderAccount, sizeof order.TraderAccount);
+      }
+    }
+  }
+  count = 0;
+  if (nqCountOrderTypes(&count) == NQ_SUCCESS) {
+    for (i = 0; i < count && order.OrderType[0] == '\0'; ++i) {
+      TOrderTypeRec type;
+      if (nqGetOrderType(i, &type) == NQ_SUCCESS && type.OrderTypeID == 2 && type.AutoCreated != 'Y' &&
+          strcmp(type.Exchange, contract->Exchange) == 0) {
+        memcpy(order.OrderType, type.Name, sizeof order.OrderType);
+      }
+    }
+  }
+  if (order.TraderAccount[0] == '\0' || order.OrderType[0] == '\0') {
+    printf("no tradable account or limit order type: no order placed\n");
+    return 0;
+  }
+  memcpy(order.Exchange, contract->Exchange, sizeof order.Exchange);
+  memcpy(order.ContractName, contract->ContractName, sizeof order.ContractName);
+  memcpy(order.ContractDate, contract->ContractDate, sizeof order.ContractDate);
+  order.BuySell = 'B';
+  if (nqGetPriceForContract(contract->Exchange, contract->ContractName, contract->ContractDate, &price) ==
+          NQ_SUCCESS &&
+      price.Prices[1].Price[0] != '\0') {
+    memcpy(order.Price, price.Prices[1].Price, sizeof order.Price);
+  } else {
+    strcpy(order.Price, "100");
+  }
+  order.Lots = 2;
+  strcpy(order.Reference, "demo");
+  printf("placing: %s buy %d %s %s %s at %s for %s\n", order.OrderType, (int)order.Lots, order.Exchange,
+         order.ContractName, order.ContractDate, order.Price, order.TraderAccount);
+  if (!Step("nqAddOrder", nqAddOrder(&order, orderID))) return 0;
+  printf("order ID: %s\n", orderID);
+  for (waited = 0; waited < 150 && !orderFilled; ++waited) Pause(100);
+  printf("order filled: %s\n", orderFilled ? "yes" : "no");
+  return orderFilled;
 }
 
 /* The first three single-leg contracts get price subscriptions. */
@@ -160,6 +257,8 @@ int main(int argc, char** argv) {
                   nqRegisterCallback(nqDataDLComplete, OnDownloadComplete));
   ok = ok && Step("nqRegisterPriceCallback",
                   nqRegisterPriceCallback(nqPriceUpdate, (nqCallbackProcedure)OnPriceUpdate));
+  ok = ok && Step("nqRegisterOrderCallback", nqRegisterOrderCallback(nqOrder, (nqCallbackProcedure)OnOrder));
+  ok = ok && Step("nqRegisterFillCallback", nqRegisterFillCallback(nqFill, (nqCallbackProcedure)OnFill));
   ok = ok && Step("nqSetHostAddress", nqSetHostAddress("127.0.0.1", argv[1]));
   ok = ok && Step("nqSetPriceAddress", nqSetPriceAddress("127.0.0.1", argv[2]));
   if (caFile != NULL) {
@@ -196,10 +295,11 @@ int main(int argc, char** argv) {
     /* Prices stream once the price link is up and the requests have gone. */
     for (waited = 0; subscribed > 0 && waited < 100 && pricesPrinted < 6; ++waited) Pause(100);
     printf("prices received: %d\n", (int)pricesPrinted);
+    ok = subscribed > 0 && pricesPrinted > 0;
+    ok = ok && PlaceOrder(&chosen[0]);
     for (k = 0; k < subscribed; ++k) {
       Step("nqUnsubscribePrice", nqUnsubscribePrice(chosen[k].Exchange, chosen[k].ContractName, chosen[k].ContractDate));
     }
-    ok = subscribed > 0 && pricesPrinted > 0;
   }
   Step("nqLogOff", nqLogOff());
   return ok && loggedOnStatus == 1 && downloadComplete ? 0 : 1;

@@ -84,6 +84,14 @@ void LogonHost::SetGrant(std::vector<std::string> ids, int status) {
   });
 }
 
+void LogonHost::SetFreshGrants(long first, int perGrant) {
+  Locked([&] {
+    nextFreshID_ = first;
+    perGrant_ = perGrant;
+    grantStatus_ = 0;
+  });
+}
+
 bool LogonHost::SendForcedLogout(const std::string& text) {
   return host_.SendFrame(TagValueWriter("3627").Add("Txt", text).Text());
 }
@@ -180,6 +188,7 @@ void LogonHost::OnOrderIDs(SimServer& server) {
     std::lock_guard lock(lock_);
     TagValueWriter writer("3622");
     for (const std::string& id : grantIDs_) writer.Add("OID", id);
+    for (int i = 0; i < perGrant_; ++i) writer.Add("OID", std::to_string(nextFreshID_++));
     writer.Add("Sts", std::to_string(grantStatus_));
     reply = writer.Text();
   }

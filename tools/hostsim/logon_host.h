@@ -38,6 +38,9 @@ class LogonHost {
   void ClearRefusal();
   // The order IDs one 3341 is granted, and the "Sts" of the grant.
   void SetGrant(std::vector<std::string> ids, int status);
+  // As a real host: every 3341 is granted the next `perGrant` numbers counting from `first`,
+  // so no ID is handed out twice (status 0).
+  void SetFreshGrants(long first, int perGrant);
 
   // The payloads sent after an accepted logon that asks for a full download ("Flg" bit 2),
   // ending with 3620; a logon that asks for none gets 3620 alone. Empty (the default): nothing
@@ -87,6 +90,9 @@ class LogonHost {
   std::string refusalText_;
   std::vector<std::string> grantIDs_;
   int grantStatus_ = 0;
+  // Fresh grants when perGrant_ is above 0.
+  long nextFreshID_ = 0;
+  int perGrant_ = 0;
   std::vector<std::string> download_;
   int fullDownloads_ = 0;
   int partialDownloads_ = 0;

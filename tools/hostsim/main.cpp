@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
   hostsim::PositionDesk positions(host);
   const hostsim::DeskPosition position{hostsim::ExchangeName(0), hostsim::CommodityName(0), hostsim::FutureName(0),
                                        hostsim::AccountName(0), 5, 0, "100"};
-  logon.SetGrant({"1001", "1002", "1003", "1004", "1005", "1006", "1007", "1008"}, 0);
+  // A run that starts from the data files of an earlier one never meets that run's IDs.
+  logon.SetFreshGrants(1001, 8);
   std::printf("host 127.0.0.1 %u\nprice 127.0.0.1 %u\n", host.port(), price.port());
   if (!tlsFolder.empty()) std::printf("ca %s\n", certificates.caFile.c_str());
   std::fflush(stdout);
