@@ -1318,7 +1318,8 @@ NQ_STATIC_ASSERT(sizeof(TAmendOrderRec) == 782, "TAmendOrderRec is 782 bytes");
    yet: the amendment waits (NQ_ORDER_HELD_IN_QUEUE) and goes out when the host confirms the
    order, or fails with nqAmendFailureCallback after five heartbeats. A later amendment or
    cancel of the same order replaces a waiting one.
-   Results: NQ_NOT_INITIALISED, NQ_NOT_LOGGED_ON, NQ_NO_DATA (no orders), NQ_INVALID_ORDER_ID,
+   Results: NQ_NOT_INITIALISED, NQ_NOT_LOGGED_ON, NQ_TRANSACTION_SERVER_DOWN (the amendment
+   would go to the host at once and the host link is down), NQ_NO_DATA (no orders), NQ_INVALID_ORDER_ID,
    NQ_CONTRACT_ACCESS_DENIED, NQ_TRADER_NOT_FOUND, NQ_VIEW_ONLY_ACCOUNT (a view-only account
    changes something), NQ_PRICE_REQUIRED, NQ_INVALID_PRICE, NQ_INVALID_LOTS,
    NQ_AMEND_NOT_ENABLED (the exchange wants cancel and re-enter for a new price or lots; or a

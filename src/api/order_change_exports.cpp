@@ -41,11 +41,27 @@ int WithOrderChange(bool needsHostLink, Body&& body) {
   return result;
 }
 
+// An amendment that would go to the host at once cannot while the link is down: the order
+// would wait as amend-pending for an answer that never comes. Parked and held ones need no link.
+bool AmendNeedsAbsentLink(const TClassAPI& session, std::string_view orderID) {
+  const TOrderItem* entry = session.OrderQ ? session.OrderQ->GetCurrentOrder(orderID) : nullptr;
+  if (entry == nullptr || HostLinkConnected(session)) return false;
+  switch (entry->OrderStatus) {
+    case TOrderStatus::osQueued:
+    case TOrderStatus::osAmendPending:
+    case TOrderStatus::osHeldOrder:
+      return false;
+    default:
+      return true;
+  }
+}
+
 int Amend(const char* orderID, const TAmendOrderRec* amend, const std::string* userName) {
   return GuardedExport("nqAmendOrder", [&] {
     const TAmendOrderRec& record = OutArgument(amend);
     const std::string id = CallerText(orderID, kOrderIDWidth);
     return WithOrderChange(false, [&](TClassAPI& session, TOrderSends& sends) {
+      if (AmendNeedsAbsentLink(session, id)) return NQ_TRANSACTION_SERVER_DOWN;
       return AmendOrderInternal(session, id, record, userName != nullptr ? *userName : session.UserName, sends);
     });
   });
@@ -115,6 +131,7 @@ NQ_EXPORT int32_t NQ_CALL nqReParent(const char* orderID, const char* newParentI
     const std::string id = CallerText(orderID, kOrderIDWidth);
     const std::string parent = CallerText(newParentID, kOrderIDWidth);
     return WithOrderChange(false, [&](TClassAPI& session, TOrderSends& sends) {
+      if (AmendNeedsAbsentLink(session, id)) return NQ_TRANSACTION_SERVER_DOWN;
       return ReParentInternal(session, id, parent, sends);
     });
   });
@@ -124,6 +141,7 @@ NQ_EXPORT int32_t NQ_CALL nqDoneForDay(const char* orderID) {
   return GuardedExport("nqDoneForDay", [&] {
     const std::string id = CallerText(orderID, kOrderIDWidth);
     return WithOrderChange(false, [&](TClassAPI& session, TOrderSends& sends) {
+      if (AmendNeedsAbsentLink(session, id)) return NQ_TRANSACTION_SERVER_DOWN;
       return DoneForDayInternal(session, id, sends);
     });
   });

@@ -11,6 +11,8 @@
 
 #include "hostsim/price_messages.h"
 #include "model/exchange_queue.h"
+#include "model/order_list.h"
+#include "model/order_queue.h"
 #include "model/order_type_queue.h"
 #include "support/simulated_session.h"
 
@@ -135,6 +137,24 @@ TEST_F(OrderChangeSessionTest, SecondCancelOfAWorkingOrderSendsNothing) {
   ASSERT_EQ(nqQueryOrderStatus(id.c_str()), NQ_SUCCESS);
   ASSERT_TRUE(WaitFor([this] { return !desk.RequestsOf("3304").empty(); }, kLimit));
   EXPECT_EQ(desk.RequestsOf("3303").size(), 1u);
+}
+
+TEST_F(OrderChangeSessionTest, WithoutTheHostLinkNothingIsChangedThatCouldNotBeSent) {
+  const std::string id = Enter("101");
+  ASSERT_TRUE(WaitForStatus(id, hostsim::kStatusWorking));
+  const auto historyCount = [&] {
+    std::lock_guard lock(Session()->ModelLock);
+    return Session()->OrderQ->FindOrderList(id, false)->Count();
+  };
+  const std::int32_t before = historyCount();
+  hostServer.StopListening();
+  hostServer.CloseClean();
+  ASSERT_TRUE(WaitFor([] { return !LinkConnected(*Session(), TPriceSource::psHost); }, kLimit));
+  const TAmendOrderRec amend = AmendTo("102", 4);
+  EXPECT_EQ(nqAmendOrder(id.c_str(), &amend), NQ_TRANSACTION_SERVER_DOWN);
+  EXPECT_EQ(nqCancelOrder(id.c_str()), NQ_TRANSACTION_SERVER_DOWN);
+  EXPECT_EQ(historyCount(), before);
+  EXPECT_EQ(Detail(id).Status, hostsim::kStatusWorking);
 }
 
 class SyntheticOrderSessionTest : public OrderChangeSessionTest {
