@@ -1,7 +1,7 @@
 // Fills and positions end to end against the simulated host: start-of-day positions in the
-// download, fills of an order and a repeated fill, an end-of-day report, all read back through
-// the fill and position exports with hand-computed figures, and the same figures after a
-// restart from the data files.
+// download, the fills of an entered order and a repeated fill, an end-of-day report, read back
+// through the fill and position exports with hand-computed figures, and the same figures after
+// a restart from the data files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,7 +27,6 @@ const std::string kFuture = hostsim::FutureName(0);
 const std::string kAccount0 = hostsim::AccountName(0);
 const std::string kAccount1 = hostsim::AccountName(1);
 const std::string kAccount2 = hostsim::AccountName(2);
-constexpr const char* kOrderID = "5001";
 
 // The figures the exports give for one account in the future.
 struct Figures {
@@ -66,7 +65,7 @@ class PositionSessionTest : public SimulatedSessionTest {
                                         const std::string& price) {
     return {kExchange, kCommodity, kFuture, account, longLots, shortLots, price};
   }
-  static hostsim::DeskFill Fill(const std::string& id, int lots, const std::string& price) {
+  hostsim::DeskFill Fill(const std::string& id, int lots, const std::string& price) const {
     hostsim::DeskFill fill;
     fill.fillID = id;
     fill.exchange = kExchange;
@@ -75,32 +74,36 @@ class PositionSessionTest : public SimulatedSessionTest {
     fill.buySell = 2;
     fill.lots = lots;
     fill.price = price;
-    fill.orderID = kOrderID;
+    fill.orderID = orderID_;
     fill.account = kAccount0;
     fill.user = kUser;
     return fill;
   }
 
-  // A working sell order of 4 lots for the first account, as the host's order messages leave it.
-  void PutWorkingOrder() {
-    TClassAPI& session = *Session();
-    std::lock_guard lock(session.ModelLock);
-    TContractItem* contract = session.ContractQ->GetContractItem(kExchange, kCommodity, kFuture);
-    ASSERT_NE(contract, nullptr);
-    auto entry = std::make_unique<TOrderItem>(session.OrderModel.get());
-    entry->ID = kOrderID;
-    entry->OrderStatus = TOrderStatus::osWorking;
-    entry->Contract = contract;
-    entry->BuySell = TPurchase::Sell;
-    entry->TargetLots = 4;
-    entry->Price = 102;
-    entry->OrderHistorySeq = 1;
-    session.OrderQ->Add(std::move(entry));
+  // A sell order of 4 lots at 102 for the first account, entered through the export; the host
+  // answers it working, fills 3 lots at 102 and then the last lot at 103.
+  std::string EnterFilledOrder() {
+    desk.ScriptNextOrder({hostsim::DeskStep::Working(), hostsim::DeskStep::PartFill(3, {}, "102"),
+                          hostsim::DeskStep::Fill({}, "103")});
+    TNewOrderRec order{};
+    std::strcpy(order.TraderAccount, kAccount0.c_str());
+    std::strcpy(order.OrderType, "LIMIT");
+    std::strcpy(order.Exchange, kExchange.c_str());
+    std::strcpy(order.ContractName, kCommodity.c_str());
+    std::strcpy(order.ContractDate, kFuture.c_str());
+    order.BuySell = 'S';
+    std::strcpy(order.Price, "102");
+    order.Lots = 4;
+    char orderID[11] = {};
+    EXPECT_EQ(nqAddOrder(&order, orderID), NQ_SUCCESS);
+    EXPECT_TRUE(desk.WaitIdle(kLimit));
+    orderID_ = orderID;
+    return orderID_;
   }
   std::int32_t OrderFills() {
     TClassAPI& session = *Session();
     std::lock_guard lock(session.ModelLock);
-    const TOrderItem* order = session.OrderQ->GetCurrentOrder(kOrderID);
+    const TOrderItem* order = session.OrderQ->GetCurrentOrder(orderID_);
     return order != nullptr ? order->NoOfFills : -1;
   }
 
@@ -166,6 +169,7 @@ class PositionSessionTest : public SimulatedSessionTest {
   hostsim::PriceFeed feed{priceServer};
   hostsim::PositionDesk positionDesk{hostServer};
   std::vector<std::string> announced;
+  std::string orderID_;
 };
 
 TEST_F(PositionSessionTest, FillsRepeatsAndPositionReportsReachTheExportsAndSurviveARestart) {
@@ -179,38 +183,43 @@ TEST_F(PositionSessionTest, FillsRepeatsAndPositionReportsReachTheExportsAndSurv
   EXPECT_EQ(fill.Lots, 5);
   ASSERT_TRUE(WaitForLastTrade());
 
-  PutWorkingOrder();
-  // The order fills 3 lots at 102, the fill comes again, then 1 lot at 103.
-  ASSERT_TRUE(positionDesk.SendFill(Fill("F1", 3, "102")));
-  ASSERT_TRUE(positionDesk.SendFill(Fill("F1", 3, "102")));
-  ASSERT_TRUE(positionDesk.SendFill(Fill("F2", 1, "103")));
-  // The third account's end-of-day position: 2 long at 99.
+  const std::string id = EnterFilledOrder();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(WaitForAnnounced(2));
+  const std::string first = id + "-1";
+  const std::string second = id + "-2";
+  // The host sends the first fill again; then the third account's end-of-day position: 2 long
+  // at 99.
+  ASSERT_TRUE(positionDesk.SendFill(Fill(first, 3, "102")));
   ASSERT_TRUE(positionDesk.SendEndOfDay(Position(kAccount2, 2, 0, "99")));
   ASSERT_TRUE(WaitForAnnounced(4));
   const std::string eodID = EndOfDayFillID(kAccount2, kExchange, kCommodity, kFuture);
-  EXPECT_EQ(Announced(), (std::vector<std::string>{"F1", "F1", "F2", eodID}));
+  EXPECT_EQ(Announced(), (std::vector<std::string>{first, second, first, eodID}));
   EXPECT_EQ(FillCount(), 5);
   EXPECT_EQ(OrderFills(), 2);
-  ASSERT_EQ(nqGetFillByID("F1", &fill), NQ_SUCCESS);
-  EXPECT_STREQ(fill.OrderID, kOrderID);
+  ASSERT_EQ(nqGetFillByID(first.c_str(), &fill), NQ_SUCCESS);
+  EXPECT_EQ(std::string(fill.OrderID), id);
   EXPECT_EQ(fill.BuySell, 'S');
   EXPECT_EQ(fill.Lots, 3);
   EXPECT_STREQ(fill.Price, "102");
+  TOrderDetailRec order{};
+  ASSERT_EQ(nqGetOrderByID(id.c_str(), &order, 0), NQ_SUCCESS);
+  EXPECT_EQ(order.Status, 8);  // filled
 
   // By hand, one point being worth 25 and the account's currency rate 1.25:
   // start of day 5 bought at 100; 3 sold at 102 realise 5 x 2 = 10 points, 1 sold at 103
   // another (5 - 3) x 1 = 2; the lot left open (bought at 100) is valued at the last trade 104:
   // (12 + (5 - 4) x (104 - 103)) x 25 = 325, the open lot (104 - 100) x 25 = 100, in the
   // account's currency 325 / 1.25 = 260.
-  const Figures first{"325", "100", "260", "100", 5, 4, 1, 0, 5, 4, 'B', 5, "100"};
+  const Figures firstAccount{"325", "100", "260", "100", 5, 4, 1, 0, 5, 4, 'B', 5, "100"};
   // 2 short at 101: (0 - 2) x (104 - 101) x 25 = -150 both ways; -150 / 1.25 = -120.
-  const Figures second{"-150", "-150", "-120", "101", 0, 2, 0, 2, 0, 2, 'S', 2, "101"};
+  const Figures secondAccount{"-150", "-150", "-120", "101", 0, 2, 0, 2, 0, 2, 'S', 2, "101"};
   // 2 long at 99 from the end-of-day report: 2 x (104 - 99) x 25 = 250, 200 in the currency;
   // no start-of-day position.
-  const Figures third{"250", "250", "200", "99", 2, 0, 2, 0, 2, 0, 'B', 0, "0"};
-  EXPECT_EQ(FiguresOf(kAccount0), first);
-  EXPECT_EQ(FiguresOf(kAccount1), second);
-  EXPECT_EQ(FiguresOf(kAccount2), third);
+  const Figures thirdAccount{"250", "250", "200", "99", 2, 0, 2, 0, 2, 0, 'B', 0, "0"};
+  EXPECT_EQ(FiguresOf(kAccount0), firstAccount);
+  EXPECT_EQ(FiguresOf(kAccount1), secondAccount);
+  EXPECT_EQ(FiguresOf(kAccount2), thirdAccount);
 
   // A restart: the data files give the fills and the positions back, and the future its
   // prices; the host sends nothing but the end of the download.
@@ -222,9 +231,9 @@ TEST_F(PositionSessionTest, FillsRepeatsAndPositionReportsReachTheExportsAndSurv
   EXPECT_EQ(FillCount(), 5);
   EXPECT_EQ(OrderFills(), 2);
   ASSERT_TRUE(WaitForLastTrade());
-  EXPECT_EQ(FiguresOf(kAccount0), first);
-  EXPECT_EQ(FiguresOf(kAccount1), second);
-  EXPECT_EQ(FiguresOf(kAccount2), third);
+  EXPECT_EQ(FiguresOf(kAccount0), firstAccount);
+  EXPECT_EQ(FiguresOf(kAccount1), secondAccount);
+  EXPECT_EQ(FiguresOf(kAccount2), thirdAccount);
 }
 
 }  // namespace
