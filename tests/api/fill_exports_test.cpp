@@ -106,13 +106,13 @@ TEST_F(FillExportsTest, TheFillRecordCarriesEveryFieldAndBadIndexesAndIDsGiveEig
 
   TFillRec fill = Filled<TFillRec>();
   ASSERT_EQ(nqGetFill(0, &fill), NQ_SUCCESS);
-  EXPECT_EQ(fill.Index, 0);
+  EXPECT_EQ(+fill.Index, 0);
   EXPECT_STREQ(fill.FillID, "101");
   EXPECT_STREQ(fill.Exchange, "CME");
   EXPECT_STREQ(fill.ContractName, "ZN");
   EXPECT_STREQ(fill.ContractDate, "Mar27");
   EXPECT_EQ(fill.BuySell, 'S');
-  EXPECT_EQ(fill.Lots, 3);
+  EXPECT_EQ(+fill.Lots, 3);
   EXPECT_STREQ(fill.Price, "99.5");
   EXPECT_STREQ(fill.OrderID, "O101");
   EXPECT_STREQ(fill.DateFilled, "20270105");
@@ -125,20 +125,20 @@ TEST_F(FillExportsTest, TheFillRecordCarriesEveryFieldAndBadIndexesAndIDsGiveEig
   EXPECT_STREQ(fill.ExchangeFillID, "X101");
   EXPECT_STREQ(fill.ExchangeRawPrice, "99.5");
   EXPECT_STREQ(fill.ExecutionID, "E101");
-  EXPECT_EQ(fill.ItemStatus, 1);
-  EXPECT_EQ(fill.FillSubType, 4);
+  EXPECT_EQ(+fill.ItemStatus, 1);
+  EXPECT_EQ(+fill.FillSubType, 4);
   EXPECT_STREQ(fill.CounterParty, "BANK");
 
   for (int index : {1, -1}) {
     fill = Filled<TFillRec>();
     EXPECT_EQ(nqGetFill(index, &fill), NQ_INVALID_INDEX);
-    EXPECT_EQ(fill.Index, -1);
+    EXPECT_EQ(+fill.Index, -1);
     fill.Index = 0;
     EXPECT_TRUE(AllZero(fill));
   }
   fill = Filled<TFillRec>();
   EXPECT_EQ(nqGetFillByID("102", &fill), NQ_INVALID_INDEX);
-  EXPECT_EQ(fill.Index, -1);
+  EXPECT_EQ(+fill.Index, -1);
 
   // A netted fill (type 3) is found by its plain ID through the key with the byte 255, and a
   // start-of-day position by the ID its record shows.
@@ -164,8 +164,8 @@ TEST_F(FillExportsTest, PositionsAndProfitsAsHandComputed) {
   // Without a trade the last fill's price stands in for it: (5 + 2 x (101 - 101)) x 10 = 50.
   TPositionRec position = ContractPosition();
   EXPECT_STREQ(position.Profit, "50");
-  EXPECT_EQ(position.Buys, 5);
-  EXPECT_EQ(position.Sells, 3);
+  EXPECT_EQ(+position.Buys, 5);
+  EXPECT_EQ(+position.Sells, 3);
   char average[21];
   std::memset(average, 'x', sizeof average);
   ASSERT_EQ(nqGetAveragePrice("CME", "ZN", "Mar27", "ACC1", average), NQ_SUCCESS);
@@ -173,8 +173,8 @@ TEST_F(FillExportsTest, PositionsAndProfitsAsHandComputed) {
   // Converted at the currency's rate of 2.
   ASSERT_EQ(nqGetTotalPosition("ACC1", &position), NQ_SUCCESS);
   EXPECT_STREQ(position.Profit, "25");
-  EXPECT_EQ(position.Buys, 5);
-  EXPECT_EQ(position.Sells, 3);
+  EXPECT_EQ(+position.Buys, 5);
+  EXPECT_EQ(+position.Sells, 3);
 
   // A last trade of 102: (5 + 2 x (102 - 101)) x 10 = 70; the open lots gain (102 - 100) x 2 x 10.
   ASSERT_TRUE(contract_->SetPriceValue(kLastTradeSlot, 102, false, 1));
@@ -182,16 +182,16 @@ TEST_F(FillExportsTest, PositionsAndProfitsAsHandComputed) {
   EXPECT_STREQ(ContractPosition().Profit, "70");
   ASSERT_EQ(nqGetOpenPosition("CME", "ZN", "Mar27", "ACC1", &position), NQ_SUCCESS);
   EXPECT_STREQ(position.Profit, "40");
-  EXPECT_EQ(position.Buys, 2);
-  EXPECT_EQ(position.Sells, 0);
+  EXPECT_EQ(+position.Buys, 2);
+  EXPECT_EQ(+position.Sells, 0);
   ASSERT_EQ(nqGetTotalPosition("ACC1", &position), NQ_SUCCESS);
   EXPECT_STREQ(position.Profit, "35");
 
   // A short position shows in Sells only.
   HostFill("3", "2", "4", "103", "ACC2");
   ASSERT_EQ(nqGetOpenPosition("CME", "ZN", "Mar27", "ACC2", &position), NQ_SUCCESS);
-  EXPECT_EQ(position.Buys, 0);
-  EXPECT_EQ(position.Sells, 4);
+  EXPECT_EQ(+position.Buys, 0);
+  EXPECT_EQ(+position.Sells, 4);
   EXPECT_STREQ(position.Profit, "40");
 }
 
@@ -226,20 +226,20 @@ TEST_F(FillExportsTest, ConsolidatedPositionsAsReportedAndAsCarried) {
   EXPECT_STREQ(fill.Exchange, "CME");
   EXPECT_STREQ(fill.ContractName, "ZN");
   EXPECT_EQ(fill.BuySell, 'B');
-  EXPECT_EQ(fill.Lots, 3);
+  EXPECT_EQ(+fill.Lots, 3);
   EXPECT_STREQ(fill.Price, "101.5");
-  EXPECT_EQ(fill.Index, Filled<TFillRec>().Index);  // the rest stays as passed
+  EXPECT_EQ(+fill.Index, Filled<TFillRec>().Index);  // the rest stays as passed
 
   contract_->Positions().SetStartOfDay("ACC1", 3, 5, 99.25);
   ASSERT_EQ(nqgetConsolidatedPosition("CME", "ZN", "Mar27", "ACC1", 1, &fill), NQ_SUCCESS);
   EXPECT_EQ(fill.BuySell, 'S');
-  EXPECT_EQ(fill.Lots, 2);
+  EXPECT_EQ(+fill.Lots, 2);
   EXPECT_STREQ(fill.Price, "99.25");
 
   // No position record: a zero start-of-day position.
   ASSERT_EQ(nqgetConsolidatedPosition("CME", "ZN", "Mar27", "ACC2", 0, &fill), NQ_SUCCESS);
   EXPECT_EQ(fill.BuySell, 'B');
-  EXPECT_EQ(fill.Lots, 0);
+  EXPECT_EQ(+fill.Lots, 0);
   EXPECT_STREQ(fill.Price, "0");
 
   // Another type, an unknown account or contract: nothing is written.
@@ -274,7 +274,7 @@ TEST_F(FillExportsTest, PositionExportsAnswerTheirChecksWithZeroedOutputs) {
   // An account without fills in the contract reads as nothing.
   position = ContractPosition("ACC2");
   EXPECT_STREQ(position.Profit, "0");
-  EXPECT_EQ(position.Buys, 0);
+  EXPECT_EQ(+position.Buys, 0);
   EXPECT_EQ(nqGetContractPosition("CME", "ZN", "Mar27", "ACC1", nullptr), NQ_UNEXPECTED_ERROR);
 
   S().LoggedOn = false;
@@ -297,7 +297,7 @@ TEST_F(FillExportsTest, FillsAreReadWhileTheyArrive) {
     if (count > 0) {
       TFillRec fill;
       ASSERT_EQ(nqGetFill(count - 1, &fill), NQ_SUCCESS);
-      EXPECT_EQ(fill.Lots, 1);
+      EXPECT_EQ(+fill.Lots, 1);
     }
     ++reads;
   }

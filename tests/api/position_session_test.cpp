@@ -180,7 +180,7 @@ TEST_F(PositionSessionTest, FillsRepeatsAndPositionReportsReachTheExportsAndSurv
   const std::string sodID = StartOfDayFillID(kAccount0, kExchange, kCommodity, kFuture);
   ASSERT_EQ(nqGetFillByID(sodID.c_str(), &fill), NQ_SUCCESS);
   EXPECT_EQ(fill.BuySell, 'B');
-  EXPECT_EQ(fill.Lots, 5);
+  EXPECT_EQ(+fill.Lots, 5);
   ASSERT_TRUE(WaitForLastTrade());
 
   const std::string id = EnterFilledOrder();
@@ -200,7 +200,7 @@ TEST_F(PositionSessionTest, FillsRepeatsAndPositionReportsReachTheExportsAndSurv
   ASSERT_EQ(nqGetFillByID(first.c_str(), &fill), NQ_SUCCESS);
   EXPECT_EQ(std::string(fill.OrderID), id);
   EXPECT_EQ(fill.BuySell, 'S');
-  EXPECT_EQ(fill.Lots, 3);
+  EXPECT_EQ(+fill.Lots, 3);
   EXPECT_STREQ(fill.Price, "102");
   TOrderDetailRec order{};
   ASSERT_EQ(nqGetOrderByID(id.c_str(), &order, 0), NQ_SUCCESS);
