@@ -61,6 +61,14 @@ TPurchase PurchaseOf(std::int32_t value) {
   return value >= 0 && value <= kMaxPurchase ? static_cast<TPurchase>(value) : TPurchase::Illegal;
 }
 
+// A report that names no order would join the first history without an ID (a queued order
+// not yet numbered).
+bool NamesAnOrder(const std::string& orderID) {
+  if (!orderID.empty()) return true;
+  TraceLine("Order message without an order ID, dropped");
+  return false;
+}
+
 void TraceBadStatus(const std::string& text, const std::string& orderID) {
   TraceLine("Order message with status " + text + " for order " + orderID + " is outside the order statuses, dropped");
 }
@@ -454,6 +462,7 @@ void TMOrder::ReceiveFields(const TFieldsList& fields) {
   const std::string orderTypeName = fields.GetFieldValue("OTy", 0);
   const std::string statusText = fields.GetFieldValue("Sts", 0);
   const std::string orderID = fields.GetFieldValue("OID", 0);
+  if (!NamesAnOrder(orderID)) return;
   const std::optional<S> read = StatusOf(HostStrToInt(statusText, 0));
   if (!read) {
     TraceBadStatus(statusText, orderID);
@@ -603,6 +612,7 @@ void TMOrder::Receive(const std::uint8_t* buffer, int length) {
 
   const std::int32_t code = FixedMessageCode(reader);
   const std::string orderID = reader.trimmed(4, 10);
+  if (!NamesAnOrder(orderID)) return;
   const std::string statusText = reader.trimmed(198, 2);
   const std::optional<S> read = StatusOf(HostStrToInt(statusText, 0));
   if (!read) {

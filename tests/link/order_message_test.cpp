@@ -275,6 +275,23 @@ TEST_F(OrderReportTest, StatusesOutsideTheEnumerationAreDropped) {
   EXPECT_EQ(S().UserMessageQ->Count(), 0);
 }
 
+TEST_F(OrderReportTest, ReportsWithoutAnOrderIDAreDroppedAndJoinNoUnnumberedOrder) {
+  // An order entered and not yet numbered: its history has no ID.
+  auto unnumbered = std::make_unique<TOrderItem>(S().OrderModel.get());
+  unnumbered->OrderStatus = TOrderStatus::osQueued;
+  unnumbered->Contract = contract;
+  S().OrderQ->Add(std::move(unnumbered));
+  ASSERT_EQ(S().OrderQ->Count(), 1);
+  ClearCallbacks();
+  Host(Report("", "3"));
+  Price(Fixed("0072", "", "3"));
+  EXPECT_EQ(S().OrderQ->Count(), 1);
+  EXPECT_EQ(S().OrderQ->HistoryAt(0)->Count(), 1);
+  EXPECT_EQ(S().OrderQ->HistoryAt(0)->CurrentOrder()->OrderStatus, TOrderStatus::osQueued);
+  EXPECT_TRUE(TakeOrders().empty());
+  EXPECT_NE(TraceText().find("Order message without an order ID, dropped"), std::string::npos);
+}
+
 TEST_F(OrderReportTest, QuoteIDAndTimeOutAreReadFromTheFreeReferenceWithinItsEnd) {
   struct Case {
     std::string bigRef;
