@@ -1460,6 +1460,60 @@ NQ_EXPORT int32_t NQ_CALL nqgetConsolidatedPosition(const char* exchange, const 
 /* Margin, risk and option premium                                                           */
 /* ---------------------------------------------------------------------------------------- */
 
+/* Figures are written as general float text into a caller's char[21] (fewer digits when a
+   figure is long, never a cut one). Names are read up to their NUL and at most 11 characters
+   (exchange, commodity), 51 (contract date) or 21 (trader account, price), blanks around them
+   ignored. A figure that cannot be worked out (an exchange rate of 0 where it divides, a loss
+   limit of 0, a loss limit that the profit cancels, an option bought in a currency without an
+   exchange rate) fails the call with NQ_UNEXPECTED_ERROR; no infinity or NaN is ever written.
+   Contracts are margined as futures unless the logon grants the option-margin right (bit 9 of
+   the first mask of nqEnabledFunctionality) and the contract is an option. */
+
+/* The margin a trade of *lots (positive buys, negative sells) at price adds to the trader
+   account's margin with its positions and working orders; orderID names an order being
+   amended (empty for a new trade). A blank traderAccount gives the sum over every account of
+   its loss limit less its margin. margin receives the figure (char[21]); it is left as it was
+   on any result but NQ_SUCCESS. NQ_NOT_INITIALISED; NQ_TRADER_NOT_FOUND for an account name
+   not known; NQ_UNKNOWN_CONTRACT for an unknown contract in futures mode; NQ_INVALID_INDEX for
+   an unknown contract with the option-margin right. */
+NQ_EXPORT int32_t NQ_CALL nqMarginForTrade(const char* exchange, const char* commodity, const char* contractDate,
+                                           const char* traderAccount, int32_t* lots, const char* orderID,
+                                           const char* price, char* margin);
+
+/* Risk as percentages of the trader account's loss limit, for one contract (exchange,
+   contractName = commodity, contractDate) or, where stated, for the whole account (commodity
+   and contract date blank). result (char[21]) is "0" unless the call succeeds.
+   NQ_NOT_INITIALISED, NQ_NOT_LOGGED_ON, NQ_TRADER_NOT_FOUND, NQ_UNKNOWN_CONTRACT for a named
+   contract not known.
+   - nqPLBurnRate: one contract only: (premium x rate + profit) / (loss limit x rate) x 100,
+     the premium being that of the account's options in the contract (option-margin right).
+   - nqOpenPositionExposure: margin / (loss limit + profit) x 100, the profit converted by the
+     exchange rate.
+   - nqBuyingPowerUsed: (profit - margin) / loss limit x 100 (for one contract the loss limit
+     is taken in the contract's currency); the account's margin over all its contracts.
+   - nqBuyingPowerRemaining: 100 + the buying power used. */
+NQ_EXPORT int32_t NQ_CALL nqPLBurnRate(const char* exchange, const char* contractName, const char* contractDate,
+                                       const char* traderAccount, char* result);
+NQ_EXPORT int32_t NQ_CALL nqOpenPositionExposure(const char* exchange, const char* contractName,
+                                                 const char* contractDate, const char* traderAccount, char* result);
+NQ_EXPORT int32_t NQ_CALL nqBuyingPowerUsed(const char* exchange, const char* contractName, const char* contractDate,
+                                            const char* traderAccount, char* result);
+NQ_EXPORT int32_t NQ_CALL nqBuyingPowerRemaining(const char* exchange, const char* contractName,
+                                                 const char* contractDate, const char* traderAccount, char* result);
+
+/* The next number of the session's sequence counter, which also stamps every order snapshot,
+   so a caller's numbers never meet a snapshot's. *sequence is 0 unless the call succeeds.
+   NQ_NOT_INITIALISED, NQ_NOT_LOGGED_ON. Safe from any thread. */
+NQ_EXPORT int32_t NQ_CALL nqNextOrderSequence(int32_t* sequence);
+
+/* The premium of lots of an option at price (in the contract's price notation): the point
+   value x lots x price / the exchange rate of the commodity's currency; "0" for a sell
+   (buySell other than 'B'). premium (char[21]) is "0" unless the call succeeds.
+   NQ_NOT_INITIALISED, NQ_NOT_LOGGED_ON, NQ_UNKNOWN_CONTRACT; NQ_UNEXPECTED_ERROR for a buy in
+   a currency without an exchange rate. */
+NQ_EXPORT int32_t NQ_CALL nqGetOptionPremium(const char* exchange, const char* contractName, const char* contractDate,
+                                             char buySell, const char* price, int32_t lots, char* premium);
+
 /* ---------------------------------------------------------------------------------------- */
 /* User messages and reports                                                                 */
 /* ---------------------------------------------------------------------------------------- */

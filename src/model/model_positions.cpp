@@ -1,6 +1,7 @@
 #include "model/model_positions.h"
 
 #include "model/contract_item.h"
+#include "model/margin_rating_queue.h"
 #include "model/model_context.h"
 #include "model/order_queue.h"
 
@@ -12,6 +13,8 @@ TContractQ* ModelPositions::Contracts() { return model_.ContractQ.get(); }
 TTraderAccountQ* ModelPositions::Accounts() { return model_.TraderAccountQ.get(); }
 TExchangeRateQ* ModelPositions::ExchangeRates() { return model_.ExchangeRateQ.get(); }
 TFillQ* ModelPositions::Fills() { return model_.FillQ.get(); }
+TMarginRatingQ* ModelPositions::MarginRatings() { return model_.MarginRatingQ.get(); }
+TOrderQ* ModelPositions::Orders() { return model_.OrderQ.get(); }
 
 std::optional<std::int32_t> ModelPositions::OrderTicksPerPoint(std::string_view orderID) {
   if (!model_.OrderQ) return std::nullopt;

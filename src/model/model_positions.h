@@ -1,14 +1,14 @@
-// The fill and position model's view of the session's model: its queues, the download flag
-// and the option-margin right.
+// The fill, position and margin model's view of the session's model: its queues, the download
+// flag and the option-margin right.
 #pragma once
 
-#include "model/position_context.h"
+#include "model/margin_context.h"
 
 namespace razadur {
 
 class TModelContext;
 
-class ModelPositions : public PositionContext {
+class ModelPositions : public MarginContext {
  public:
   explicit ModelPositions(TModelContext& model) : model_(model) {}
 
@@ -18,6 +18,8 @@ class ModelPositions : public PositionContext {
   TTraderAccountQ* Accounts() override;
   TExchangeRateQ* ExchangeRates() override;
   TFillQ* Fills() override;
+  TMarginRatingQ* MarginRatings() override;
+  TOrderQ* Orders() override;
   std::optional<std::int32_t> OrderTicksPerPoint(std::string_view orderID) override;
 
  private:

@@ -27,20 +27,24 @@ const PropertyTable& TTraderAccountItem::Properties() const {
   return table;
 }
 
-std::size_t TTraderAccountItem::FindContractRatingIndex(std::string_view exchange, std::string_view commodity,
-                                                        std::string_view contract) const {
-  for (std::size_t i = 0; i < ContractRatings.size(); ++i) {
-    const auto& rating = ContractRatings[i];
-    if (rating.Exchange == exchange && rating.Commodity == commodity && rating.Contract == contract) return i;
-  }
-  return ContractRatings.size();
-}
-
 const TContractRating* TTraderAccountItem::FindContractRating(std::string_view exchange,
                                                               std::string_view commodity,
                                                               std::string_view contract) const {
-  const std::size_t index = FindContractRatingIndex(exchange, commodity, contract);
-  return index < ContractRatings.size() ? &ContractRatings[index] : nullptr;
+  const auto found = contractRatings_.find(std::tuple{exchange, commodity, contract});
+  return found != contractRatings_.end() ? &found->second : nullptr;
+}
+
+void TTraderAccountItem::AddContractRating(TContractRating rating) {
+  RatingNames names{rating.Exchange, rating.Commodity, rating.Contract};
+  contractRatings_.insert_or_assign(std::move(names), std::move(rating));
+}
+
+bool TTraderAccountItem::RemoveContractRating(std::string_view exchange, std::string_view commodity,
+                                              std::string_view contract) {
+  const auto found = contractRatings_.find(std::tuple{exchange, commodity, contract});
+  if (found == contractRatings_.end()) return false;
+  contractRatings_.erase(found);
+  return true;
 }
 
 void TTraderAccountItem::AddContractUnique(TContractItem* contract) {

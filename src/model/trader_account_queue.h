@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "model/index_list.h"
@@ -51,15 +52,19 @@ class TTraderAccountItem : public TStreamable {
   // cached margin ratings; the margin order lists; the cached total positions.
   std::map<std::string, TContractItem*> ContractPositions;
   std::vector<TContractItem*> FillContracts;
-  std::vector<TContractRating> ContractRatings;
   TMarginOrderLists MarginOrders;
   std::array<CachedTotal, 2> TotalPositions;
 
+  // The cached margin per lot of a contract, by its exact exchange, commodity and contract
+  // date names.
   const TContractRating* FindContractRating(std::string_view exchange, std::string_view commodity,
                                             std::string_view contract) const;
-  // The entry's index, or the entry count when none.
-  std::size_t FindContractRatingIndex(std::string_view exchange, std::string_view commodity,
-                                      std::string_view contract) const;
+  // Replaces an entry of the same names.
+  void AddContractRating(TContractRating rating);
+  // False when there was no such entry.
+  bool RemoveContractRating(std::string_view exchange, std::string_view commodity, std::string_view contract);
+  void ClearContractRatings() { contractRatings_.clear(); }
+  std::size_t ContractRatingCount() const { return contractRatings_.size(); }
   // Adds the contract to the fill contracts unless one with the same names is there.
   void AddContractUnique(TContractItem* contract);
   // Drops every reference to a contract that is about to be freed.
@@ -68,6 +73,10 @@ class TTraderAccountItem : public TStreamable {
   std::unique_ptr<TStreamable> Create() const override { return std::make_unique<TTraderAccountItem>(); }
   std::string_view ClassName() const override { return "TTraderAccountItem"; }
   const PropertyTable& Properties() const override;
+
+ private:
+  using RatingNames = std::tuple<std::string, std::string, std::string>;
+  std::map<RatingNames, TContractRating, std::less<>> contractRatings_;
 };
 
 class TTraderAccountQ : public TTypedIndexList<TTraderAccountItem> {

@@ -210,7 +210,7 @@ std::string TClassAPI::NewHeldOrderID() {
   return "S" + std::to_string(HeldOrderCounter);
 }
 
-int TClassAPI::NextRequestID() { return RequestCounter++; }
+int TClassAPI::NextRequestID() { return RequestCounter.fetch_add(1); }
 
 int TClassAPI::NextUserMessageID() { return LocalUserMessageID--; }
 

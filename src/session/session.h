@@ -91,7 +91,8 @@ class TClassAPI : public TLinkSession {
   std::atomic<int> OrderIDRequestState{-1};
   int HeldOrderCounter = 0;
   int LocalOrderCounter = 0;
-  int RequestCounter = 0;
+  // Drawn by the callers' threads (nqNextOrderSequence) and the receive threads (snapshots).
+  std::atomic<int> RequestCounter{0};
   int LocalUserMessageID = 0;
 
   // Ticks once a second on its own thread once nqReady enables it; OnTimer is HeartbeatTimer.

@@ -1,6 +1,7 @@
 #include "session/session_order_context.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "model/contract_queue.h"
 #include "model/fill_positions.h"
@@ -21,7 +22,11 @@ bool TSessionOrderContext::Downloading() const { return session_.Downloading; }
 std::int32_t TSessionOrderContext::NextRequestID() { return session_.NextRequestID(); }
 
 void TSessionOrderContext::KeepRequestIDAbove(std::int32_t value) {
-  if (session_.RequestCounter <= value) session_.RequestCounter = value + 1;
+  // A stored sequence at the top of the range leaves the counter where it is.
+  if (value == std::numeric_limits<std::int32_t>::max()) return;
+  int current = session_.RequestCounter.load();
+  while (current <= value && !session_.RequestCounter.compare_exchange_weak(current, value + 1)) {
+  }
 }
 
 std::string TSessionOrderContext::NewHeldOrderID() { return session_.NewHeldOrderID(); }

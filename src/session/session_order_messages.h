@@ -12,9 +12,11 @@ class SessionOrderMessages final : public OrderMessageContext {
 
   bool OptionMarginGranted() const override { return session_.OptionMarginGranted(); }
   double TotalProfitLoss(const TTraderAccountItem& account) override;
-  // The margin calculation is not part of the library yet: both figures go out as 0.
-  double MarginFigure(const TOrderItem&, std::string_view, std::int32_t) override { return 0; }
-  double OptionPremium(const TContractItem&, TPurchase, double) override { return 0; }
+  // The order's margin (kind 4, the amended order's own lots and fills taken out) and the
+  // premium of one lot. A part that cannot be valued (an exchange rate of 0) counts 0; the
+  // figures are always finite.
+  double MarginFigure(const TOrderItem& item, std::string_view orderID, std::int32_t signedLots) override;
+  double OptionPremium(const TContractItem& contract, TPurchase buySell, double price) override;
   TOrderThrottle& Throttle() override { return session_.OrderThrottle; }
   ThrottleSettings CurrentThrottleSettings() const override;
   platform::Event* ThrottleWake() override { return &session_.EndingEvent; }

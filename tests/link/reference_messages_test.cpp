@@ -10,6 +10,8 @@
 #include "link/reference_data/reference_messages.h"
 #include "link/tag_value_fields.h"
 #include "model/contract_template.h"
+#include "model/margin_calculation.h"
+#include "model/model_positions.h"
 #include "model/model_fixture.h"
 #include "razadur.h"
 
@@ -319,6 +321,37 @@ TEST_F(ReferenceMessagesTest, MarginRatingsKeepOnlyFullyLinkedRatingsAndUpdateIn
   // A contract that is freed takes its ratings with it.
   S().ContractQ->RemoveCommodity(S().CommodityQ->Find("LME", "CU"));
   EXPECT_EQ(S().MarginRatingQ->FindRating("R1", "", "LME", "CU", "MAR27", " "), nullptr);
+}
+
+TEST_F(ReferenceMessagesTest, MarginRatingUpdateWorksTheAccountsMarginPerLotOutAgain) {
+  HostCommodity();
+  HostContract("MAR27", "F", "20270301");
+  auto trader = std::make_unique<TTraderAccountItem>();
+  trader->TraderAccount = "ACC1";
+  trader->MarginRating = "R1";
+  TTraderAccountItem* account = trader.get();
+  S().TraderAccountQ->AddItem(std::move(trader));
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"Rat", "R1"}, {"TA", "ACC1"}, {"Ex", "LME"}, {"C", "CU"}, {"CD", "MAR27"}};
+  auto message = [&](const std::string& code, const std::string& margin) {
+    auto pairs = names;
+    pairs.insert(pairs.begin(), {"Msg", code});
+    pairs.push_back({"Mar", margin});
+    pairs.push_back({"Adj", "100"});
+    Host<TMMarginRating>(pairs);
+  };
+  message("3673", "10");
+  TContractItem* contract = S().ContractQ->FindByName("LME", "CU", "MAR27");
+  ASSERT_NE(contract, nullptr);
+  EXPECT_EQ(MarginPerLot(*S().PositionModel, *account, *contract), 10);
+  // An insert of a known rating changes it but leaves the cached figure.
+  message("3673", "15");
+  EXPECT_EQ(MarginPerLot(*S().PositionModel, *account, *contract), 10);
+  message("3674", "20");
+  const TContractRating* cached = account->FindContractRating("LME", "CU", "MAR27");
+  ASSERT_NE(cached, nullptr);
+  EXPECT_EQ(cached->Rating, 20);
+  EXPECT_EQ(account->ContractRatingCount(), 1u);
 }
 
 }  // namespace

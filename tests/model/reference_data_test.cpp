@@ -297,10 +297,16 @@ TEST_F(ReferenceDataTest, RatesAndContractRatings) {
   EXPECT_EQ(S().ExchangeRateQ->GetRate("GBP"), 0);
 
   TTraderAccountItem account;
-  account.ContractRatings.push_back({"LME", "CU", "JAN27", 10});
-  EXPECT_EQ(account.FindContractRatingIndex("LME", "CU", "JAN27"), 0u);
-  EXPECT_EQ(account.FindContractRatingIndex("LME", "CU", "FEB27"), 1u);
+  account.AddContractRating({"LME", "CU", "JAN27", 10});
+  account.AddContractRating({"LME", "CU", "JAN27", 12});
+  ASSERT_NE(account.FindContractRating("LME", "CU", "JAN27"), nullptr);
+  EXPECT_EQ(account.FindContractRating("LME", "CU", "JAN27")->Rating, 12);
+  EXPECT_EQ(account.ContractRatingCount(), 1u);
+  EXPECT_EQ(account.FindContractRating("LME", "CU", "FEB27"), nullptr);
   EXPECT_EQ(account.FindContractRating("LME", "CU ", "JAN27"), nullptr);
+  EXPECT_FALSE(account.RemoveContractRating("LME", "CU", "FEB27"));
+  EXPECT_TRUE(account.RemoveContractRating("LME", "CU", "JAN27"));
+  EXPECT_EQ(account.ContractRatingCount(), 0u);
 }
 
 }  // namespace

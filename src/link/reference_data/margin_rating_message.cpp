@@ -8,7 +8,9 @@
 #include "model/commodity_queue.h"
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"
+#include "model/margin_calculation.h"
 #include "model/margin_rating_queue.h"
+#include "model/model_positions.h"
 #include "model/trader_account_queue.h"
 
 namespace razadur {
@@ -119,11 +121,11 @@ void TMMarginRating::ReceiveFields(const TFieldsList& fields) {
     return;
   }
   if (code == 3674) {
-    // The account's cached margin per lot of that contract is worked out again when next asked.
+    // The account's margin per lot of that contract is worked out again from the new rating.
     if (TTraderAccountItem* account = session->TraderAccountQ->ItemByKey(names.account)) {
-      const std::size_t index = account->FindContractRatingIndex(names.exchange, names.commodity, names.contract);
-      if (index < account->ContractRatings.size()) {
-        account->ContractRatings.erase(account->ContractRatings.begin() + static_cast<std::ptrdiff_t>(index));
+      account->RemoveContractRating(names.exchange, names.commodity, names.contract);
+      if (session->PositionModel) {
+        MarginPerLot(*session->PositionModel, *account, names.exchange, names.contract, names.commodity);
       }
     }
   }
