@@ -2,7 +2,7 @@
    callbacks, set the addresses, ready, log on, wait for the reference download, list what it
    delivered (exchanges, commodities, contracts, accounts), subscribe to the prices of a few
    contracts and print them as they arrive, place a limit order and print its states and
-   fills as they arrive until it is filled, log off. The data files it saves let the next run
+   fills as they arrive until it is filled, place another and amend and cancel it, log off. The data files it saves let the next run
    start from them.
 
      demo_session [--tls CA_FILE] HOST_PORT PRICE_PORT USER [DATA_FOLDER]
@@ -109,9 +109,9 @@ static void NQ_CALL OnFill(const void* record) {
          detail.Price);
 }
 
-/* A limit buy of 2 lots on the contract at its offer (or 100 without one), for the first
-   tradable account and the contract's exchange's limit order type; waits until it is filled.
-   The names are copied whole: the records' fields have the same widths. */
+/* Orders are limit buys of 2 lots on the contract at its offer (or 100 without one), for the
+   first tradable account and the contract's exchange's limit order type. The names are copied
+   whole: the records' fields have the same widths. */
 #define SAME_WIDTH(a, b) _Static_assert(sizeof(a) == sizeof(b), #a " and " #b " differ in width")
 SAME_WIDTH(((TNewOrderRec*)0)->TraderAccount, ((TTraderRec*)0)->TraderAccount);
 SAME_WIDTH(((TNewOrderRec*)0)->OrderType, ((TOrderTypeRec*)0)->Name);
@@ -120,56 +120,118 @@ SAME_WIDTH(((TNewOrderRec*)0)->ContractName, ((TContractRec*)0)->ContractName);
 SAME_WIDTH(((TNewOrderRec*)0)->ContractDate, ((TContractRec*)0)->ContractDate);
 SAME_WIDTH(((TNewOrderRec*)0)->Price, ((TPriceDetailRec*)0)->Price);
 
-static int PlaceOrder(const TContractRec* contract) {
-  TNewOrderRec order;
+static int FillOrderRecord(const TContractRec* contract, TNewOrderRec* order) {
   TPriceRec price;
-  char orderID[11] = "";
   int32_t count = 0;
   int32_t i;
-  int waited;
-  memset(&order, 0, sizeof order);
+  memset(order, 0, sizeof *order);
   if (nqCountTraders(&count) == NQ_SUCCESS) {
-    for (i = 0; i < count && order.TraderAccount[0] == '\0'; ++i) {
+    for (i = 0; i < count && order->TraderAccount[0] == '\0'; ++i) {
       TTraderRec trader;
       if (nqGetTrader(i, &trader) == NQ_SUCCESS && trader.Tradable == 'Y') {
-        memcpy(order.TraderAccount, trader.TraderAccount, sizeof order.TraderAccount);
+        memcpy(order->TraderAccount, trader.TraderAccount, sizeof order->TraderAccount);
       }
     }
   }
   count = 0;
   if (nqCountOrderTypes(&count) == NQ_SUCCESS) {
-    for (i = 0; i < count && order.OrderType[0] == '\0'; ++i) {
+    for (i = 0; i < count && order->OrderType[0] == '\0'; ++i) {
       TOrderTypeRec type;
       if (nqGetOrderType(i, &type) == NQ_SUCCESS && type.OrderTypeID == 2 && type.AutoCreated != 'Y' &&
           strcmp(type.Exchange, contract->Exchange) == 0) {
-        memcpy(order.OrderType, type.Name, sizeof order.OrderType);
+        memcpy(order->OrderType, type.Name, sizeof order->OrderType);
       }
     }
   }
-  if (order.TraderAccount[0] == '\0' || order.OrderType[0] == '\0') {
+  if (order->TraderAccount[0] == '\0' || order->OrderType[0] == '\0') {
     printf("no tradable account or limit order type: no order placed\n");
     return 0;
   }
-  memcpy(order.Exchange, contract->Exchange, sizeof order.Exchange);
-  memcpy(order.ContractName, contract->ContractName, sizeof order.ContractName);
-  memcpy(order.ContractDate, contract->ContractDate, sizeof order.ContractDate);
-  order.BuySell = 'B';
+  memcpy(order->Exchange, contract->Exchange, sizeof order->Exchange);
+  memcpy(order->ContractName, contract->ContractName, sizeof order->ContractName);
+  memcpy(order->ContractDate, contract->ContractDate, sizeof order->ContractDate);
+  order->BuySell = 'B';
   if (nqGetPriceForContract(contract->Exchange, contract->ContractName, contract->ContractDate, &price) ==
           NQ_SUCCESS &&
       price.Prices[1].Price[0] != '\0') {
-    memcpy(order.Price, price.Prices[1].Price, sizeof order.Price);
+    memcpy(order->Price, price.Prices[1].Price, sizeof order->Price);
   } else {
-    strcpy(order.Price, "100");
+    strcpy(order->Price, "100");
   }
-  order.Lots = 2;
-  strcpy(order.Reference, "demo");
-  printf("placing: %s buy %d %s %s %s at %s for %s\n", order.OrderType, (int)order.Lots, order.Exchange,
-         order.ContractName, order.ContractDate, order.Price, order.TraderAccount);
+  order->Lots = 2;
+  strcpy(order->Reference, "demo");
+  printf("placing: %s buy %d %s %s %s at %s for %s\n", order->OrderType, (int)order->Lots, order->Exchange,
+         order->ContractName, order->ContractDate, order->Price, order->TraderAccount);
+  return 1;
+}
+
+/* Places an order and waits until it is filled. */
+static int PlaceOrder(const TContractRec* contract) {
+  TNewOrderRec order;
+  char orderID[11] = "";
+  int waited;
+  if (!FillOrderRecord(contract, &order)) return 0;
   if (!Step("nqAddOrder", nqAddOrder(&order, orderID))) return 0;
   printf("order ID: %s\n", orderID);
   for (waited = 0; waited < 150 && !orderFilled; ++waited) Pause(100);
   printf("order filled: %s\n", orderFilled ? "yes" : "no");
   return orderFilled;
+}
+
+/* The order's status as the order detail gives it (3 working, 5 cancelled, 7 part filled,
+   8 filled, 10 amend pending), once it is one of `wanted`; -1 when it is not within 5 s. */
+static int WaitForDetailStatus(const char* orderID, const int* wanted, int count, TOrderDetailRec* detail) {
+  int waited;
+  int k;
+  for (waited = 0; waited < 50; ++waited) {
+    if (nqGetOrderByID(orderID, detail, 0) == NQ_SUCCESS) {
+      for (k = 0; k < count; ++k) {
+        if (detail->Status == wanted[k]) return wanted[k];
+      }
+    }
+    Pause(100);
+  }
+  return -1;
+}
+
+/* A second order, amended to 3 lots at once when it works and then cancelled; the host fills
+   orders a second or two after they work, so either change may find it part filled. */
+static int AmendAndCancel(const TContractRec* contract) {
+  static const int open[] = {3, 7};
+  static const int over[] = {5, 8};
+  TNewOrderRec order;
+  TAmendOrderRec amend;
+  TOrderDetailRec detail;
+  char orderID[11] = "";
+  int32_t result;
+  if (!FillOrderRecord(contract, &order)) return 0;
+  if (!Step("nqAddOrder", nqAddOrder(&order, orderID))) return 0;
+  printf("order ID: %s\n", orderID);
+  if (WaitForDetailStatus(orderID, open, 2, &detail) < 0) {
+    printf("order %s does not work\n", orderID);
+    return 0;
+  }
+  memset(&amend, 0, sizeof amend);
+  memcpy(amend.Price, detail.Price, sizeof amend.Price);
+  amend.Lots = 3;
+  memcpy(amend.TraderAccount, order.TraderAccount, sizeof amend.TraderAccount);
+  strcpy(amend.Reference, "demo amended");
+  printf("amending: %s to %d lots at %s\n", orderID, (int)amend.Lots, amend.Price);
+  if (!Step("nqAmendOrder", nqAmendOrder(orderID, &amend))) return 0;
+  if (WaitForDetailStatus(orderID, open, 2, &detail) < 0) {
+    printf("order %s: no answer to the amendment\n", orderID);
+    return 0;
+  }
+  printf("amended: %s %d lots at %s \"%s\"\n", detail.OrderID, (int)detail.Lots, detail.Price, detail.Reference);
+  printf("cancelling: %s\n", orderID);
+  result = nqCancelOrder(orderID);
+  Step("nqCancelOrder", result);
+  if (result != NQ_SUCCESS && result != NQ_ORDER_HELD_IN_QUEUE) return 0;
+  switch (WaitForDetailStatus(orderID, over, 2, &detail)) {
+    case 5: printf("order %s cancelled\n", orderID); return 1;
+    case 8: printf("order %s filled before the cancel reached the host\n", orderID); return 1;
+    default: printf("order %s: no answer to the cancel\n", orderID); return 0;
+  }
 }
 
 /* The first three single-leg contracts get price subscriptions. */
@@ -297,6 +359,7 @@ int main(int argc, char** argv) {
     printf("prices received: %d\n", (int)pricesPrinted);
     ok = subscribed > 0 && pricesPrinted > 0;
     ok = ok && PlaceOrder(&chosen[0]);
+    ok = ok && AmendAndCancel(&chosen[0]);
     for (k = 0; k < subscribed; ++k) {
       Step("nqUnsubscribePrice", nqUnsubscribePrice(chosen[k].Exchange, chosen[k].ContractName, chosen[k].ContractDate));
     }
