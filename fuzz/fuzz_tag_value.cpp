@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         entry.Tag == kGroupStartTag || entry.Tag == kGroupEndTag) {
       continue;
     }
-    if (count == 1) rebuilt.Fields.AddField(entry.Tag, entry.Object->Values[0], false, -1, -1);
+    if (count == 1) rebuilt.Fields.AddField(entry.Tag, received.ValueAt(i, 0), false, -1, -1);
   }
 
   TFrameBuffer frame;

@@ -1,54 +1,86 @@
 #include "link/host_message.h"
 
+#include <charconv>
+#include <cstring>
+
 #include "base/trace.h"
 
 namespace razadur {
 namespace {
 
-void AppendField(std::string& text, std::string_view tag, std::string_view value) {
-  text += tag;
-  text += '=';
-  text += value;
-  text += kFieldSeparator;
-}
+// Counts the bytes of the fields a message is made of.
+struct LengthSink {
+  void Field(std::string_view tag, std::string_view value) { length += tag.size() + value.size() + 2; }
+  std::size_t length = 0;
+};
 
-// Writes the group that starts at entry `first`: the run of consecutive entries with its
-// group number, once per occurrence. Returns the position after the run.
-std::size_t AppendGroup(std::string& text, const TFieldsList& list, std::size_t first) {
-  const TFieldValueObject& head = *list.At(first).Object;
-  const std::int32_t group = head.GroupNo;
-  const std::string number = std::to_string(group);
-  std::size_t end = first;
-  while (end < list.Count() && list.At(end).Object != nullptr &&
-         list.At(end).Object->GroupNo == group) {
-    ++end;
+// Writes the fields into bytes reserved for exactly their length.
+struct WriteSink {
+  void Field(std::string_view tag, std::string_view value) {
+    if (!tag.empty()) std::memcpy(out, tag.data(), tag.size());
+    out += tag.size();
+    *out++ = '=';
+    // A padded element is an empty view without bytes.
+    if (!value.empty()) std::memcpy(out, value.data(), value.size());
+    out += value.size();
+    *out++ = kFieldSeparator;
   }
-  for (std::size_t k = 0; k < head.Values.size(); ++k) {
-    AppendField(text, kGroupStartTag, number);
-    for (std::size_t i = first; i < end; ++i) {
-      const auto& values = list.At(i).Object->Values;
-      if (values.size() > k) AppendField(text, list.At(i).Tag, values[k]);
-    }
-    AppendField(text, kGroupEndTag, number);
-  }
+  char* out;
+};
+
+// The end of the group that starts at entry `first`: the run of consecutive entries with its
+// group number.
+std::size_t GroupEnd(const TFieldsList& list, std::size_t first) {
+  const std::int32_t group = list.At(first).GroupNo;
+  std::size_t end = first + 1;
+  while (end < list.Count() && list.At(end).GroupNo == group) ++end;
   return end;
 }
 
+// Writes the entries first to end - 1 once per occurrence of the first.
+template <class Sink>
+void AppendGroup(Sink& sink, const TFieldsList& list, std::size_t first, std::size_t end) {
+  char digits[12];
+  const auto written = std::to_chars(digits, digits + sizeof digits, list.At(first).GroupNo);
+  const std::string_view number(digits, static_cast<std::size_t>(written.ptr - digits));
+  const auto occurrences = static_cast<std::size_t>(list.FieldCountAt(static_cast<int>(first)));
+  for (std::size_t k = 0; k < occurrences; ++k) {
+    sink.Field(kGroupStartTag, number);
+    for (std::size_t i = first; i < end; ++i) {
+      if (static_cast<std::size_t>(list.FieldCountAt(static_cast<int>(i))) > k) {
+        sink.Field(list.At(i).Tag, list.ValueAt(i, k));
+      }
+    }
+    sink.Field(kGroupEndTag, number);
+  }
+}
+
 // A single value is written plainly even with a group number, so a group of one occurrence
-// travels without markers; a tag with several values starts a group.
-void AppendList(std::string& plain, std::string& groups, const TFieldsList& list) {
+// travels without markers; a tag with several values starts a group, which takes the entries
+// that follow with its number. One pass writes the plain fields, the other the groups.
+template <class Sink>
+void AppendList(Sink& sink, const TFieldsList& list, bool groups) {
   std::size_t i = 0;
   while (i < list.Count()) {
-    const auto& entry = list.At(i);
-    if (entry.Object == nullptr) {
-      ++i;
-    } else if (entry.Object->Values.size() == 1) {
-      AppendField(plain, entry.Tag, entry.Object->Values[0]);
+    if (list.FieldCountAt(static_cast<int>(i)) == 1) {
+      if (!groups) sink.Field(list.At(i).Tag, list.ValueAt(i, 0));
       ++i;
     } else {
-      i = AppendGroup(groups, list, i);
+      const std::size_t end = GroupEnd(list, i);
+      if (groups) AppendGroup(sink, list, i, end);
+      i = end;
     }
   }
+}
+
+// Plain fields come first, then the groups, so a field added after a group is still written
+// and never lands inside the group's last occurrence on the receiving side.
+template <class Sink>
+void AppendMessage(Sink& sink, const TFieldsList& fields, const TFieldsList& groupFields) {
+  AppendList(sink, fields, false);
+  AppendList(sink, groupFields, false);
+  AppendList(sink, fields, true);
+  AppendList(sink, groupFields, true);
 }
 
 }  // namespace
@@ -57,25 +89,36 @@ void AppendFrameBytes(TFrameBuffer& buffer, const char* data, std::size_t count)
   buffer.append(data, count);
 }
 
+char* ExtendFrameBytes(TFrameBuffer& buffer, std::size_t count) {
+  const std::size_t start = buffer.size();
+  buffer.resize(start + count);
+  return buffer.data() + start;
+}
+
 std::string TSendHostMessage::MessageText() const {
-  std::string plain;
-  std::string groups;
-  AppendList(plain, groups, Fields);
-  AppendList(plain, groups, GroupFields);
-  return plain + groups;
+  LengthSink length;
+  AppendMessage(length, Fields, GroupFields);
+  std::string text(length.length, '\0');
+  WriteSink write{text.data()};
+  AppendMessage(write, Fields, GroupFields);
+  return text;
 }
 
 bool TSendHostMessage::FillBuffer(TFrameBuffer& buffer) {
-  const std::string text = MessageText();
-  if (text.size() > kMaxFramePayload) {
-    TraceLine("TSendHostMessage.FillBuffer: message of " + std::to_string(text.size()) +
+  LengthSink length;
+  AppendMessage(length, Fields, GroupFields);
+  if (length.length > kMaxFramePayload) {
+    TraceLine("TSendHostMessage.FillBuffer: message of " + std::to_string(length.length) +
               " bytes is longer than a frame can carry; not sent");
     return false;
   }
-  MsgLength = static_cast<std::uint16_t>(text.size());
-  const char header[2] = {static_cast<char>(MsgLength >> 8), static_cast<char>(MsgLength & 0xFF)};
-  AppendFrameBytes(buffer, header, sizeof header);
-  AppendFrameBytes(buffer, text.data(), text.size());
+  // One reservation for the whole frame; the fields are written straight into it.
+  MsgLength = static_cast<std::uint16_t>(length.length);
+  char* frame = ExtendFrameBytes(buffer, 2 + length.length);
+  frame[0] = static_cast<char>(MsgLength >> 8);
+  frame[1] = static_cast<char>(MsgLength & 0xFF);
+  WriteSink write{frame + 2};
+  AppendMessage(write, Fields, GroupFields);
   return true;
 }
 

@@ -12,9 +12,12 @@
 namespace razadur {
 
 // Where an outgoing frame is written. A byte string stands in for the link's TDynamicBuffer;
-// AppendFrameBytes is the one place that writes into it.
+// AppendFrameBytes and ExtendFrameBytes are the only places that grow it.
 using TFrameBuffer = std::string;
 void AppendFrameBytes(TFrameBuffer& buffer, const char* data, std::size_t count);
+// Adds `count` bytes to the end of the buffer for the caller to write in place; returns the
+// first of them.
+char* ExtendFrameBytes(TFrameBuffer& buffer, std::size_t count);
 
 // The receiver ignores the top bit of the 2-byte length, so a frame carries 32767 bytes.
 inline constexpr std::size_t kMaxFramePayload = 0x7FFF;

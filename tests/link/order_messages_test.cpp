@@ -88,8 +88,7 @@ class RecordingSender final : public OrderMessageContext {
 std::vector<std::pair<std::string, std::string>> Pairs(const TSendHostMessage& message) {
   std::vector<std::pair<std::string, std::string>> pairs;
   for (std::size_t i = 0; i < message.Fields.Count(); ++i) {
-    const auto& entry = message.Fields.At(i);
-    pairs.emplace_back(entry.Tag, entry.Object->Values.front());
+    pairs.emplace_back(message.Fields.At(i).Tag, message.Fields.ValueAt(i, 0));
   }
   return pairs;
 }

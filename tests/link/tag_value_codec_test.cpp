@@ -122,6 +122,60 @@ TEST(TagValueParse, OccurrencesPastTheReadableRangeAreNotPadded) {
   EXPECT_EQ(list.FieldCount("Z"), 0);
 }
 
+// Tags are found through their first three bytes and length; longer tags that share those
+// are told apart by their whole text, case aside.
+TEST(TagValueParse, LongTagsSharingTheirFirstBytesStayApart) {
+  TFieldsList list;
+  list.SetFields(Wire({"DBID=1", "DBIX=2", "dbid=3", "DBI=4", "DB=5", "DBIDX=6"}));
+  EXPECT_EQ(list.Count(), 5u);
+  EXPECT_EQ(list.GetFieldValue("DbId", 0), "1");
+  EXPECT_EQ(list.GetFieldValue("DBID", 1), "3");
+  EXPECT_EQ(list.GetFieldValue("DBIX", 0), "2");
+  EXPECT_EQ(list.GetFieldValue("dbi", 0), "4");
+  EXPECT_EQ(list.GetFieldValue("DB", 0), "5");
+  EXPECT_EQ(list.GetFieldValue("DBIDX", 0), "6");
+  EXPECT_EQ(list.FieldCount("DBIY"), 0);
+  EXPECT_EQ(list.At(0).Tag, "DBID");
+  EXPECT_EQ(list.At(5).Tag, "");
+}
+
+// A message far larger than the list keeps in place, with many tags and many occurrences,
+// reads back whole; so does a list moved elsewhere and one that parses its own value again.
+TEST(TagValueParse, LargeMessagesAndMovedListsReadBackWhole) {
+  std::vector<std::string> fields;
+  for (int i = 0; i < 400; ++i) fields.push_back("T" + std::to_string(i) + "=v" + std::to_string(i));
+  for (int k = 1; k <= 50; ++k) {
+    fields.push_back("<SG=3");
+    fields.push_back("LgC=c" + std::to_string(k));
+    fields.push_back("EG>=3");
+  }
+  std::string text = Wire(fields);
+  TFieldsList list;
+  list.SetFields(text);
+  text.assign(text.size(), 'x');
+  TFieldsList moved(std::move(list));
+  EXPECT_EQ(moved.Count(), 401u);
+  EXPECT_EQ(moved.GetFieldValue("T0", 0), "v0");
+  EXPECT_EQ(moved.GetFieldValue("t399", 0), "v399");
+  EXPECT_EQ(moved.FieldCount("LgC"), 50);
+  EXPECT_EQ(moved.GetFieldValue("LgC", 49), "c50");
+
+  TFieldsList small;
+  small.SetFields(Wire({"Msg=3601"}));
+  // A received list keeps the separators inside a value it is given.
+  small.AddField("Txt", "a=7\x01" "b=8\x01", false, -1, -1);
+  list = std::move(small);
+  EXPECT_EQ(list.GetFieldValue("Msg", 0), "3601");
+  list.SetFields(list.FieldView("Txt", 0));
+  EXPECT_EQ(list.FieldCount("Msg"), 0);
+  EXPECT_EQ(list.FieldCount("Txt"), 0);
+  EXPECT_EQ(list.GetFieldValue("a", 0), "7");
+  EXPECT_EQ(list.FieldCount("b"), 0);
+  list.SetFields(Wire({"Pr=1"}));
+  list.AddField("Cp", list.FieldView("Pr", 0), false, -1, -1);
+  EXPECT_EQ(list.GetFieldValue("Cp", 0), "1");
+}
+
 class SendMessageForTest : public TSendHostMessage {};
 
 std::string Payload(TSendHostMessage& message) {
@@ -213,6 +267,18 @@ TEST(TagValueBuild, ReplaceOverwritesTheFirstValue) {
   message.Fields.AddField("Pr1", "2", true, -1, -1);
   message.Fields.AddField("Pr2", "  ", false, -1, -1);
   EXPECT_EQ(Payload(message), Wire({"Msg=3301", "Pr1=2"}));
+}
+
+// Replacing a tag whose first element is padding fills that element and keeps the rest.
+TEST(TagValueBuild, ReplaceOfAPaddedFirstElementKeepsTheLaterOnes) {
+  SendMessageForTest message;
+  message.Fields.AddField("Msg", "3310", false, -1, -1);
+  message.Fields.AddField("LgC", "B", false, 1, 2);
+  message.Fields.AddField("LgC", "A", true, 1, 1);
+  EXPECT_EQ(message.Fields.FieldCount("LgC"), 2);
+  EXPECT_EQ(message.Fields.GetFieldValue("LgC", 0), "A");
+  EXPECT_EQ(message.Fields.GetFieldValue("LgC", 1), "B");
+  EXPECT_EQ(Payload(message), Wire({"Msg=3310", "<SG=1", "LgC=A", "EG>=1", "<SG=1", "LgC=B", "EG>=1"}));
 }
 
 // The fault: nothing guarded the 16-bit length. A message too long for a frame is refused
