@@ -13,7 +13,8 @@ namespace razadur {
 
 template <class T, std::size_t N>
 class TInlineArray {
-  static_assert(std::is_trivially_copyable_v<T>, "items are moved as bytes");
+  // Items are moved as bytes, and the ones kept in place are left unset until written.
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>);
 
  public:
   TInlineArray() = default;
@@ -28,19 +29,19 @@ class TInlineArray {
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  T* data() { return heap_ != nullptr ? heap_.get() : inline_; }
-  const T* data() const { return heap_ != nullptr ? heap_.get() : inline_; }
-  T& operator[](std::size_t index) { return data()[index]; }
-  const T& operator[](std::size_t index) const { return data()[index]; }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  T& operator[](std::size_t index) { return data_[index]; }
+  const T& operator[](std::size_t index) const { return data_[index]; }
 
   void push_back(const T& item) {
     if (size_ == capacity_) Grow(size_ + 1);
-    data()[size_++] = item;
+    data_[size_++] = item;
   }
   // Adds `count` items left for the caller to write and returns the first.
   T* Extend(std::size_t count) {
     if (count > capacity_ - size_) Grow(size_ + count);
-    T* first = data() + size_;
+    T* first = data_ + size_;
     size_ += count;
     return first;
   }
@@ -49,33 +50,39 @@ class TInlineArray {
   void clear() { size_ = 0; }
   // True when `item` points into the array's storage.
   bool Holds(const T* item) const {
-    const T* first = data();
     const std::less<const T*> before;
-    return !before(item, first) && before(item, first + capacity_);
+    return !before(item, data_) && before(item, data_ + capacity_);
   }
 
  private:
   void Grow(std::size_t wanted) {
     const std::size_t capacity = std::max(wanted, capacity_ * 2);
     auto bigger = std::make_unique_for_overwrite<T[]>(capacity);
-    if (size_ != 0) std::memcpy(bigger.get(), data(), size_ * sizeof(T));
+    if (size_ != 0) std::memcpy(bigger.get(), data_, size_ * sizeof(T));
     heap_ = std::move(bigger);
+    data_ = heap_.get();
     capacity_ = capacity;
   }
   void TakeFrom(TInlineArray& other) {
     heap_ = std::move(other.heap_);
     size_ = other.size_;
     capacity_ = other.capacity_;
-    if (heap_ == nullptr && size_ != 0) std::memcpy(inline_, other.inline_, size_ * sizeof(T));
+    if (heap_ != nullptr) {
+      data_ = heap_.get();
+    } else {
+      data_ = inline_;
+      if (size_ != 0) std::memcpy(inline_, other.inline_, size_ * sizeof(T));
+    }
+    other.data_ = other.inline_;
     other.size_ = 0;
     other.capacity_ = N;
   }
 
+  T inline_[N];
+  T* data_ = inline_;
   std::unique_ptr<T[]> heap_;
   std::size_t size_ = 0;
   std::size_t capacity_ = N;
-  // Left unset: only the first size_ items are ever read.
-  T inline_[N];
 };
 
 }  // namespace razadur

@@ -180,13 +180,6 @@ std::optional<std::int32_t> TextToInt(std::string_view text) {
   return value;
 }
 
-std::string_view TrimView(std::string_view text) {
-  // Like the runtime's Trim: every byte up to blank counts as white space.
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
-
 std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
 std::string TrimRight(std::string_view text) {

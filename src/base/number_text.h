@@ -35,7 +35,13 @@ std::optional<double> TextToFloat(std::string_view text);
 std::optional<std::int64_t> TextToInt64(std::string_view text);
 std::optional<std::int32_t> TextToInt(std::string_view text);
 
-std::string_view TrimView(std::string_view text);
+// Like the runtime's Trim: every byte up to blank counts as white space. Inline, as the codec
+// trims every value it reads.
+inline std::string_view TrimView(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  return text;
+}
 std::string Trim(std::string_view text);
 std::string TrimRight(std::string_view text);
 std::string ToUpper(std::string_view text);

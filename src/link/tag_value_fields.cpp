@@ -1,6 +1,7 @@
 #include "link/tag_value_fields.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -21,24 +22,48 @@ bool SameTag(std::string_view a, std::string_view b) {
   return true;
 }
 
+constexpr std::uint32_t FoldedByte(char ch) { return static_cast<unsigned char>(Folded(ch)); }
+
 // The tag's first three bytes folded to upper case, its length (up to 255) in the top byte.
 // Tags of up to three bytes that share a key are the same tag; longer ones are compared whole.
-std::uint32_t TagKey(std::string_view tag) {
-  auto key = static_cast<std::uint32_t>(std::min<std::size_t>(tag.size(), 0xFF)) << 24;
-  const std::size_t packed = std::min<std::size_t>(tag.size(), 3);
-  for (std::size_t i = 0; i < packed; ++i) {
-    key |= static_cast<std::uint32_t>(static_cast<unsigned char>(Folded(tag[i]))) << (8 * i);
-  }
+constexpr std::uint32_t TagKey(std::string_view tag) {
+  const std::size_t size = tag.size();
+  std::uint32_t key = static_cast<std::uint32_t>(std::min<std::size_t>(size, 0xFF)) << 24;
+  if (size > 0) key |= FoldedByte(tag[0]);
+  if (size > 1) key |= FoldedByte(tag[1]) << 8;
+  if (size > 2) key |= FoldedByte(tag[2]) << 16;
   return key;
 }
+
+constexpr std::uint32_t kGroupStartKey = TagKey(kGroupStartTag);
+constexpr std::uint32_t kGroupEndKey = TagKey(kGroupEndTag);
 
 std::uint32_t Mixed(std::uint32_t key) {
   key *= 0x9E3779B1u;
   return key ^ (key >> 15);
 }
 
+// Bit 7 of each byte of `word` that equals `byte`, nothing else.
+std::uint64_t BytesEqual(std::uint64_t word, char byte) {
+  constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL;
+  const std::uint64_t x = word ^ (0x0101010101010101ULL * static_cast<unsigned char>(byte));
+  return ~(((x & kLow) + kLow) | x | kLow);
+}
+
+// Eight bytes from `at` as one little-endian word; those past the `left` that remain read as 0.
+std::uint64_t WordAt(const char* at, std::uint32_t left) {
+  std::uint64_t word = 0;
+  if (left >= 8) {
+    std::memcpy(&word, at, 8);
+  } else {
+    std::memcpy(&word, at, left);
+  }
+  return word;
+}
+
 constexpr std::int32_t kMaxOccurrence = 256;
 constexpr std::size_t kFirstSlots = 64;
+static_assert(std::endian::native == std::endian::little, "the field scan reads words little-endian");
 
 bool IsControlByte(char ch) {
   const auto byte = static_cast<unsigned char>(ch);
@@ -61,14 +86,11 @@ bool IsContractDateText(std::string_view text) {
 }
 
 TFieldsList::TFieldsList(bool removesInnerControlBytes)
-    : removesInnerControlBytes_(removesInnerControlBytes) {
-  Rehash(kFirstSlots);
-}
+    : removesInnerControlBytes_(removesInnerControlBytes) {}
 
 void TFieldsList::Clear() {
   bytes_.clear();
   entries_.clear();
-  keys_.clear();
   values_.clear();
   if (!slots_.empty()) std::memset(slots_.data(), 0, slots_.size() * sizeof(std::uint32_t));
 }
@@ -93,53 +115,69 @@ void TFieldsList::SetFields(std::string_view text) {
   // The text may be a part of what the list held: it then fits the store and moves down in it.
   if (!text.empty()) std::memmove(bytes_.Extend(text.size()), text.data(), text.size());
 
+  ParseStore();
+}
+
+void TFieldsList::ParseStore() {
   const char* data = bytes_.data();
   const auto size = static_cast<std::uint32_t>(bytes_.size());
   int occurrence = 0;
   int group = 0;
-  for (std::uint32_t start = 0; start < size;) {
-    const void* separator = std::memchr(data + start, kFieldSeparator, size - start);
-    if (separator == nullptr) break;
-    const auto cut = static_cast<std::uint32_t>(static_cast<const char*>(separator) - data);
-    const void* equals = std::memchr(data + start, '=', cut - start);
-    if (equals != nullptr) {
-      const auto at = static_cast<std::uint32_t>(static_cast<const char*>(equals) - data);
-      const std::string_view tag(data + start, at - start);
-      if (tag == kGroupStartTag) {
-        const std::string_view value(data + at + 1, cut - at - 1);
-        const auto number = TextToInt(value);
-        if (!number) {
-          // The fields parsed so far stay, and the message is processed with them.
-          RecordBadGroupNumber(value);
-          return;
-        }
-        if (*number == group) {
-          occurrence += 1;
-        } else {
-          group = *number;
-          occurrence = 1;
-        }
-      } else if (tag != kGroupEndTag) {
-        const Slice value = CleanInPlace(at + 1, cut);
-        // No element past 255 can be read, and padding up to a forged occurrence would be
-        // unbounded.
-        if (value.length != 0 && occurrence <= kMaxOccurrence) {
-          const std::uint32_t key = TagKey(tag);
-          AddValue(Find(tag, key), Slice{start, at - start}, key, value, false, -1, occurrence);
+  std::uint32_t start = 0;
+  std::uint32_t equals = kNone;
+  // Eight bytes at a time: the separators and '=' signs of a word in the order they stand.
+  for (std::uint32_t base = 0; base < size; base += 8) {
+    const std::uint64_t word = WordAt(data + base, size - base);
+    const std::uint64_t separators = BytesEqual(word, kFieldSeparator);
+    for (std::uint64_t marks = separators | BytesEqual(word, '='); marks != 0; marks &= marks - 1) {
+      const int bit = std::countr_zero(marks);
+      const std::uint32_t at = base + static_cast<std::uint32_t>(bit / 8);
+      if (((separators >> bit) & 1) == 0) {
+        if (equals == kNone) equals = at;
+        continue;
+      }
+      // A field without '=' is skipped.
+      if (equals != kNone) {
+        const std::string_view tag(data + start, equals - start);
+        const std::uint32_t key = TagKey(tag);
+        if (key == kGroupStartKey && tag == kGroupStartTag) {
+          const std::string_view value(data + equals + 1, at - equals - 1);
+          const auto number = TextToInt(value);
+          if (!number) {
+            // The fields parsed so far stay, and the message is processed with them.
+            RecordBadGroupNumber(value);
+            return;
+          }
+          if (*number == group) {
+            occurrence += 1;
+          } else {
+            group = *number;
+            occurrence = 1;
+          }
+        } else if (key != kGroupEndKey || tag != kGroupEndTag) {
+          const Slice value = CleanInPlace(equals + 1, at);
+          // No element past 255 can be read, and padding up to a forged occurrence would be
+          // unbounded.
+          if (value.length != 0 && occurrence <= kMaxOccurrence) {
+            AddValue(Find(tag, key), Slice{start, equals - start}, key, value, false, -1, occurrence);
+          }
         }
       }
+      start = at + 1;
+      equals = kNone;
     }
-    start = cut + 1;
   }
 }
 
-TFieldsList::Slice TFieldsList::CleanInPlace(std::uint32_t first, std::uint32_t last) {
+[[gnu::always_inline]] inline TFieldsList::Slice TFieldsList::CleanInPlace(std::uint32_t first, std::uint32_t last) {
   char* bytes = bytes_.data();
   if (removesInnerControlBytes_) {
     // Control bytes go first, so the blanks they hid are trimmed and the value reads back as
     // sent.
-    std::uint32_t kept = first;
-    for (std::uint32_t i = first; i < last; ++i) {
+    std::uint32_t i = first;
+    while (i < last && !IsControlByte(bytes[i])) ++i;
+    std::uint32_t kept = i;
+    for (; i < last; ++i) {
       if (!IsControlByte(bytes[i])) bytes[kept++] = bytes[i];
     }
     last = kept;
@@ -168,80 +206,74 @@ void TFieldsList::AddField(std::string_view tag, std::string_view value, bool re
   }
   bytes_.Truncate(clean.offset + clean.length);
   const std::uint32_t key = TagKey(tag);
-  const std::size_t index = Find(tag, key);
+  const Place place = Find(tag, key);
   Slice tagSlice;
-  if (index == entries_.size()) {
+  if (place.index == entries_.size()) {
     tagSlice = Slice{static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(tag.size())};
     if (!tag.empty()) std::memcpy(bytes_.Extend(tag.size()), tag.data(), tag.size());
   }
-  AddValue(index, tagSlice, key, clean, replace, groupNo, occurrence);
+  AddValue(place, tagSlice, key, clean, replace, groupNo, occurrence);
 }
 
-void TFieldsList::AddValue(std::size_t index, Slice tag, std::uint32_t key, Slice value, bool replace,
+[[gnu::always_inline]] inline void TFieldsList::AddValue(Place place, Slice tag, std::uint32_t key, Slice value, bool replace,
                            std::int32_t groupNo, std::int32_t occurrence) {
   const std::uint32_t wanted = occurrence > 1 ? static_cast<std::uint32_t>(occurrence) : 1;
-  const auto at = static_cast<std::uint32_t>(values_.size());
-  if (index == entries_.size()) {
-    IndexEntry(key, index);
-    values_.push_back(Value{value, wanted - 1, kNone});
-    entries_.push_back(TagEntry{tag, groupNo, wanted, at, at});
-    keys_.push_back(key);
+  if (place.index == entries_.size()) {
+    if ((place.index + 1) * 2 > slots_.size()) {
+      Rehash(std::max(kFirstSlots, slots_.size() * 2));
+      place = Find(View(tag), key);
+    }
+    slots_[place.slot] = static_cast<std::uint32_t>(place.index + 1);
+    entries_.push_back(TagEntry{key, tag, groupNo, wanted, value, wanted - 1, kNone, kNone});
     return;
   }
-  // An entry always holds at least one stored value.
-  TagEntry& entry = entries_[index];
+  TagEntry& entry = entries_[place.index];
   entry.groupNo = groupNo;
+  const auto at = static_cast<std::uint32_t>(values_.size());
   if (replace) {
-    if (values_[entry.first].element == 0) {
-      values_[entry.first].text = value;
-    } else {
-      // Element 0 was padding: the value goes in front of the chain.
-      values_.push_back(Value{value, 0, entry.first});
-      entry.first = at;
+    if (entry.element != 0) {
+      // Element 0 was padding: the first stored value moves to the front of the later ones.
+      values_.push_back(Value{entry.value, entry.element, entry.more});
+      if (entry.more == kNone) entry.last = at;
+      entry.more = at;
+      entry.element = 0;
     }
+    entry.value = value;
     return;
   }
   const std::uint32_t element = std::max(entry.size, wanted - 1);
   values_.push_back(Value{value, element, kNone});
-  values_[entry.last].next = at;
+  if (entry.more == kNone) {
+    entry.more = at;
+  } else {
+    values_[entry.last].next = at;
+  }
   entry.last = at;
   entry.size = element + 1;
-}
-
-void TFieldsList::IndexEntry(std::uint32_t key, std::size_t index) {
-  if ((index + 1) * 2 > slots_.size()) Rehash(std::max(kFirstSlots, slots_.size() * 2));
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = Mixed(key) & mask;
-  while (slots_[slot] != 0) slot = (slot + 1) & mask;
-  slots_[slot] = static_cast<std::uint32_t>(index + 1);
 }
 
 void TFieldsList::Rehash(std::size_t slots) {
   slots_.clear();
   std::memset(slots_.Extend(slots), 0, slots * sizeof(std::uint32_t));
-  for (std::size_t i = 0; i < entries_.size(); ++i) IndexEntry(keys_[i], i);
+  const std::size_t mask = slots - 1;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    std::size_t slot = Mixed(entries_[i].key) & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = static_cast<std::uint32_t>(i + 1);
+  }
 }
 
-std::size_t TFieldsList::Find(std::string_view tag, std::uint32_t key) const {
-  if (slots_.empty()) return entries_.size();
+[[gnu::always_inline]] inline TFieldsList::Place TFieldsList::Find(std::string_view tag, std::uint32_t key) const {
+  if (slots_.empty()) return Place{entries_.size(), 0};
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = Mixed(key) & mask;; slot = (slot + 1) & mask) {
     const std::uint32_t held = slots_[slot];
-    if (held == 0) return entries_.size();
+    if (held == 0) return Place{entries_.size(), slot};
     const std::size_t index = held - 1;
-    if (keys_[index] == key && (tag.size() <= 3 || SameTag(View(entries_[index].tag), tag))) {
-      return index;
+    if (entries_[index].key == key && (tag.size() <= 3 || SameTag(View(entries_[index].tag), tag))) {
+      return Place{index, slot};
     }
   }
-}
-
-const TFieldsList::Value* TFieldsList::ValueOf(const TagEntry& entry, std::uint32_t element) const {
-  for (std::uint32_t at = entry.first; at != kNone; at = values_[at].next) {
-    const Value& value = values_[at];
-    if (value.element == element) return &value;
-    if (value.element > element) break;
-  }
-  return nullptr;
 }
 
 std::string TFieldsList::GetFieldValue(std::string_view tag, int index) const {
@@ -250,33 +282,11 @@ std::string TFieldsList::GetFieldValue(std::string_view tag, int index) const {
 
 std::string_view TFieldsList::FieldView(std::string_view tag, int index) const {
   if (index < 0 || index > 255) return {};
-  const std::size_t at = Find(tag, TagKey(tag));
-  if (at == entries_.size()) return {};
-  const TagEntry& entry = entries_[at];
-  if (static_cast<std::uint32_t>(index) >= entry.size) return {};
-  const Value* value = ValueOf(entry, static_cast<std::uint32_t>(index));
-  return value == nullptr ? std::string_view() : View(value->text);
+  return ValueAt(Find(tag, TagKey(tag)).index, static_cast<std::size_t>(index));
 }
 
 int TFieldsList::FieldCount(std::string_view tag) const {
-  const std::size_t at = Find(tag, TagKey(tag));
-  return at == entries_.size() ? 0 : static_cast<int>(entries_[at].size);
-}
-
-int TFieldsList::FieldCountAt(int index) const {
-  if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return 0;
-  return static_cast<int>(entries_[static_cast<std::size_t>(index)].size);
-}
-
-TFieldsList::Entry TFieldsList::At(std::size_t index) const {
-  if (index >= entries_.size()) return {};
-  return Entry{View(entries_[index].tag), entries_[index].groupNo};
-}
-
-std::string_view TFieldsList::ValueAt(std::size_t index, std::size_t element) const {
-  if (index >= entries_.size() || element >= entries_[index].size) return {};
-  const Value* value = ValueOf(entries_[index], static_cast<std::uint32_t>(element));
-  return value == nullptr ? std::string_view() : View(value->text);
+  return FieldCountAt(static_cast<int>(Find(tag, TagKey(tag)).index));
 }
 
 }  // namespace razadur

@@ -60,13 +60,22 @@ class TFieldsList {
   // The same as a view into the list, valid until the list changes.
   std::string_view FieldView(std::string_view tag, int index) const;
   int FieldCount(std::string_view tag) const;
-  int FieldCountAt(int index) const;
+  int FieldCountAt(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return 0;
+    return static_cast<int>(entries_[static_cast<std::size_t>(index)].size);
+  }
 
   std::size_t Count() const { return entries_.size(); }
   // Entry `index`; an empty one past the end.
-  Entry At(std::size_t index) const;
+  Entry At(std::size_t index) const {
+    if (index >= entries_.size()) return {};
+    return Entry{View(entries_[index].tag), entries_[index].groupNo};
+  }
   // Element `element` of entry `index`; empty for a padded element or one past the end.
-  std::string_view ValueAt(std::size_t index, std::size_t element) const;
+  std::string_view ValueAt(std::size_t index, std::size_t element) const {
+    if (index >= entries_.size() || element >= entries_[index].size) return {};
+    return ValueOf(entries_[index], static_cast<std::uint32_t>(element));
+  }
   void Clear();
 
  protected:
@@ -75,50 +84,70 @@ class TFieldsList {
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  // Left without initialisers, so that the arrays kept in place are not written before use.
   struct Slice {
-    std::uint32_t offset = 0;
-    std::uint32_t length = 0;
+    std::uint32_t offset;
+    std::uint32_t length;
   };
-  struct TagEntry {
-    Slice tag;
-    std::int32_t groupNo = -1;
-    // Elements, padding included.
-    std::uint32_t size = 0;
-    // The stored values in element order, chained through Value::next; a padded element has
-    // none.
-    std::uint32_t first = kNone;
-    std::uint32_t last = kNone;
-  };
+  // A stored value past an entry's first, chained in element order.
   struct Value {
     Slice text;
-    std::uint32_t element = 0;
-    std::uint32_t next = kNone;
+    std::uint32_t element;
+    std::uint32_t next;
+  };
+  struct TagEntry {
+    // The tag's first three bytes folded to upper case, its length in the top byte.
+    std::uint32_t key;
+    Slice tag;
+    // Group number written in the markers of an outgoing field; -1 outside a group.
+    std::int32_t groupNo;
+    // Elements, padding included.
+    std::uint32_t size;
+    // The first stored value, element `element`; the later ones from values_[more] on, the
+    // last of them values_[last]. A padded element has no stored value.
+    Slice value;
+    std::uint32_t element;
+    std::uint32_t more;
+    std::uint32_t last;
   };
 
   std::string_view View(Slice slice) const {
     return std::string_view(bytes_.data() + slice.offset, slice.length);
   }
-  // The index of the tag's entry, or Count() when it has none.
-  std::size_t Find(std::string_view tag, std::uint32_t key) const;
-  const Value* ValueOf(const TagEntry& entry, std::uint32_t element) const;
+  std::string_view ValueOf(const TagEntry& entry, std::uint32_t element) const {
+    if (entry.element == element) return View(entry.value);
+    if (entry.element > element) return {};
+    for (std::uint32_t at = entry.more; at != kNone; at = values_[at].next) {
+      const Value& value = values_[at];
+      if (value.element == element) return View(value.text);
+      if (value.element > element) break;
+    }
+    return {};
+  }
+  // Where a tag stands: its entry's index (Count() when it has none) and the hash slot that
+  // holds it, or the free slot where it would go.
+  struct Place {
+    std::size_t index;
+    std::size_t slot;
+  };
+  Place Find(std::string_view tag, std::uint32_t key) const;
   // The value's bytes as stored: trimmed, and for an outgoing list without control bytes;
   // `first` and `last` bound them in bytes_, which they may be rewritten within.
   Slice CleanInPlace(std::uint32_t first, std::uint32_t last);
-  // Adds a value already cleaned and held in bytes_ to the entry `index` (Count(): a new entry
-  // for `tag`, a slice of bytes_).
-  void AddValue(std::size_t index, Slice tag, std::uint32_t key, Slice value, bool replace,
+  // Parses the text held in bytes_.
+  void ParseStore();
+  // Adds a value already cleaned and held in bytes_ at the tag's place; a new entry's tag is
+  // `tag`, a slice of bytes_.
+  void AddValue(Place place, Slice tag, std::uint32_t key, Slice value, bool replace,
                 std::int32_t groupNo, std::int32_t occurrence);
-  void IndexEntry(std::uint32_t key, std::size_t index);
   void Rehash(std::size_t slots);
 
   bool removesInnerControlBytes_ = false;
   TInlineArray<char, 512> bytes_;
   TInlineArray<TagEntry, 32> entries_;
-  // keys_[i] is the packed tag of entries_[i].
-  TInlineArray<std::uint32_t, 32> keys_;
-  TInlineArray<Value, 40> values_;
+  TInlineArray<Value, 16> values_;
   // Open addressing over the packed tags: entry index + 1, 0 for a free slot; never more than
-  // half full.
+  // half full, and empty until the first entry.
   TInlineArray<std::uint32_t, 64> slots_;
 };
 
