@@ -1,11 +1,14 @@
-// The order status query against the simulated host: with the host link up the query goes out
-// as 3304 with the order's IDs; with the link down it answers 35 and nothing goes out.
+// The order queries against the simulated host: an order entered through the export reads
+// back as entered; a working order's status query goes out as 3304 with its IDs and the host's
+// answer becomes its newest snapshot; with the host link down the query answers 35 and nothing
+// goes out.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "link/link_session.h"
 #include "model/contract_queue.h"
@@ -37,6 +40,42 @@ class OrderQuerySessionTest : public SimulatedSessionTest {
     entry->OrderHistorySeq = 1;
     session.OrderQ->Add(std::move(entry));
   }
+
+  // A limit order to sell 4 of the downloaded future at 101.
+  static TNewOrderRec SellFour() {
+    TNewOrderRec order{};
+    std::strcpy(order.TraderAccount, hostsim::AccountName(0).c_str());
+    std::strcpy(order.OrderType, "LIMIT");
+    std::strcpy(order.Exchange, hostsim::ExchangeName(0).c_str());
+    std::strcpy(order.ContractName, hostsim::CommodityName(0).c_str());
+    std::strcpy(order.ContractDate, hostsim::FutureName(0).c_str());
+    order.BuySell = 'S';
+    std::strcpy(order.Price, "101");
+    order.Lots = 4;
+    order.XRef = 77;
+    std::strcpy(order.Reference, "query-e2e");
+    return order;
+  }
+
+  static TOrderDetailRec Newest(const std::string& id) {
+    TOrderDetailRec record{};
+    EXPECT_EQ(nqGetOrderByID(id.c_str(), &record, 0), NQ_SUCCESS) << id;
+    return record;
+  }
+
+  static std::vector<int> StatusesOldestFirst(const std::string& id) {
+    std::int32_t index = -1;
+    std::int32_t count = 0;
+    EXPECT_EQ(nqGetOrderIndex(id.c_str(), &index), NQ_SUCCESS);
+    EXPECT_EQ(nqCountOrderHistory(index, &count), NQ_SUCCESS);
+    std::vector<int> statuses;
+    for (std::int32_t k = 1; k <= count; ++k) {
+      TOrderDetailRec record{};
+      EXPECT_EQ(nqGetOrderByID(id.c_str(), &record, k), NQ_SUCCESS);
+      statuses.push_back(record.Status);
+    }
+    return statuses;
+  }
 };
 
 TEST_F(OrderQuerySessionTest, StatusQueryGoesToTheHostWhileLinkedAndAnswers35WithoutTheLink) {
@@ -55,17 +94,7 @@ TEST_F(OrderQuerySessionTest, StatusQueryGoesToTheHostWhileLinkedAndAnswers35Wit
 }
 
 TEST_F(OrderQuerySessionTest, AnEnteredOrderReadsBackAsEntered) {
-  TNewOrderRec order{};
-  std::strcpy(order.TraderAccount, hostsim::AccountName(0).c_str());
-  std::strcpy(order.OrderType, "LIMIT");
-  std::strcpy(order.Exchange, hostsim::ExchangeName(0).c_str());
-  std::strcpy(order.ContractName, hostsim::CommodityName(0).c_str());
-  std::strcpy(order.ContractDate, hostsim::FutureName(0).c_str());
-  order.BuySell = 'S';
-  std::strcpy(order.Price, "101");
-  order.Lots = 4;
-  order.XRef = 77;
-  std::strcpy(order.Reference, "query-e2e");
+  TNewOrderRec order = SellFour();
   char orderID[11] = {};
   // The host leaves it unanswered, so that it stays queued.
   desk.ScriptNextOrder({});
@@ -91,6 +120,31 @@ TEST_F(OrderQuerySessionTest, AnEnteredOrderReadsBackAsEntered) {
   // Not yet acknowledged: queued, which the host is not asked about.
   EXPECT_EQ(record.Status, 1);
   EXPECT_EQ(nqQueryOrderStatus(sentID.c_str()), NQ_INVALID_ORDER_STATE);
+}
+
+TEST_F(OrderQuerySessionTest, AWorkingOrderIsQueriedAndTheHostsAnswerReadsBack) {
+  TNewOrderRec order = SellFour();
+  char orderID[11] = {};
+  ASSERT_EQ(nqAddOrder(&order, orderID), NQ_SUCCESS);
+  ASSERT_TRUE(WaitFor([&] { return !desk.RequestsOf("3301").empty(); }, kLimit));
+  const std::string id = desk.RequestsOf("3301").front().orderID;
+  ASSERT_TRUE(WaitFor([&] { return Newest(id).Status == 3; }, kLimit));
+  ASSERT_TRUE(desk.PartFill(id, 1));
+  ASSERT_TRUE(WaitFor([&] { return Newest(id).Status == 7; }, kLimit));
+  const std::vector<int> before = StatusesOldestFirst(id);
+
+  ASSERT_EQ(nqQueryOrderStatus(id.c_str()), NQ_SUCCESS);
+  ASSERT_TRUE(WaitFor([&] { return !desk.RequestsOf("3304").empty(); }, kLimit));
+  EXPECT_EQ(desk.RequestsOf("3304").front().Value("OID"), id);
+  ASSERT_TRUE(desk.WaitIdle(kLimit));
+  // The host's answer is the order's state as it stands: a new newest snapshot, part filled.
+  ASSERT_TRUE(WaitFor([&] { return StatusesOldestFirst(id).size() == before.size() + 1; }, kLimit));
+  EXPECT_EQ(StatusesOldestFirst(id).back(), 7);
+  const TOrderDetailRec now = Newest(id);
+  EXPECT_EQ(now.Status, 7);
+  EXPECT_EQ(+now.Filled, 1);
+  EXPECT_EQ(+now.Lots, 4);
+  EXPECT_EQ(now.Historic, 'N');
 }
 
 }  // namespace
