@@ -154,101 +154,94 @@ TOrderTypeItem* FindOrCreateOrderType(TLinkSession& session, const std::string& 
 
 char CharOr(const std::string& text, char absent) { return text.empty() ? absent : text[0]; }
 
-std::string NumberText(double value) { return FloatToText(value); }
-
-// The dump rows that both forms write, with the labels of the form.
-struct DumpRow {
-  std::string_view label;
-  std::string value;
+// The names of the order's market, commodity and contract date as the dump shows them: the
+// host's texts for the tagged form, the contract's own names for the fixed form.
+struct DumpNames {
+  std::string exchange;
+  std::string commodity;
+  std::string date;
 };
 
-std::string DumpText(std::string_view head, const std::string& id, std::initializer_list<DumpRow> rows) {
-  std::string text(head);
-  text += id;
-  for (const DumpRow& row : rows) {
+std::string Chars(char value) { return value == '\0' ? std::string() : std::string(1, value); }
+std::string Int(std::int32_t value) { return std::to_string(value); }
+
+// One row of the order dumps: its label in the tagged and in the fixed form (empty: that form
+// does not write it) and its value.
+struct DumpRow {
+  std::string_view tagged;
+  std::string_view fixed;
+  std::string (*value)(const TOrderItem&, const DumpNames&);
+};
+
+using E = const TOrderItem&;
+using N = const DumpNames&;
+
+constexpr DumpRow kDumpRows[] = {
+    {"  ExchId    ", "  ExchId          ", [](E e, N) { return e.ExchangeID; }},
+    {"  Xrefp     ", "  Xrefp           ", [](E e, N) { return Int(e.XRefP); }},
+    {"  UserName  ", "  UserName        ", [](E e, N) { return e.UserName; }},
+    {"  TrdAccnt  ", "  TrdAccnt        ", [](E e, N) { return e.TraderAccountName(); }},
+    {"  OrderType ", "  OrderType       ",
+     [](E e, N) { return e.OrderType != nullptr ? e.OrderType->Name : std::string(); }},
+    {"  Market    ", "  Market          ", [](E, N n) { return n.exchange; }},
+    {"  Contract  ", "  Contract        ", [](E, N n) { return n.commodity; }},
+    {"  Date      ", "  Date            ", [](E, N n) { return n.date; }},
+    {"  BuySell   ", "  BuySell         ", [](E e, N) { return Int(static_cast<std::int32_t>(e.BuySell)); }},
+    {"  Price     ", "  Price           ", [](E e, N) { return FloatToText(e.Price); }},
+    {"  Status    ", "  Status          ", [](E e, N) { return Int(static_cast<std::int32_t>(e.OrderStatus)); }},
+    {"  Targ.Lots ", "  Targ.Lots       ", [](E e, N) { return Int(e.TargetLots); }},
+    {"  Act.Lots  ", "  Act.Lots        ", [](E e, N) { return Int(e.ActualLots); }},
+    {"  Filled    ", "  Filled          ", [](E e, N) { return Int(e.Filled); }},
+    {"  AvgPrice  ", "  AvgPrice        ", [](E e, N) { return FloatToText(e.AveragePrice); }},
+    {"  DateClientSent ", "  DateClientSent  ", [](E e, N) { return e.DateClientSent; }},
+    {"  TimeClientSent ", "  TimeClientSent  ", [](E e, N) { return e.TimeClientSent; }},
+    {"  DateHostRec    ", "  DateHostRec     ", [](E e, N) { return e.DateHostReceived; }},
+    {"  TimeHostRec    ", "  TimeHostRec     ", [](E e, N) { return e.TimeHostReceived; }},
+    {"  DateExchangeRec ", "  DateExchangeRec ", [](E e, N) { return e.DateExchangeReceived; }},
+    {"  TimeExchangeRec ", "  TimeExchangeRec ", [](E e, N) { return e.TimeExchangeReceived; }},
+    {"  DateExchangeAkn ", "  DateExchangeAkn ", [](E e, N) { return e.DateExchangeAcknowledged; }},
+    {"  TimeExchangeAkn ", "  TimeExchangeAkn ", [](E e, N) { return e.TimeExchangeAcknowledged; }},
+    {"  Reason ", "  Reason          ", [](E e, N) { return e.NonExecReason; }},
+    {"  Good Till Date ", "  Good Till Date  ", [](E e, N) { return e.GoodTillDate; }},
+    {"  Priority ", "", [](E e, N) { return Int(e.Priority); }},
+    {"  Trigger Date ", "", [](E e, N) { return e.TriggerDate; }},
+    {"  Trigger Time ", "", [](E e, N) { return e.TriggerTime; }},
+    {"  SubState ", "", [](E e, N) { return Int(e.SubState); }},
+    {"  BigRefField ", "", [](E e, N) { return e.BigRefField; }},
+    {"  Sender Location ", "", [](E e, N) { return e.SenderLocationID; }},
+    {"  Raw Price ", "", [](E e, N) { return e.Rawprice; }},
+    {"  Raw Price 2 ", "", [](E e, N) { return e.Rawprice2; }},
+    {"  ClientID ", "", [](E e, N) { return e.ClientID; }},
+    {"  Esa Reference ", "", [](E e, N) { return e.ESARef; }},
+    {"  MinClipSzie ", "", [](E e, N) { return Int(e.MinClipSize); }},
+    {"  MaxClipSzie ", "", [](E e, N) { return Int(e.MaxClipSize); }},
+    {"  Randomise ", "", [](E e, N) { return Chars(e.Randomise); }},
+    {"", "  Reference       ", [](E e, N) { return e.Reference(); }},
+};
+
+// The dump of one form: its head, the ID, then each of its rows on a line of its own.
+std::string OrderDump(const TOrderItem& entry, const DumpNames& names, bool tagged) {
+  std::string text = tagged ? "Order.ReceiveFields:\r\n  ID        " : "Order.Receive:\r\n  ID              ";
+  text += entry.ID;
+  for (const DumpRow& row : kDumpRows) {
+    const std::string_view label = tagged ? row.tagged : row.fixed;
+    if (label.empty()) continue;
     text += "\r\n";
-    text += row.label;
-    text += row.value;
+    text += label;
+    text += row.value(entry, names);
   }
   return text;
 }
 
-std::string Chars(char value) { return value == '\0' ? std::string() : std::string(1, value); }
-
-std::string TaggedDump(const TOrderItem& entry, const std::string& exchange, const std::string& commodity,
-                       const std::string& date) {
-  const std::string type = entry.OrderType != nullptr ? entry.OrderType->Name : std::string();
-  return DumpText("Order.ReceiveFields:\r\n  ID        ", entry.ID,
-                  {{"  ExchId    ", entry.ExchangeID},
-                   {"  Xrefp     ", std::to_string(entry.XRefP)},
-                   {"  UserName  ", entry.UserName},
-                   {"  TrdAccnt  ", entry.TraderAccountName()},
-                   {"  OrderType ", type},
-                   {"  Market    ", exchange},
-                   {"  Contract  ", commodity},
-                   {"  Date      ", date},
-                   {"  BuySell   ", std::to_string(static_cast<int>(entry.BuySell))},
-                   {"  Price     ", NumberText(entry.Price)},
-                   {"  Status    ", std::to_string(static_cast<int>(entry.OrderStatus))},
-                   {"  Targ.Lots ", std::to_string(entry.TargetLots)},
-                   {"  Act.Lots  ", std::to_string(entry.ActualLots)},
-                   {"  Filled    ", std::to_string(entry.Filled)},
-                   {"  AvgPrice  ", NumberText(entry.AveragePrice)},
-                   {"  DateClientSent ", entry.DateClientSent},
-                   {"  TimeClientSent ", entry.TimeClientSent},
-                   {"  DateHostRec    ", entry.DateHostReceived},
-                   {"  TimeHostRec    ", entry.TimeHostReceived},
-                   {"  DateExchangeRec ", entry.DateExchangeReceived},
-                   {"  TimeExchangeRec ", entry.TimeExchangeReceived},
-                   {"  DateExchangeAkn ", entry.DateExchangeAcknowledged},
-                   {"  TimeExchangeAkn ", entry.TimeExchangeAcknowledged},
-                   {"  Reason ", entry.NonExecReason},
-                   {"  Good Till Date ", entry.GoodTillDate},
-                   {"  Priority ", std::to_string(entry.Priority)},
-                   {"  Trigger Date ", entry.TriggerDate},
-                   {"  Trigger Time ", entry.TriggerTime},
-                   {"  SubState ", std::to_string(entry.SubState)},
-                   {"  BigRefField ", entry.BigRefField},
-                   {"  Sender Location ", entry.SenderLocationID},
-                   {"  Raw Price ", entry.Rawprice},
-                   {"  Raw Price 2 ", entry.Rawprice2},
-                   {"  ClientID ", entry.ClientID},
-                   {"  Esa Reference ", entry.ESARef},
-                   {"  MinClipSzie ", std::to_string(entry.MinClipSize)},
-                   {"  MaxClipSzie ", std::to_string(entry.MaxClipSize)},
-                   {"  Randomise ", Chars(entry.Randomise)}});
-}
-
 std::string FixedDump(const TOrderItem& entry) {
-  const std::string type = entry.OrderType != nullptr ? entry.OrderType->Name : std::string();
   const TCommodity* commodity = entry.Contract != nullptr ? entry.Contract->Commodity() : nullptr;
-  return DumpText("Order.Receive:\r\n  ID              ", entry.ID,
-                  {{"  ExchId          ", entry.ExchangeID},
-                   {"  Xrefp           ", std::to_string(entry.XRefP)},
-                   {"  UserName        ", entry.UserName},
-                   {"  TrdAccnt        ", entry.TraderAccountName()},
-                   {"  OrderType       ", type},
-                   {"  Market          ", commodity != nullptr ? commodity->ExchangeName() : std::string()},
-                   {"  Contract        ", commodity != nullptr ? commodity->Name : std::string()},
-                   {"  Date            ", entry.Contract != nullptr ? entry.Contract->ContractDateName : std::string()},
-                   {"  BuySell         ", std::to_string(static_cast<int>(entry.BuySell))},
-                   {"  Price           ", NumberText(entry.Price)},
-                   {"  Status          ", std::to_string(static_cast<int>(entry.OrderStatus))},
-                   {"  Targ.Lots       ", std::to_string(entry.TargetLots)},
-                   {"  Act.Lots        ", std::to_string(entry.ActualLots)},
-                   {"  Filled          ", std::to_string(entry.Filled)},
-                   {"  AvgPrice        ", NumberText(entry.AveragePrice)},
-                   {"  DateClientSent  ", entry.DateClientSent},
-                   {"  TimeClientSent  ", entry.TimeClientSent},
-                   {"  DateHostRec     ", entry.DateHostReceived},
-                   {"  TimeHostRec     ", entry.TimeHostReceived},
-                   {"  DateExchangeRec ", entry.DateExchangeReceived},
-                   {"  TimeExchangeRec ", entry.TimeExchangeReceived},
-                   {"  DateExchangeAkn ", entry.DateExchangeAcknowledged},
-                   {"  TimeExchangeAkn ", entry.TimeExchangeAcknowledged},
-                   {"  Reason          ", entry.NonExecReason},
-                   {"  Good Till Date  ", entry.GoodTillDate},
-                   {"  Reference       ", entry.Reference()}});
+  DumpNames names;
+  if (commodity != nullptr) {
+    names.exchange = commodity->ExchangeName();
+    names.commodity = commodity->Name;
+  }
+  if (entry.Contract != nullptr) names.date = entry.Contract->ContractDateName;
+  return OrderDump(entry, names, false);
 }
 
 // Every field of the host's report, in the order of its table.
@@ -563,7 +556,7 @@ void TMOrder::ReceiveFields(const TFieldsList& fields) {
       SetUUIDFromFields(*entry, fields);
       RegisterItemUUID(*entry);
     }
-    if (DebugOn(kDebugging)) TraceLine(TaggedDump(*entry, exchange, commodity, date));
+    if (DebugOn(kDebugging)) TraceLine(OrderDump(*entry, {exchange, commodity, date}, true));
 
     // 15: the hand-over.
     const std::string oldID = entry->ID;

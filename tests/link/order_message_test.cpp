@@ -292,6 +292,26 @@ TEST_F(OrderReportTest, ReportsWithoutAnOrderIDAreDroppedAndJoinNoUnnumberedOrde
   EXPECT_NE(TraceText().find("Order message without an order ID, dropped"), std::string::npos);
 }
 
+TEST_F(OrderReportTest, DebuggingWritesEachFormsOrderDump) {
+  EnableDebugSwitches(kDebugging);
+  Host(Report("210", "3", {{"EID", "E210"}, {"XR", "9"}, {"Pri", "4"}, {"RAN", "Y"}}));
+  Price(Fixed("0072", "211", "3"));
+  const std::string trace = TraceText();
+  EXPECT_NE(trace.find("Order.ReceiveFields:\r\n  ID        210\r\n  ExchId    E210\r\n  Xrefp     9\r\n"
+                       "  UserName  \r\n  TrdAccnt  ACC1\r\n  OrderType LIMIT\r\n  Market    LME\r\n"
+                       "  Contract  CU\r\n  Date      MAR27\r\n  BuySell   1\r\n  Price     100.5\r\n"
+                       "  Status    3\r\n"),
+            std::string::npos);
+  EXPECT_NE(trace.find("\r\n  Good Till Date \r\n  Priority 4\r\n"), std::string::npos);
+  EXPECT_NE(trace.find("\r\n  MaxClipSzie 0\r\n  Randomise Y\n"), std::string::npos) << "no break after the last";
+  EXPECT_NE(trace.find("Order.Receive:\r\n  ID              211\r\n  ExchId          EX211\r\n"
+                       "  Xrefp           42\r\n  UserName        USR\r\n  TrdAccnt        ACC1\r\n"
+                       "  OrderType       LIMIT\r\n  Market          LME\r\n  Contract        CU\r\n"
+                       "  Date            MAR27\r\n"),
+            std::string::npos);
+  EXPECT_NE(trace.find("\r\n  Good Till Date  20270301\r\n  Reference       fixed ref\n"), std::string::npos);
+}
+
 TEST_F(OrderReportTest, QuoteIDAndTimeOutAreReadFromTheFreeReferenceWithinItsEnd) {
   struct Case {
     std::string bigRef;
