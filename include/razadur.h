@@ -1414,8 +1414,10 @@ NQ_STATIC_ASSERT(sizeof(TPositionRec) == 29, "TPositionRec is 29 bytes");
 /* The fills of the session, read under the fill list's lock. nqCountFills sets *count to 0
    first. nqGetFill takes an index from 0 to the count less one; any other gives
    NQ_INVALID_INDEX with the record zeroed and Index -1. nqGetFillByID finds a fill by its ID
-   (trimmed, at most 71 characters), or a netted or retained fill under the same ID; unknown:
-   NQ_INVALID_INDEX with the record zeroed. Each: NQ_NOT_INITIALISED, NQ_NOT_LOGGED_ON. */
+   (trimmed, at most 71 characters), or a netted or retained fill under the same ID; an ID of
+   70 or more characters, as a record shows a longer one, finds the one fill whose ID begins
+   with it.
+   Unknown: NQ_INVALID_INDEX with the record zeroed. Each: NQ_NOT_INITIALISED, NQ_NOT_LOGGED_ON. */
 NQ_EXPORT int32_t NQ_CALL nqCountFills(int32_t* count);
 NQ_EXPORT int32_t NQ_CALL nqGetFill(int32_t index, TFillRec* fill);
 NQ_EXPORT int32_t NQ_CALL nqGetFillByID(const char* fillID, TFillRec* fill);

@@ -75,6 +75,21 @@ int WithFills(Body&& body) {
   });
 }
 
+// A fill ID longer than the record's field reaches the caller cut to the field (a position's
+// ID with long names does), and is read cut to the width: such a text finds the one fill whose
+// ID it begins.
+const TFill* FindCutFillID(TFillQ& fills, const std::string& id) {
+  if (id.size() < sizeof(TFillRec::FillID) - 1) return nullptr;
+  const TFill* found = nullptr;
+  for (std::int32_t i = 0; i < fills.Count(); ++i) {
+    const TFill* fill = fills.ItemAt(i);
+    if (fill->FillID.size() <= id.size() || fill->FillID.compare(0, id.size(), id) != 0) continue;
+    if (found != nullptr) return nullptr;
+    found = fill;
+  }
+  return found;
+}
+
 void NoFill(TFillRec& record) {
   SafeZeroMemory(&record, sizeof record);
   record.Index = -1;
@@ -125,6 +140,7 @@ NQ_EXPORT int32_t NQ_CALL nqGetFillByID(const char* fillID, TFillRec* fill) {
         found = fills->FindFill(id);
         // A netted or retained fill is kept under its ID with the byte 255 in front.
         if (found == nullptr) found = fills->FindFill("\xFF" + id);
+        if (found == nullptr) found = FindCutFillID(*fills, id);
       }
       if (found == nullptr) {
         NoFill(record);

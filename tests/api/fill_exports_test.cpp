@@ -155,6 +155,21 @@ TEST_F(FillExportsTest, TheFillRecordCarriesEveryFieldAndBadIndexesAndIDsGiveEig
   TFillRec byIndex;
   ASSERT_EQ(nqGetFill(fill.Index, &byIndex), NQ_SUCCESS);
   EXPECT_EQ(std::memcmp(&byIndex, &fill, sizeof fill), 0);
+
+  // A position's ID longer than the record's field is shown cut, and found by what is shown.
+  const std::string longDate(50, 'L');
+  AddContract(S().CommodityQ->ItemAt(0), "F", longDate);
+  const std::string longAccount(20, 'A');
+  Receive({{"Msg", "3676"}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", longDate}, {"TA", longAccount}, {"Psl", "1"},
+           {"Pr", "1"}});
+  const std::string longID = StartOfDayFillID(longAccount, "CME", "ZN", longDate);
+  ASSERT_GT(longID.size(), sizeof fill.FillID);
+  ASSERT_EQ(nqGetFillByID(longID.c_str(), &fill), NQ_SUCCESS);
+  const std::string shown = fill.FillID;
+  EXPECT_EQ(shown, longID.substr(0, sizeof fill.FillID - 1));
+  ASSERT_EQ(nqGetFillByID(shown.c_str(), &byIndex), NQ_SUCCESS);
+  EXPECT_EQ(std::memcmp(&byIndex, &fill, sizeof fill), 0);
+  EXPECT_EQ(nqGetFillByID(shown.substr(0, 60).c_str(), &byIndex), NQ_INVALID_INDEX);
 }
 
 TEST_F(FillExportsTest, PositionsAndProfitsAsHandComputed) {
