@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_session.h"
 #include "model/commodity_queue.h"
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"
@@ -27,15 +28,7 @@ std::string AccountName(int i) { return "ACC" + std::to_string(i % kAccounts); }
 
 // A session with 100 contracts over 10 commodities, 10 accounts and an empty fill queue.
 TClassAPI& BuildSession() {
-  auto session = std::make_unique<TClassAPI>();
-  session->ExchangeQ = std::make_unique<TExchangeQ>();
-  session->CommodityQ = std::make_unique<TCommodityQ>();
-  session->TraderAccountQ = std::make_unique<TTraderAccountQ>();
-  session->ExchangeRateQ = std::make_unique<TExchangeRateQ>();
-  session->ContractQ = std::make_unique<TContractQ>();
-  TClassAPI& s = *session;
-  ReplaceSession(std::move(session));
-  s.FillQ = std::make_unique<TFillQ>(s.PositionModel.get());
+  TClassAPI& s = NewBenchSession();
   std::vector<TContractTemplate*> templates;
   for (int c = 0; c < 10; ++c) {
     auto commodity = std::make_unique<TCommodity>();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_session.h"
 #include "base/callback_queue.h"
 #include "link/message_dispatch.h"
 #include "model/commodity_queue.h"
@@ -31,15 +32,7 @@ std::string AccountName(int i) { return "ACC" + std::to_string(i); }
 
 // One exchange and commodity with 20 futures, 10 accounts, empty fill, order and message queues.
 TClassAPI& BuildSession() {
-  auto session = std::make_unique<TClassAPI>();
-  session->ExchangeQ = std::make_unique<TExchangeQ>();
-  session->CommodityQ = std::make_unique<TCommodityQ>();
-  session->TraderAccountQ = std::make_unique<TTraderAccountQ>();
-  session->ExchangeRateQ = std::make_unique<TExchangeRateQ>();
-  session->ContractQ = std::make_unique<TContractQ>();
-  TClassAPI& s = *session;
-  ReplaceSession(std::move(session));
-  s.FillQ = std::make_unique<TFillQ>(s.PositionModel.get());
+  TClassAPI& s = NewBenchSession();
   s.OrderQ = std::make_unique<TOrderQ>(s.OrderModel.get());
   s.UserMessageQ = std::make_unique<TUserMessageQ>();
   auto commodity = std::make_unique<TCommodity>();
