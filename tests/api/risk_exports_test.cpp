@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -197,6 +198,8 @@ TEST_F(RiskExportsTest, MarginForTradeOfOneAccountOrOfEveryAccount) {
       {"buy of 3", "ACC1", "MAR27", 3, NQ_SUCCESS, "120"},
       // 5 long, selling 12 turns 7 short: 7 lots against 5.
       {"sale of 12", "ACC1", "MAR27", -12, NQ_SUCCESS, "80"},
+      // The largest sale a caller can ask for: 2147483648 - 5 lots short, no overflow.
+      {"largest sale", "ACC1", "MAR27", INT32_MIN, NQ_SUCCESS, "85899345520"},
       {"unknown contract", "ACC1", "JUN27", 1, NQ_UNKNOWN_CONTRACT, "untouched"},
       {"unknown account", "NOBODY", "MAR27", 1, NQ_TRADER_NOT_FOUND, "untouched"},
       // Every account's loss limit less its margin: 1000 - 5 x 40 and 300 - 0.
@@ -252,6 +255,8 @@ TEST_F(RiskExportsTest, OptionPremiumTexts) {
       {"buy", 'B', "2.5", 3, 1, NQ_SUCCESS, "75"},
       {"sell", 'S', "2.5", 3, 0, NQ_SUCCESS, "0"},
       {"buy without a rate", 'B', "2.5", 3, 0, NQ_UNEXPECTED_ERROR, "0"},
+      // 10 x 10 x 1E308 is no number: not written as "inf".
+      {"premium beyond the range", 'B', "1E308", 10, 1, NQ_UNEXPECTED_ERROR, "0"},
       // -3.33333333333333E-10 has 21 characters: a digit goes, not the exponent's.
       {"long figure", 'B', "0.0000000001", -1, 3, NQ_SUCCESS, "-3.3333333333333E-10"},
   };
