@@ -89,14 +89,17 @@ void SendSyntheticOrder(TClassAPI& session, TOrderList& history, TOrderSends& se
   // Without the type to go out as, the order stays held, as it was; it triggers again on the
   // next last trade once the type exists.
   if (target == nullptr) {
-    TraceLine("TOrderQ.SendSyntheticOrder " + entry->ID + ": no order type " + std::to_string(conversion.typeID) +
-              " on " + contract.ExchangeStr() + ", the order stays held");
+    // Checked again on every last trade: traced only once debug output has been asked for.
+    if (DebugRequested()) {
+      TraceLine("TOrderQ.SendSyntheticOrder " + entry->ID + ": no order type " + std::to_string(conversion.typeID) +
+                " on " + contract.ExchangeStr() + ", the order stays held");
+    }
     return;
   }
   const std::string oldID = entry->ID;
   const std::string newID = session.GetNewOrderID();
   if (newID.empty()) {
-    TraceLine("TOrderQ.SendSyntheticOrder " + oldID + ": no order ID, the order stays held");
+    if (DebugRequested()) TraceLine("TOrderQ.SendSyntheticOrder " + oldID + ": no order ID, the order stays held");
     return;
   }
   const double enteredPrice = entry->Price;
@@ -113,7 +116,6 @@ void SendSyntheticOrder(TClassAPI& session, TOrderList& history, TOrderSends& se
   }
   entry->OrderType = target;
   session.Subscriptions.Unsubscribe(contract);
-  session.CancelsSent.erase(entry);
 
   // The history moves to its new key now that the walk over the held orders is over.
   TOrderList* renamed = session.OrderQ->RenameHistory(history, newID);
