@@ -139,7 +139,11 @@ TEST_F(OrderEntrySessionTest, OrderGoesWorkingThenPartlyFilledThenFilledWithItsC
   EXPECT_STREQ(orderID, "7001");
   ASSERT_TRUE(testing::WaitFor([&] { return StatusesOf("7001").size() >= 4; }, kLimit));
   EXPECT_EQ(StatusesOf("7001"), (std::vector<int>{1, 3, 7, 10}));
-  ASSERT_TRUE(testing::WaitFor([&] { return fills.size() >= 2; }, kLimit));
+  // Fills are collected as the callbacks are taken, so each look takes what has come.
+  ASSERT_TRUE(testing::WaitFor([&] {
+    OrderCallbacks();
+    return fills.size() >= 2;
+  }, kLimit));
   EXPECT_EQ(NewOrders().size(), 1u);
   EXPECT_EQ(NewOrders()[0].orderID, "7001");
 
