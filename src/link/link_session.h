@@ -154,9 +154,10 @@ class TLinkSession : public TModelContext, public TLinkSettings, public TLogonSt
   virtual void AddPreAllocatedOrderID(std::string_view id) = 0;
   virtual void SetOrderIDRequestState(int state) = 0;
   virtual void CheckPreAllocatedOrderIDs() = 0;
-  // Orders waiting with local "N" IDs take the host's IDs and go to the host; then more IDs
-  // are asked for when few are left.
-  virtual void CheckQueuedSQTVOrders() = 0;
+  // Orders waiting with local "N" IDs take the host's IDs and go to the host; then, when the
+  // host's message brought `granted` IDs above 0, more are asked for if few are left. A grant
+  // of none asks for nothing: asking again at once would go back and forth without end.
+  virtual void CheckQueuedSQTVOrders(int granted) = 0;
   virtual void ClearNewOrderIDs() = 0;
 
   // The repository: a logon's reset of the reference data and of the transactions, and the

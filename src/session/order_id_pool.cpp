@@ -105,7 +105,7 @@ void TClassAPI::CheckPreAllocatedOrderIDs() {
   if (request) SendOrderIDRequest(*this);
 }
 
-void TClassAPI::CheckQueuedSQTVOrders() {
+void TClassAPI::CheckQueuedSQTVOrders(int granted) {
   RingScope ring("TClassAPI.CheckQueuedSQTVOrders");
   TOrderSends sends;
   {
@@ -148,7 +148,7 @@ void TClassAPI::CheckQueuedSQTVOrders() {
   }
   // No lock is held while the throttle may make this thread wait.
   sends.SendAll(*OrderMessages, ThrottleWait::Allowed);
-  CheckPreAllocatedOrderIDs();
+  if (granted > 0) CheckPreAllocatedOrderIDs();
 }
 
 }  // namespace razadur

@@ -179,7 +179,7 @@ class TClassAPI : public TLinkSession {
   void SetOrderIDRequestState(int state) override;
   void CheckPreAllocatedOrderIDs() override;
   // Sends outside every lock: the throttle may make the receiving thread wait.
-  void CheckQueuedSQTVOrders() override;
+  void CheckQueuedSQTVOrders(int granted) override;
 
   // One tick of the session timer (heartbeat.cpp).
   void HeartbeatTimer();

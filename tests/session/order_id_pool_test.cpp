@@ -85,6 +85,16 @@ TEST_F(OrderIDPoolTest, GrantAddsIDsInOrderSkippingEmptyOnes) {
   EXPECT_EQ(sentCodes, (std::vector<std::string>{"host 3341", "host 3341"}));
 }
 
+// A host that answers with no IDs and no refusal is asked again only when the next ID is drawn,
+// not at once: that would go back and forth without end.
+TEST_F(OrderIDPoolTest, GrantOfNoIDsAsksAgainOnlyWithTheNextDraw) {
+  session.SetOrderIDRequestState(2);
+  Grant(hostsim::TagValueWriter("3622").Add("Sts", "0"));
+  EXPECT_TRUE(sentCodes.empty());
+  EXPECT_EQ(session.GetNewOrderID(), "N1");
+  EXPECT_EQ(sentCodes, std::vector<std::string>{"host 3341"});
+}
+
 // The host's "no IDs" answer holds: neither a new request nor local IDs overwrite it.
 TEST_F(OrderIDPoolTest, GrantWithStatusOneAsksForNoMore) {
   session.SetOrderIDRequestState(2);
