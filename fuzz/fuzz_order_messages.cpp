@@ -1,10 +1,11 @@
-// The order reports on arbitrary bytes: the first byte picks the form (bit 0: a host 3601
-// parsed from the rest, else the fixed-width form read as it is), the environment (bit 1:
-// 'G', with its ORPI rule), a download (bit 2) and the UUID rights (bit 3), against a model
-// with one contract ("EXA", "WHEAT", "MAR27"), one account ("ACC") and one order type. No read
-// past the message; every order kept has a status within the enumeration, an ID of at most
-// ten characters and a reference of at most 25, and the watch lists hold only entries of the
-// queue.
+// The order reports on arbitrary bytes: an input is a run of reports cut at the byte 0xFE,
+// applied in turn to a model with one contract ("EXA", "WHEAT", "MAR27"), one account ("ACC")
+// and one order type, emptied of orders before each input. Each report's first byte picks the
+// form (bit 0: a host 3601 parsed from the rest, else the fixed-width form read as it is), the
+// environment (bit 1: 'G', with its ORPI rule), a download (bit 2) and the UUID rights (bit
+// 3). No read past a report; every order kept has a status within the enumeration, an ID of
+// at most ten characters, a reference of at most 25 and finite prices, and the watch lists
+// hold only live entries.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -39,12 +40,9 @@ struct OrderWorld {
     SetCurrentModel(&session);
     session.ExchangeQ = std::make_unique<TExchangeQ>();
     session.CommodityQ = std::make_unique<TCommodityQ>();
-    session.OrderTypeQ = std::make_unique<TOrderTypeQ>();
-    session.TraderAccountQ = std::make_unique<TTraderAccountQ>();
     session.ContractQ = std::make_unique<TContractQ>();
     session.FillQ = std::make_unique<TFillQ>(session.PositionModel.get());
     session.UserMessageQ = std::make_unique<TUserMessageQ>();
-    session.OrderQ = std::make_unique<TOrderQ>(session.OrderModel.get());
     auto commodity = std::make_unique<TCommodity>();
     commodity->SetExchangeName("EXA");
     commodity->Name = "WHEAT";
@@ -63,15 +61,24 @@ struct OrderWorld {
     TContractItem* contract = item.get();
     session.ContractQ->Add(std::move(item));
     wheat->AddOwner(contract);
+    session.NotifyAllMessages = true;
+  }
+
+  // No orders, the one account and order type, nothing queued: each input starts alike.
+  void Reset() {
+    session.OrderQ = std::make_unique<TOrderQ>(session.OrderModel.get());
+    session.UserMessageQ->Clear();
+    ClearCallbacks();
+    session.OrderTypeQ = std::make_unique<TOrderTypeQ>();
     auto limit = std::make_unique<TOrderTypeItem>();
     limit->SetExchangeName("EXA");
     limit->Name = "LIMIT";
     limit->OrderTypeID = 2;
     session.OrderTypeQ->AddItem(std::move(limit));
+    session.TraderAccountQ = std::make_unique<TTraderAccountQ>();
     session.Downloading = true;
     session.TraderAccountQ->FindOrAdd("ACC");
     session.Downloading = false;
-    session.NotifyAllMessages = true;
   }
 };
 
@@ -97,16 +104,12 @@ void Check(TOrderQ& orders) {
   watches.Tick();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  static OrderWorld world;
-  TClassAPI& session = world.session;
+void Apply(TClassAPI& session, const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return;
   session.Environment = (data[0] & 2) != 0 ? 'G' : 'C';
   session.Downloading = (data[0] & 4) != 0;
   session.VLOK = (data[0] & 8) != 0;
-  // An exact copy, so that a read past the message's end is caught.
+  // An exact copy, so that a read past the report's end is caught.
   const std::vector<std::uint8_t> message(data + 1, data + size);
   if ((data[0] & 1) != 0) {
     TFieldsList fields;
@@ -116,8 +119,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TMOrder(session).Receive(message.data(), static_cast<int>(message.size()));
   }
   Check(*session.OrderQ);
-  ClearCallbacks();
-  if (session.OrderQ->Count() > 500) session.OrderQ->Clear();
-  if (session.UserMessageQ->Count() > 1000) session.UserMessageQ->Clear();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static OrderWorld world;
+  world.Reset();
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= size; ++i) {
+    if (i == size || data[i] == 0xFE) {
+      Apply(world.session, data + start, i - start);
+      start = i + 1;
+    }
+  }
   return 0;
 }
