@@ -30,7 +30,7 @@ const PropertyTable& TTraderAccountItem::Properties() const {
 const TContractRating* TTraderAccountItem::FindContractRating(std::string_view exchange,
                                                               std::string_view commodity,
                                                               std::string_view contract) const {
-  const auto found = contractRatings_.find(std::tuple{exchange, commodity, contract});
+  const auto found = contractRatings_.find(RatingView{exchange, commodity, contract});
   return found != contractRatings_.end() ? &found->second : nullptr;
 }
 
@@ -41,7 +41,7 @@ void TTraderAccountItem::AddContractRating(TContractRating rating) {
 
 bool TTraderAccountItem::RemoveContractRating(std::string_view exchange, std::string_view commodity,
                                               std::string_view contract) {
-  const auto found = contractRatings_.find(std::tuple{exchange, commodity, contract});
+  const auto found = contractRatings_.find(RatingView{exchange, commodity, contract});
   if (found == contractRatings_.end()) return false;
   contractRatings_.erase(found);
   return true;

@@ -76,7 +76,17 @@ class TTraderAccountItem : public TStreamable {
 
  private:
   using RatingNames = std::tuple<std::string, std::string, std::string>;
-  std::map<RatingNames, TContractRating, std::less<>> contractRatings_;
+  using RatingView = std::tuple<std::string_view, std::string_view, std::string_view>;
+  // Looks names up as views, without a copy; every standard library compares views alike.
+  struct RatingNamesLess {
+    using is_transparent = void;
+    static RatingView View(const RatingNames& names) {
+      return {std::get<0>(names), std::get<1>(names), std::get<2>(names)};
+    }
+    static const RatingView& View(const RatingView& names) { return names; }
+    bool operator()(const auto& a, const auto& b) const { return View(a) < View(b); }
+  };
+  std::map<RatingNames, TContractRating, RatingNamesLess> contractRatings_;
 };
 
 class TTraderAccountQ : public TTypedIndexList<TTraderAccountItem> {
