@@ -28,7 +28,8 @@ int FailedRead(TOrderDetailRec& detail, int result) {
 }
 
 // The snapshot of the order at `index`: historyIndex counts from the oldest (1); 0, a negative
-// value or one past the newest gives the newest. A history without snapshots fails the read.
+// value or one above the number of snapshots gives the newest. A history without snapshots
+// fails the read.
 int GetOrderFromList(const TOrderQ& queue, std::int32_t index, std::int32_t historyIndex,
                      TOrderDetailRec& detail, int failure) {
   const TOrderList& history = *queue.HistoryAt(index);
