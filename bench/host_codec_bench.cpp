@@ -10,6 +10,7 @@
 #include "link/tag_value_fields.h"
 
 #if defined(RAZADUR_WITH_QUICKFIX)
+#include <chrono>
 #include <vector>
 
 #include "quickfix/fix_order_codec.h"
@@ -94,6 +95,66 @@ void QuickFixParse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(QuickFixParse);
+
+// Batches of each side alternate within one benchmark, so that a machine under load slows both
+// alike. The counters are each side's time per message and QuickFIX's time over ours beside
+// the goal for that ratio.
+template <class Ours, class Theirs>
+void SideBySide(benchmark::State& state, Ours ours, Theirs theirs, double goal) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kBatch = 32;
+  Clock::duration oursTime{};
+  Clock::duration theirsTime{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (int i = 0; i < kBatch; ++i) ours();
+    const auto middle = Clock::now();
+    for (int i = 0; i < kBatch; ++i) theirs();
+    theirsTime += Clock::now() - middle;
+    oursTime += middle - start;
+  }
+  const double messages = static_cast<double>(state.iterations()) * kBatch;
+  const double oursNs = std::chrono::duration<double, std::nano>(oursTime).count() / messages;
+  const double theirsNs = std::chrono::duration<double, std::nano>(theirsTime).count() / messages;
+  state.counters["ours_ns"] = oursNs;
+  state.counters["quickfix_ns"] = theirsNs;
+  state.counters["x_quickfix"] = oursNs > 0 ? theirsNs / oursNs : 0;
+  state.counters["goal_x"] = goal;
+}
+
+void ParseBesideQuickFix(benchmark::State& state) {
+  const std::string payload = BuildHostPayload();
+  const auto fields = FixFields();
+  const std::string text = fixside::BuildFixOrder(fields.data(), fields.size());
+  SideBySide(
+      state,
+      [&] {
+        razadur::TFieldsList list;
+        list.SetFieldsFromBuffer(payload.data(), payload.size());
+        benchmark::DoNotOptimize(list.GetFieldValue("Seq", 0));
+      },
+      [&] { benchmark::DoNotOptimize(fixside::ParseFixOrder(text, 9000)); }, 10);
+}
+BENCHMARK(ParseBesideQuickFix);
+
+void BuildBesideQuickFix(benchmark::State& state) {
+  const auto fields = FixFields();
+  SideBySide(
+      state,
+      [&] {
+        OrderMessage message;
+        for (const auto& field : kOrder) message.Fields.AddField(field.tag, field.value, false, -1, -1);
+        razadur::TFrameBuffer frame;
+        benchmark::DoNotOptimize(message.FillBuffer(frame));
+        benchmark::DoNotOptimize(frame.data());
+      },
+      [&] {
+        std::string text = fixside::BuildFixOrder(fields.data(), fields.size());
+        benchmark::DoNotOptimize(text.data());
+      },
+      5);
+}
+BENCHMARK(BuildBesideQuickFix);
 #endif
 
 }  // namespace

@@ -11,21 +11,45 @@ namespace {
 // Counts the bytes of the fields a message is made of.
 struct LengthSink {
   void Field(std::string_view tag, std::string_view value) { length += tag.size() + value.size() + 2; }
+  void Text(std::string_view text) { length += text.size(); }
   std::size_t length = 0;
 };
 
-// Writes the fields into bytes reserved for exactly their length.
-struct WriteSink {
+// Writes the fields into bytes reserved for exactly their length. Wire texts that follow one
+// another in the list's store go out in one copy; Flush ends the writing.
+class WriteSink {
+ public:
+  explicit WriteSink(char* out) : out_(out) {}
+
   void Field(std::string_view tag, std::string_view value) {
-    if (!tag.empty()) std::memcpy(out, tag.data(), tag.size());
-    out += tag.size();
-    *out++ = '=';
-    // A padded element is an empty view without bytes.
-    if (!value.empty()) std::memcpy(out, value.data(), value.size());
-    out += value.size();
-    *out++ = kFieldSeparator;
+    Flush();
+    Put(tag);
+    *out_++ = '=';
+    Put(value);
+    *out_++ = kFieldSeparator;
   }
-  char* out;
+  void Text(std::string_view text) {
+    if (!pending_.empty() && pending_.data() + pending_.size() == text.data()) {
+      pending_ = std::string_view(pending_.data(), pending_.size() + text.size());
+    } else {
+      Flush();
+      pending_ = text;
+    }
+  }
+  void Flush() {
+    Put(pending_);
+    pending_ = {};
+  }
+
+ private:
+  void Put(std::string_view bytes) {
+    // A padded element is an empty view without bytes.
+    if (!bytes.empty()) std::memcpy(out_, bytes.data(), bytes.size());
+    out_ += bytes.size();
+  }
+
+  char* out_;
+  std::string_view pending_;
 };
 
 // The end of the group that starts at entry `first`: the run of consecutive entries with its
@@ -63,7 +87,14 @@ void AppendList(Sink& sink, const TFieldsList& list, bool groups) {
   std::size_t i = 0;
   while (i < list.Count()) {
     if (list.FieldCountAt(static_cast<int>(i)) == 1) {
-      if (!groups) sink.Field(list.At(i).Tag, list.ValueAt(i, 0));
+      if (!groups) {
+        const std::string_view text = list.WireTextAt(i);
+        if (text.empty()) {
+          sink.Field(list.At(i).Tag, list.ValueAt(i, 0));
+        } else {
+          sink.Text(text);
+        }
+      }
       ++i;
     } else {
       const std::size_t end = GroupEnd(list, i);
@@ -99,8 +130,9 @@ std::string TSendHostMessage::MessageText() const {
   LengthSink length;
   AppendMessage(length, Fields, GroupFields);
   std::string text(length.length, '\0');
-  WriteSink write{text.data()};
+  WriteSink write(text.data());
   AppendMessage(write, Fields, GroupFields);
+  write.Flush();
   return text;
 }
 
@@ -117,8 +149,9 @@ bool TSendHostMessage::FillBuffer(TFrameBuffer& buffer) {
   char* frame = ExtendFrameBytes(buffer, 2 + length.length);
   frame[0] = static_cast<char>(MsgLength >> 8);
   frame[1] = static_cast<char>(MsgLength & 0xFF);
-  WriteSink write{frame + 2};
+  WriteSink write(frame + 2);
   AppendMessage(write, Fields, GroupFields);
+  write.Flush();
   return true;
 }
 

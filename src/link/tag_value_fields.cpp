@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <emmintrin.h>
 #include <cstring>
 #include <limits>
 
@@ -43,31 +44,31 @@ std::uint32_t Mixed(std::uint32_t key) {
   return key ^ (key >> 15);
 }
 
-// Bit 7 of each byte of `word` that equals `byte`, nothing else.
-std::uint64_t BytesEqual(std::uint64_t word, char byte) {
-  constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL;
-  const std::uint64_t x = word ^ (0x0101010101010101ULL * static_cast<unsigned char>(byte));
-  return ~(((x & kLow) + kLow) | x | kLow);
-}
-
-// Eight bytes from `at` as one little-endian word; those past the `left` that remain read as 0.
-std::uint64_t WordAt(const char* at, std::uint32_t left) {
-  std::uint64_t word = 0;
-  if (left >= 8) {
-    std::memcpy(&word, at, 8);
-  } else {
-    std::memcpy(&word, at, left);
-  }
-  return word;
-}
+// The scan reads the store sixteen bytes at a time; it keeps this many bytes after the text.
+constexpr std::size_t kScanPadding = 16;
 
 constexpr std::int32_t kMaxOccurrence = 256;
 constexpr std::size_t kFirstSlots = 64;
-static_assert(std::endian::native == std::endian::little, "the field scan reads words little-endian");
 
 bool IsControlByte(char ch) {
   const auto byte = static_cast<unsigned char>(ch);
   return byte < 0x20 || byte == 0x7F;
+}
+
+bool HasControlByte(std::string_view text) {
+  // Eight bytes at a time: a byte below blank borrows into its top bit, DEL is matched whole.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kTops = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    const std::uint64_t del = word ^ (kOnes * 0x7F);
+    if ((((word - kOnes * 0x20) | (del - kOnes)) & ~word & kTops) != 0) return true;
+  }
+  bool found = false;
+  for (; i < text.size(); ++i) found |= IsControlByte(text[i]);
+  return found;
 }
 
 void RecordBadGroupNumber(std::string_view value) {
@@ -111,9 +112,17 @@ void TFieldsList::SetFields(std::string_view text) {
 
   // Slices are 32-bit; no frame comes near that.
   text = text.substr(0, std::numeric_limits<std::uint32_t>::max() - 1);
+  // The text may be a part of what the list held, which the store may move as it grows.
+  std::string own;
+  if (bytes_.Holds(text.data())) {
+    own.assign(text);
+    text = own;
+  }
   Clear();
-  // The text may be a part of what the list held: it then fits the store and moves down in it.
-  if (!text.empty()) std::memmove(bytes_.Extend(text.size()), text.data(), text.size());
+  char* store = bytes_.Extend(text.size() + kScanPadding);
+  if (!text.empty()) std::memcpy(store, text.data(), text.size());
+  std::memset(store + text.size(), 0, kScanPadding);
+  bytes_.Truncate(text.size());
 
   ParseStore();
 }
@@ -125,13 +134,17 @@ void TFieldsList::ParseStore() {
   int group = 0;
   std::uint32_t start = 0;
   std::uint32_t equals = kNone;
-  // Eight bytes at a time: the separators and '=' signs of a word in the order they stand.
-  for (std::uint32_t base = 0; base < size; base += 8) {
-    const std::uint64_t word = WordAt(data + base, size - base);
-    const std::uint64_t separators = BytesEqual(word, kFieldSeparator);
-    for (std::uint64_t marks = separators | BytesEqual(word, '='); marks != 0; marks &= marks - 1) {
+  // Sixteen bytes at a time: the separators and '=' signs of a block in the order they stand.
+  // The zeros after the text hold neither.
+  const __m128i separator = _mm_set1_epi8(kFieldSeparator);
+  const __m128i equalsSign = _mm_set1_epi8('=');
+  for (std::uint32_t base = 0; base < size; base += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base));
+    const auto separators = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, separator)));
+    const auto signs = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, equalsSign)));
+    for (std::uint32_t marks = separators | signs; marks != 0; marks &= marks - 1) {
       const int bit = std::countr_zero(marks);
-      const std::uint32_t at = base + static_cast<std::uint32_t>(bit / 8);
+      const std::uint32_t at = base + static_cast<std::uint32_t>(bit);
       if (((separators >> bit) & 1) == 0) {
         if (equals == kNone) equals = at;
         continue;
@@ -197,22 +210,36 @@ void TFieldsList::AddField(std::string_view tag, std::string_view value, bool re
     AddField(ownTag, ownValue, replace, groupNo, occurrence);
     return;
   }
-  const auto first = static_cast<std::uint32_t>(bytes_.size());
-  if (!value.empty()) std::memcpy(bytes_.Extend(value.size()), value.data(), value.size());
-  const Slice clean = CleanInPlace(first, static_cast<std::uint32_t>(bytes_.size()));
-  if (clean.length == 0) {
-    bytes_.Truncate(first);
-    return;
-  }
-  bytes_.Truncate(clean.offset + clean.length);
+  // Trimming first leaves the same value: what it drops is blanks and control bytes at the ends.
+  const std::string_view trimmed = TrimView(value);
+  const bool filter = removesInnerControlBytes_ && HasControlByte(trimmed);
+  if (trimmed.empty()) return;
   const std::uint32_t key = TagKey(tag);
   const Place place = Find(tag, key);
-  Slice tagSlice;
-  if (place.index == entries_.size()) {
-    tagSlice = Slice{static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(tag.size())};
-    if (!tag.empty()) std::memcpy(bytes_.Extend(tag.size()), tag.data(), tag.size());
+  const bool newTag = place.index == entries_.size();
+  // Stored as the wire has it, "Tag=Value<0x01>" (the tag only with its first value), so that a
+  // plain field is written out in one piece.
+  const auto first = static_cast<std::uint32_t>(bytes_.size());
+  const std::size_t tagBytes = newTag ? tag.size() + 1 : 0;
+  char* out = bytes_.Extend(tagBytes + trimmed.size() + 1);
+  if (newTag) {
+    if (!tag.empty()) std::memcpy(out, tag.data(), tag.size());
+    out[tag.size()] = '=';
   }
-  AddValue(place, tagSlice, key, clean, replace, groupNo, occurrence);
+  const auto valueStart = static_cast<std::uint32_t>(first + tagBytes);
+  std::memcpy(out + tagBytes, trimmed.data(), trimmed.size());
+  Slice clean{valueStart, static_cast<std::uint32_t>(trimmed.size())};
+  if (filter) {
+    clean = CleanInPlace(valueStart, valueStart + clean.length);
+    if (clean.length == 0) {
+      bytes_.Truncate(first);
+      return;
+    }
+    bytes_.Truncate(clean.offset + clean.length + 1);
+  }
+  bytes_[clean.offset + clean.length] = kFieldSeparator;
+  AddValue(place, Slice{first, static_cast<std::uint32_t>(tag.size())}, key, clean, replace, groupNo,
+           occurrence);
 }
 
 [[gnu::always_inline]] inline void TFieldsList::AddValue(Place place, Slice tag, std::uint32_t key, Slice value, bool replace,

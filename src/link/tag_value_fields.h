@@ -76,6 +76,19 @@ class TFieldsList {
     if (index >= entries_.size() || element >= entries_[index].size) return {};
     return ValueOf(entries_[index], static_cast<std::uint32_t>(element));
   }
+  // Entry `index` with its first value as the wire text "Tag=Value<0x01>" when the list holds
+  // it so in one piece, as it does unless the value was trimmed or cleaned inside; else empty.
+  std::string_view WireTextAt(std::size_t index) const {
+    if (index >= entries_.size()) return {};
+    const TagEntry& entry = entries_[index];
+    const std::uint32_t equals = entry.tag.offset + entry.tag.length;
+    const std::uint32_t end = entry.value.offset + entry.value.length;
+    if (entry.element != 0 || entry.value.offset != equals + 1 || end >= bytes_.size() ||
+        bytes_[equals] != '=' || bytes_[end] != kFieldSeparator) {
+      return {};
+    }
+    return View(Slice{entry.tag.offset, end + 1 - entry.tag.offset});
+  }
   void Clear();
 
  protected:

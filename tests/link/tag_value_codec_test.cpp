@@ -247,6 +247,9 @@ TEST(TagValueBuild, ControlBytesAreRemovedBeforeTheTrimSoAValueReadsBackAsSent) 
       {"A \x7f", "A"},         {"\x7f A", "A"},   {" \x02\x7f B \x01 ", "B"}, {"A\x7f \x7f", "A"},
       {"x \x02 y", "x  y"},    {"\x7f", ""},      {" \x7f ", ""},             {"\x1f\x7f\x01", ""},
       {"plain", "plain"},
+      // Long values are checked eight bytes at a time: a control byte in any place of a word.
+      {"abcdefgh\x7fijklmnop", "abcdefghijklmnop"}, {"abcdefghijklmno\x1fp", "abcdefghijklmnop"},
+      {"a\x01" "bcdefghijklmnopq", "abcdefghijklmnopq"}, {"abcdefg\x80\xffhijkl", "abcdefg\x80\xffhijkl"},
   };
   for (const Case& c : cases) {
     SendMessageForTest message;
