@@ -80,6 +80,27 @@ class ModelTest : public ::testing::Test {
     return added;
   }
 
+  TOrderTypeItem* AddOrderType(const std::string& exchange, const std::string& name, std::uint16_t id,
+                               std::uint8_t pricesRequired) {
+    auto type = std::make_unique<TOrderTypeItem>();
+    type->SetExchangeName(exchange);
+    type->Name = name;
+    type->OrderTypeID = id;
+    type->PricesRequired = pricesRequired;
+    TOrderTypeItem* added = type.get();
+    EXPECT_TRUE(S().OrderTypeQ->AddItem(std::move(type)).inserted);
+    return added;
+  }
+
+  TTraderAccountItem* AddAccount(const std::string& name, bool tradable) {
+    auto item = std::make_unique<TTraderAccountItem>();
+    item->TraderAccount = name;
+    item->Tradable = tradable;
+    TTraderAccountItem* added = item.get();
+    EXPECT_TRUE(S().TraderAccountQ->AddItem(std::move(item)).inserted);
+    return added;
+  }
+
   TempFolder folder_;
 };
 

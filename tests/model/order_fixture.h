@@ -104,27 +104,6 @@ class OrderTest : public ModelTest {
     ModelTest::TearDown();
   }
 
-  TOrderTypeItem* AddOrderType(const std::string& exchange, const std::string& name, std::uint16_t id,
-                               std::uint8_t pricesRequired) {
-    auto type = std::make_unique<TOrderTypeItem>();
-    type->SetExchangeName(exchange);
-    type->Name = name;
-    type->OrderTypeID = id;
-    type->PricesRequired = pricesRequired;
-    TOrderTypeItem* added = type.get();
-    EXPECT_TRUE(S().OrderTypeQ->AddItem(std::move(type)).inserted);
-    return added;
-  }
-
-  TTraderAccountItem* AddAccount(const std::string& name, bool tradable) {
-    auto item = std::make_unique<TTraderAccountItem>();
-    item->TraderAccount = name;
-    item->Tradable = tradable;
-    TTraderAccountItem* added = item.get();
-    EXPECT_TRUE(S().TraderAccountQ->AddItem(std::move(item)).inserted);
-    return added;
-  }
-
   // A snapshot of order `id` on the futures contract.
   std::unique_ptr<TOrderItem> Snapshot(const std::string& id, TOrderStatus status, std::int32_t target = 10,
                                        std::int32_t actual = 10, std::int32_t filled = 0) {

@@ -79,24 +79,9 @@ class OrderChangesTest : public ModelTest {
     ModelTest::TearDown();
   }
 
+  using ModelTest::AddOrderType;
   TOrderTypeItem* AddOrderType(const std::string& name, std::uint16_t id, std::uint8_t prices) {
-    auto type = std::make_unique<TOrderTypeItem>();
-    type->SetExchangeName("LME");
-    type->Name = name;
-    type->OrderTypeID = id;
-    type->PricesRequired = prices;
-    TOrderTypeItem* added = type.get();
-    EXPECT_TRUE(S().OrderTypeQ->AddItem(std::move(type)).inserted);
-    return added;
-  }
-
-  TTraderAccountItem* AddAccount(const std::string& name, bool tradable) {
-    auto item = std::make_unique<TTraderAccountItem>();
-    item->TraderAccount = name;
-    item->Tradable = tradable;
-    TTraderAccountItem* added = item.get();
-    EXPECT_TRUE(S().TraderAccountQ->AddItem(std::move(item)).inserted);
-    return added;
+    return AddOrderType("LME", name, id, prices);
   }
 
   // A report of order `id` entering its history.
