@@ -26,16 +26,38 @@ bool DataFilesCorrupt() {
 }
 
 
-// A key of the pending run; mutable so that a merge can move the text out of the tree it
+// Orders two keys as unsigned bytes: the packed heads first, the texts when they tie.
+template <class Key>
+int CompareKeys(const Key& a, const Key& b) {
+  for (std::size_t i = 0; i < a.head.size(); ++i) {
+    if (a.head[i] != b.head[i]) return a.head[i] < b.head[i] ? -1 : 1;
+  }
+  return std::string_view(a.text).compare(std::string_view(b.text));
+}
+
+}  // namespace
+
+IndexKeyProbe ProbeOfKey(std::string_view key) {
+  IndexKeyProbe probe{key, {}};
+  const std::size_t packed = std::min(key.size(), probe.head.size() * 8);
+  for (std::size_t i = 0; i < packed; ++i) {
+    probe.head[i / 8] |= static_cast<std::uint64_t>(static_cast<unsigned char>(key[i])) << (56 - 8 * (i % 8));
+  }
+  return probe;
+}
+
+namespace {
+
+// A key of the pending run; mutable so that a merge can move the key out of the tree it
 // empties.
 struct PendingKey {
-  mutable std::string text;
+  mutable IndexKey key;
 };
 
 struct PendingOrder {
   std::int32_t direction = 1;
   bool operator()(const PendingKey& a, const PendingKey& b) const {
-    return direction > 0 ? a.text < b.text : b.text < a.text;
+    return direction > 0 ? CompareKeys(a.key, b.key) < 0 : CompareKeys(b.key, a.key) < 0;
   }
 };
 
@@ -87,7 +109,7 @@ void TIndexList::SetSorted(bool on) {
   sorted_ = on;
   keysCached_ = false;
   if (!sorted_) {
-    for (Entry& entry : items_) std::string().swap(entry.key);
+    for (Entry& entry : items_) entry.key = IndexKey();
   } else {
     SortItems();
   }
@@ -128,14 +150,14 @@ bool TIndexList::WriteItem(TMemoryStream& /*stream*/, const TStreamable& /*item*
   throw std::logic_error("TIndexList.WriteItem should be overridden");
 }
 
-bool TIndexList::Before(std::string_view entryKey, std::string_view key) const {
-  // string_view compares as unsigned bytes: the one ordinal order of every sorted queue.
-  return direction_ > 0 ? entryKey < key : key < entryKey;
+bool TIndexList::Before(const IndexKeyProbe& entryKey, const IndexKeyProbe& key) const {
+  // Unsigned bytes: the one ordinal order of every sorted queue.
+  return direction_ > 0 ? CompareKeys(entryKey, key) < 0 : CompareKeys(key, entryKey) < 0;
 }
 
-std::size_t TIndexList::LowerBound(const std::deque<Entry>& entries, std::string_view key) const {
+std::size_t TIndexList::LowerBound(const std::deque<Entry>& entries, const IndexKeyProbe& key) const {
   const auto found = std::partition_point(entries.begin(), entries.end(),
-                                          [&](const Entry& entry) { return Before(entry.key, key); });
+                                          [&](const Entry& entry) { return Before(entry.key.Probe(), key); });
   return static_cast<std::size_t>(found - entries.begin());
 }
 
@@ -152,10 +174,10 @@ void TIndexList::MergePending() {
     return;
   }
   const std::size_t middle = items_.size();
-  for (const auto& [key, item] : pending_->tree) items_.push_back(Entry{item, std::move(key.text)});
+  for (const auto& [key, item] : pending_->tree) items_.push_back(Entry{item, std::move(key.key)});
   pending_->tree.clear();
   std::inplace_merge(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(middle), items_.end(),
-                     [this](const Entry& a, const Entry& b) { return Before(a.key, b.key); });
+                     [this](const Entry& a, const Entry& b) { return Before(a.key.Probe(), b.key.Probe()); });
   hasPending_.store(false, std::memory_order_release);
 }
 
@@ -170,13 +192,14 @@ bool TIndexList::Find(std::string_view key, std::int32_t& index) const {
   if (!sorted_ || loading_) {
     Settle();
     // Entries hold no cached key here: the binary search reads the items' keys.
+    const IndexKeyProbe wanted = ProbeOfKey(key);
     std::int32_t low = 0;
     std::int32_t high = static_cast<std::int32_t>(items_.size()) - 1;
     bool found = false;
     while (low <= high) {
       const std::int32_t mid = low + (high - low) / 2;
       const std::string probe = GetKey(*items_[static_cast<std::size_t>(mid)].item);
-      if (!Before(probe, key)) {
+      if (!Before(ProbeOfKey(probe), wanted)) {
         high = mid - 1;
         if (probe == key) {
           found = true;
@@ -195,13 +218,13 @@ bool TIndexList::Find(std::string_view key, std::int32_t& index) const {
 TStreamable* TIndexList::FindEntry(std::string_view key, std::int32_t& index) const {
   // A look-up leaves the recent adds where they are: a download looks up every contract
   // before adding it. The index is the place in the merged order.
-  const std::size_t at = LowerBound(items_, key);
-  TStreamable* found = at < items_.size() && items_[at].key == key ? items_[at].item : nullptr;
+  const std::size_t at = LowerBound(items_, ProbeOfKey(key));
+  TStreamable* found = at < items_.size() && items_[at].key.text == key ? items_[at].item : nullptr;
   index = static_cast<std::int32_t>(at);
   if (!hasPending_.load(std::memory_order_acquire)) return found;
   std::lock_guard guard(settleLock_);
   if (!pending_ || pending_->tree.empty()) return found;
-  const PendingKey probe{std::string(key)};
+  const PendingKey probe{IndexKey(std::string(key))};
   const PendingTree& tree = pending_->tree;
   index += static_cast<std::int32_t>(tree.order_of_key(probe));
   if (found != nullptr) return found;
@@ -222,28 +245,28 @@ AddResult TIndexList::Insert(TStreamable* item) {
     result.index = static_cast<std::int32_t>(items_.size()) - 1;
     return result;
   }
-  PendingKey key{GetKey(*item)};
+  PendingKey key{IndexKey(GetKey(*item))};
   // The index in the merged order is the place in each run added together.
-  const std::size_t inItems = LowerBound(items_, key.text);
+  const std::size_t inItems = LowerBound(items_, key.key.Probe());
   if (!pending_) pending_ = std::make_unique<PendingRun>(direction_);
   PendingTree& tree = pending_->tree;
-  if (inItems < items_.size() && items_[inItems].key == key.text) {
+  if (inItems < items_.size() && items_[inItems].key.text == key.key.text) {
     result.index = static_cast<std::int32_t>(inItems + (tree.empty() ? 0 : tree.order_of_key(key)));
-    TraceDuplicate(key.text);
+    TraceDuplicate(key.key.text);
     return result;
   }
   if ((inItems == items_.size() || inItems == 0) && tree.empty()) {
     // Adds in order, rising or falling, go straight to an end.
     result.inserted = true;
     result.index = static_cast<std::int32_t>(inItems);
-    if (inItems == 0) items_.push_front(Entry{item, std::move(key.text)});
-    else items_.push_back(Entry{item, std::move(key.text)});
+    if (inItems == 0) items_.push_front(Entry{item, std::move(key.key)});
+    else items_.push_back(Entry{item, std::move(key.key)});
     return result;
   }
   const auto [place, inserted] = tree.insert({std::move(key), item});
   result.index = static_cast<std::int32_t>(inItems + tree.order_of_key(place->first));
   if (!inserted) {
-    TraceDuplicate(place->first.text);
+    TraceDuplicate(place->first.key.text);
     return result;
   }
   result.inserted = true;
@@ -285,7 +308,8 @@ std::int32_t TIndexList::IndexOfItem(const TStreamable* item) const {
   if (sorted_ && !loading_) {
     // Found at once through its key unless the key changed since the item was placed.
     const std::string key = GetKey(*item);
-    for (std::size_t at = LowerBound(items_, key); at < items_.size() && items_[at].key == key; ++at) {
+    for (std::size_t at = LowerBound(items_, ProbeOfKey(key)); at < items_.size() && items_[at].key.text == key;
+         ++at) {
       if (items_[at].item == item) return static_cast<std::int32_t>(at);
     }
   }
@@ -313,7 +337,7 @@ bool TIndexList::Reposition(const TStreamable* item) {
     items_.insert(items_.begin() + from, std::move(moving));
     return false;
   }
-  moving.key = std::move(key);
+  moving.key = IndexKey(std::move(key));
   items_.insert(items_.begin() + to, std::move(moving));
   return true;
 }
@@ -373,7 +397,7 @@ void TIndexList::Clear() {
 }
 
 void TIndexList::CacheKeys() {
-  for (Entry& entry : items_) entry.key = GetKey(*entry.item);
+  for (Entry& entry : items_) entry.key = IndexKey(GetKey(*entry.item));
 }
 
 void TIndexList::SortItems() {
@@ -383,7 +407,7 @@ void TIndexList::SortItems() {
   MergePending();
   if (!cached) CacheKeys();
   keysCached_ = sorted_;
-  const auto before = [this](const Entry& a, const Entry& b) { return Before(a.key, b.key); };
+  const auto before = [this](const Entry& a, const Entry& b) { return Before(a.key.Probe(), b.key.Probe()); };
   if (!std::is_sorted(items_.begin(), items_.end(), before)) std::stable_sort(items_.begin(), items_.end(), before);
 }
 
@@ -398,8 +422,8 @@ std::vector<TStreamable*> TIndexList::MergeDuplicates() {
   // Sorted with cached keys: equal keys stand side by side, the first one stays.
   std::size_t kept = 1;
   for (std::size_t i = 1; i < items_.size(); ++i) {
-    if (items_[i].key == items_[kept - 1].key) {
-      TraceDuplicate(items_[i].key);
+    if (items_[i].key.text == items_[kept - 1].key.text) {
+      TraceDuplicate(items_[i].key.text);
       if (!ownsItems_) dropped.push_back(items_[i].item);
       FreeEntry(items_[i]);  // the later record is dropped (freed when owned)
       continue;

@@ -3,6 +3,7 @@
 // duplicate keys; the list is stored as one section of a data file.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -27,6 +28,23 @@ inline constexpr std::int32_t kIndexListVersionMask = 0x5A5A5A5A;
 // "Vestrel Compatible Dat File VER:<ProductVersion> BUILD:<PrivateBuild>", written at the
 // start of every data file.
 std::string DataFileHeaderText();
+
+// A sort key with its first bytes packed big-endian (zero padded): most probes are decided
+// by the packed words, without reading the text on the heap.
+struct IndexKeyProbe {
+  std::string_view text;
+  std::array<std::uint64_t, 3> head{};
+};
+IndexKeyProbe ProbeOfKey(std::string_view key);
+
+struct IndexKey {
+  IndexKey() = default;
+  // The head is packed from the key before the text takes it over.
+  explicit IndexKey(std::string key) : head(ProbeOfKey(key).head), text(std::move(key)) {}
+  IndexKeyProbe Probe() const { return {text, head}; }
+  std::array<std::uint64_t, 3> head{};
+  std::string text;
+};
 
 struct AddResult {
   bool inserted = false;
@@ -141,13 +159,13 @@ class TIndexList {
   // compare cached keys, so no key is rebuilt during a search.
   struct Entry {
     TStreamable* item = nullptr;
-    std::string key;
+    IndexKey key;
   };
 
   AddResult Insert(TStreamable* item);
   // True when the entry's key sorts before `key` in this list's direction.
-  bool Before(std::string_view entryKey, std::string_view key) const;
-  std::size_t LowerBound(const std::deque<Entry>& entries, std::string_view key) const;
+  bool Before(const IndexKeyProbe& entryKey, const IndexKeyProbe& key) const;
+  std::size_t LowerBound(const std::deque<Entry>& entries, const IndexKeyProbe& key) const;
   struct PendingRun;
   // The item of the key (nullptr when absent) and its place in the order, in a sorted list.
   TStreamable* FindEntry(std::string_view key, std::int32_t& index) const;

@@ -177,6 +177,41 @@ TEST_F(IndexListTest, ScatteredAddsKeepTheirPlacesInEitherDirection) {
   }
 }
 
+// Keys that tie over their first bytes, prefixes of other keys, a NUL byte against a key's end
+// and bytes above 0x7F all keep unsigned byte order, whether they meet in the main run or in the
+// recent adds.
+TEST_F(IndexListTest, KeysThatShareLongPrefixesKeepByteOrder) {
+  const std::string common(24, 'P');
+  const std::string keys[] = {common + "b", common, common + "a", "AB", std::string("AB\0", 3), "ABC",
+                              std::string("AB\0\x01", 4), "AB\xFF", "AB\x7F", common.substr(0, 8),
+                              common.substr(0, 8) + "\x01", common + "\xFF\xFF", common.substr(0, 16) + "Q"};
+  for (const bool ascending : {true, false}) {
+    auto list = MakeList();
+    list->SetAscending(ascending);
+    std::set<std::string> model;
+    for (int round = 0; round < 2; ++round) {
+      for (const std::string& key : keys) {
+        const std::string added = round == 0 ? key : key + "~";
+        list->Add(Named(added));
+        model.insert(added);
+      }
+    }
+    std::string expected;
+    if (ascending) {
+      for (const std::string& key : model) expected += key + ",";
+    } else {
+      for (auto key = model.rbegin(); key != model.rend(); ++key) expected += *key + ",";
+    }
+    EXPECT_EQ(KeysOf(*list), expected);
+    for (const std::string& key : model) {
+      ASSERT_NE(list->GetByKey(key), nullptr) << key;
+      EXPECT_EQ(static_cast<NamedItem*>(list->GetByKey(key))->Key, key);
+    }
+    EXPECT_EQ(list->GetByKey(common + "c"), nullptr);
+    EXPECT_EQ(list->GetByKey(std::string("AB\0\0", 4)), nullptr);
+  }
+}
+
 TEST_F(IndexListTest, DescendingListFindsEveryKey) {
   auto list = MakeList();
   list->SetAscending(false);
