@@ -110,8 +110,8 @@ void TFieldsList::SetFields(std::string_view text) {
     TraceSentMessage("TFieldsList.SetFields: ", text);
   }
 
-  // Slices are 32-bit; no frame comes near that.
-  text = text.substr(0, std::numeric_limits<std::uint32_t>::max() - 1);
+  // Slices and the scan's positions are 32-bit; no frame comes near this.
+  text = text.substr(0, std::numeric_limits<std::uint32_t>::max() / 2);
   // The text may be a part of what the list held, which the store may move as it grows.
   std::string own;
   if (bytes_.Holds(text.data())) {
