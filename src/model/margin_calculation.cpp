@@ -156,21 +156,22 @@ void TMarginCalculation::Fail(std::string_view trace) {
 
 const std::vector<const TOrderItem*>& TMarginCalculation::WorkingOrders(const TTraderAccountItem& account,
                                                                         const TContractItem& contract) {
-  const WorkingKey key{&account, &contract};
-  if (const auto found = working_.find(key); found != working_.end()) return found->second;
-  std::vector<const TOrderItem*>& working = working_[key];
-  const TOrderQ* orders = context_.Orders();
-  const std::set<std::string>* ids = orders != nullptr ? orders->OrderIDsOf(&account, &contract) : nullptr;
-  if (ids == nullptr) return working;
-  for (const std::string& id : *ids) {
-    const TOrderItem* order = orders->GetCurrentOrder(id);
-    if (order == nullptr || order->TraderAccount != &account || order->Contract != &contract ||
-        !CountsAsWorking(order->OrderStatus, true)) {
-      continue;
+  if (!workingIndexed_) {
+    workingIndexed_ = true;
+    if (const TOrderQ* orders = context_.Orders()) {
+      for (std::int32_t i = 0; i < orders->Count(); ++i) {
+        const TOrderItem* order = orders->HistoryAt(i)->CurrentOrder();
+        if (order == nullptr || order->Contract == nullptr || order->TraderAccount == nullptr ||
+            !CountsAsWorking(order->OrderStatus, true)) {
+          continue;
+        }
+        working_[{order->TraderAccount, order->Contract}].push_back(order);
+      }
     }
-    working.push_back(order);
   }
-  return working;
+  static const std::vector<const TOrderItem*> none;
+  const auto found = working_.find({&account, &contract});
+  return found != working_.end() ? found->second : none;
 }
 
 std::int64_t TMarginCalculation::LotsBeyondFilled(std::string_view orderID, std::int64_t lots) const {

@@ -136,6 +136,7 @@ class TMarginCalculation {
 
   MarginContext& context_;
   bool failed_ = false;
+  bool workingIndexed_ = false;
   std::unordered_map<WorkingKey, std::vector<const TOrderItem*>, WorkingKeyHash> working_;
 };
 

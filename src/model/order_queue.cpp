@@ -337,7 +337,6 @@ OrderAddResult TOrderQ::Add(std::unique_ptr<TOrderItem> incoming) {
     history->AddOrder(std::move(incoming));
   }
   OrderAddResult result{added, history, hidden, quiet};
-  IndexCurrentOrder(*history);
   if (quiet) return result;
 
   // 12: what follows a report that counts.
@@ -377,20 +376,7 @@ OrderAddResult TOrderQ::AddHidden(std::unique_ptr<TOrderItem> entry) {
   CarryEntryTime(*entry, history->CurrentOrder());
   TOrderItem* added = entry.get();
   history->InsertHidden(std::move(entry));
-  IndexCurrentOrder(*history);
   return {added, history, true, true};
-}
-
-void TOrderQ::IndexCurrentOrder(const TOrderList& history) {
-  const TOrderItem* current = history.CurrentOrder();
-  if (current == nullptr || current->TraderAccount == nullptr || current->Contract == nullptr) return;
-  orderIDsByAccountContract_[{current->TraderAccount, current->Contract}].insert(Trim(current->ID));
-}
-
-const std::set<std::string>* TOrderQ::OrderIDsOf(const TTraderAccountItem* account,
-                                                  const TContractItem* contract) const {
-  const auto found = orderIDsByAccountContract_.find({account, contract});
-  return found != orderIDsByAccountContract_.end() ? &found->second : nullptr;
 }
 
 std::string TOrderQ::MatchPendingOrder(const TOrderItem& entry) {
@@ -438,7 +424,6 @@ TOrderList* TOrderQ::RenameHistory(TOrderList& history, std::string_view newID) 
     DropHistory(history);
     result = holder;
   }
-  IndexCurrentOrder(*result);
   if (context_ != nullptr && oldID != id) context_->OrderRenamed(oldID, id);
   return result;
 }
@@ -486,7 +471,6 @@ void TOrderQ::ItemLeaving(const TStreamable& item) {
 void TOrderQ::Clear() {
   TIndexList::Clear();
   heldOrderContracts_.clear();
-  orderIDsByAccountContract_.clear();
 }
 
 std::string HeldOrderContractKey(const TContractItem& contract) {
@@ -526,11 +510,9 @@ bool TOrderQ::WriteItem(TMemoryStream& stream, const TStreamable& item) {
 
 void TOrderQ::AfterLoad() {
   heldOrderContracts_.clear();
-  orderIDsByAccountContract_.clear();
   for (std::int32_t i = 0; i < Count(); ++i) {
     TOrderList* history = HistoryAt(i);
     history->queue_ = this;
-    IndexCurrentOrder(*history);
     const std::string& id = history->ID();
     if (context_ != nullptr) {
       if (const auto held = LocalNumber(id, 'S')) context_->KeepHeldOrderNumberAbove(*held);

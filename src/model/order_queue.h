@@ -8,9 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <set>
-#include <utility>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,11 +68,6 @@ class TOrderQ : public TIndexList {
 
   TOrderWatchLists& WatchLists() { return watchLists_; }
 
-  // The IDs of the orders whose current entry has been of the account and the contract at
-  // some time (a look-up checks the current entry again), so that the orders of one account
-  // in one contract are found without a walk over every order; nullptr when there are none.
-  const std::set<std::string>* OrderIDsOf(const TTraderAccountItem* account, const TContractItem* contract) const;
-
   // Held synthetic orders of the contract ("S" histories at status 15) whose trigger the
   // contract's last trade meets; only the order `orderID` when it is given. The histories
   // are found first and sent afterwards (OrderContext::SendSyntheticOrder), so the walk over
@@ -108,13 +100,10 @@ class TOrderQ : public TIndexList {
   // The entry leaves the watch lists.
   void EntryLeaving(const TOrderItem& entry);
   std::unique_ptr<TOrderList> MakeHistory(std::string_view id);
-  // Keeps the history's ID under the account and contract of its current entry.
-  void IndexCurrentOrder(const TOrderList& history);
 
   OrderContext* context_;
   TOrderWatchLists watchLists_;
   std::vector<std::string> heldOrderContracts_;
-  std::map<std::pair<const TTraderAccountItem*, const TContractItem*>, std::set<std::string>> orderIDsByAccountContract_;
   // Histories without an ID are told apart by a serial of their own in the key.
   std::uint64_t nextSerial_ = 0;
 };
