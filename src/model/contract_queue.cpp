@@ -66,9 +66,12 @@ AddResult TContractQ::Add(std::unique_ptr<TContractItem> item) {
 }
 
 void TContractQ::Unlink(const TContractItem& item) {
-  const std::int32_t named = byName_.IndexOfKey(GetNameKey(item));
-  if (named >= 0 && byName_.At(named) == &item) byName_.Delete(named);
-  else if (byName_.Count() > 0) byName_.Remove(&item);
+  // A clear empties the name index first: no key is made for a list that holds nothing.
+  if (byName_.Count() > 0) {
+    const std::int32_t named = byName_.IndexOfKey(GetNameKey(item));
+    if (named >= 0 && byName_.At(named) == &item) byName_.Delete(named);
+    else byName_.Remove(&item);
+  }
   std::erase_if(positions_, [&item](const auto& entry) { return entry.second == &item; });
   if (TCommodity* commodity = item.Commodity()) commodity->RemoveOwner(&item);
   if (subscriptions_ != nullptr) subscriptions_->Forget(&item);
