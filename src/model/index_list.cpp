@@ -439,7 +439,12 @@ bool TIndexList::SaveToStream(TMemoryStream& stream, SectionPlace place) {
   RingScope ring("SaveToStream: " + name_);
   if (place == SectionPlace::First) WriteVarInt(stream, kIndexListStreamVersion ^ kIndexListVersionMask);
   Settle();
-  TMemoryStream staging;
+  // The records go straight behind the stream's end and the count is put in front of them
+  // once known; a stream written in the middle stages them first.
+  const std::size_t start = stream.Position();
+  const bool atEnd = start == stream.Size();
+  TMemoryStream staged;
+  TMemoryStream& staging = atEnd ? stream : staged;
   std::int32_t written = 0;
   bool failed = false;
   for (const Entry& entry : items_) {
@@ -461,7 +466,13 @@ bool TIndexList::SaveToStream(TMemoryStream& stream, SectionPlace place) {
     if (failed || DataFilesCorrupt()) break;
   }
   try {
-    if (written > 0 && !failed && !DataFilesCorrupt()) {
+    const bool keep = written > 0 && !failed && !DataFilesCorrupt();
+    if (atEnd) {
+      if (!keep) stream.Truncate(start);
+      TMemoryStream count;
+      WriteVarInt(count, keep ? written : 0);
+      stream.InsertAt(start, count.Bytes());
+    } else if (keep) {
       WriteVarInt(stream, written);
       stream.Write(staging.Bytes());
     } else {

@@ -15,6 +15,18 @@ void TMemoryStream::Write(const void* bytes, std::size_t count) {
   position_ += count;
 }
 
+void TMemoryStream::Truncate(std::size_t size) {
+  if (size >= data_.size()) return;
+  data_.resize(size);
+  position_ = std::min(position_, size);
+}
+
+void TMemoryStream::InsertAt(std::size_t at, std::string_view bytes) {
+  at = std::min(at, data_.size());
+  data_.insert(at, bytes);
+  if (position_ >= at) position_ += bytes.size();
+}
+
 void TMemoryStream::Read(void* bytes, std::size_t count) {
   std::memcpy(bytes, ReadView(count).data(), count);
 }

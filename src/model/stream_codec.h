@@ -31,6 +31,11 @@ class TMemoryStream {
   const std::string& Bytes() const { return data_; }
   std::string TakeBytes() { position_ = 0; return std::move(data_); }
   void Clear() { data_.clear(); position_ = 0; }
+  // Drops every byte from `size` on (the position stays within the bytes).
+  void Truncate(std::size_t size);
+  // Puts `bytes` in front of the byte at `at` (at most the size); the position moves with
+  // the bytes behind it.
+  void InsertAt(std::size_t at, std::string_view bytes);
 
   // Writes at the position (overwriting, then growing) and moves past the bytes.
   void Write(const void* bytes, std::size_t count);

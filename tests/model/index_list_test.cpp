@@ -282,6 +282,38 @@ class SkippingList : public TIndexList {
   }
 };
 
+// Writes the records of the values below `failAt` and throws at the first one from it on.
+class FailingList : public SkippingList {
+ public:
+  explicit FailingList(std::int32_t failAt) : failAt_(failAt) {}
+  bool WriteItem(TMemoryStream& stream, const TStreamable& item) override {
+    const auto& named = static_cast<const NamedItem&>(item);
+    if (named.Value >= failAt_) throw StreamError("disk full");
+    WriteProps(stream, named);
+    return true;
+  }
+
+ private:
+  std::int32_t failAt_;
+};
+
+// A record failing after others were written leaves the count 0 behind the bytes the stream
+// held, whether the section is written at the stream's end or over bytes in its middle.
+TEST_F(IndexListTest, ASaveFailingMidwayLeavesTheCountZeroAfterWhatCameBefore) {
+  for (const bool middle : {false, true}) {
+    S().DeleteDataFiles = false;
+    FailingList list(3);
+    for (int i = 0; i < 5; ++i) list.Add(Named(std::string(1, static_cast<char>('a' + i)), i));
+    TMemoryStream stream;
+    stream.Write(std::string_view("\x01\x02\x03"));
+    if (middle) stream.SetPosition(1);
+    EXPECT_FALSE(list.SaveToStream(stream, SectionPlace::Later));
+    EXPECT_TRUE(S().DeleteDataFiles);
+    EXPECT_EQ(Hex(stream.Bytes()), middle ? "01 00 03" : "01 02 03 00") << middle;
+    EXPECT_EQ(stream.Position(), middle ? 2u : 4u);
+  }
+}
+
 TEST_F(IndexListTest, CountIsTheNumberOfRecordsWrittenAndTheNextSectionStaysInStep) {
   SkippingList list;
   for (int i = 0; i < 5; ++i) list.Add(Named(std::string(1, static_cast<char>('a' + i)), i));
