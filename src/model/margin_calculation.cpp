@@ -156,22 +156,21 @@ void TMarginCalculation::Fail(std::string_view trace) {
 
 const std::vector<const TOrderItem*>& TMarginCalculation::WorkingOrders(const TTraderAccountItem& account,
                                                                         const TContractItem& contract) {
-  if (!workingIndexed_) {
-    workingIndexed_ = true;
-    if (const TOrderQ* orders = context_.Orders()) {
-      for (std::int32_t i = 0; i < orders->Count(); ++i) {
-        const TOrderItem* order = orders->HistoryAt(i)->CurrentOrder();
-        if (order == nullptr || order->Contract == nullptr || order->TraderAccount == nullptr ||
-            !CountsAsWorking(order->OrderStatus, true)) {
-          continue;
-        }
-        working_[{order->TraderAccount, order->Contract}].push_back(order);
-      }
+  const WorkingKey key{&account, &contract};
+  if (const auto found = working_.find(key); found != working_.end()) return found->second;
+  std::vector<const TOrderItem*>& working = working_[key];
+  const TOrderQ* orders = context_.Orders();
+  const std::vector<TOrderList*>* histories = orders != nullptr ? orders->HistoriesOf(&account, &contract) : nullptr;
+  if (histories == nullptr) return working;
+  for (const TOrderList* history : *histories) {
+    const TOrderItem* order = history->CurrentOrder();
+    if (order == nullptr || order->TraderAccount != &account || order->Contract != &contract ||
+        !CountsAsWorking(order->OrderStatus, true)) {
+      continue;
     }
+    working.push_back(order);
   }
-  static const std::vector<const TOrderItem*> none;
-  const auto found = working_.find({&account, &contract});
-  return found != working_.end() ? found->second : none;
+  return working;
 }
 
 std::int64_t TMarginCalculation::LotsBeyondFilled(std::string_view orderID, std::int64_t lots) const {

@@ -136,7 +136,6 @@ class TMarginCalculation {
 
   MarginContext& context_;
   bool failed_ = false;
-  bool workingIndexed_ = false;
   std::unordered_map<WorkingKey, std::vector<const TOrderItem*>, WorkingKeyHash> working_;
 };
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/order_item.h"
@@ -18,6 +19,10 @@ namespace razadur {
 
 class TContractItem;
 class TOrderQ;
+class TTraderAccountItem;
+
+// An order's account and contract.
+using OrderPlace = std::pair<const TTraderAccountItem*, const TContractItem*>;
 
 class TOrderList : public TUUIDStreamable {
  public:
@@ -96,6 +101,8 @@ class TOrderList : public TUUIDStreamable {
   std::string id_;
   OrderContext* context_ = nullptr;
   TOrderQ* queue_ = nullptr;
+  // The accounts and contracts the queue keeps this history under.
+  std::vector<OrderPlace> indexedUnder_;
   TContractItem* ownedContract_ = nullptr;
   bool loading_ = false;
   // Set once every entry has left the other lists; a new entry clears it.

@@ -337,6 +337,7 @@ OrderAddResult TOrderQ::Add(std::unique_ptr<TOrderItem> incoming) {
     history->AddOrder(std::move(incoming));
   }
   OrderAddResult result{added, history, hidden, quiet};
+  IndexCurrentOrder(*history);
   if (quiet) return result;
 
   // 12: what follows a report that counts.
@@ -376,7 +377,36 @@ OrderAddResult TOrderQ::AddHidden(std::unique_ptr<TOrderItem> entry) {
   CarryEntryTime(*entry, history->CurrentOrder());
   TOrderItem* added = entry.get();
   history->InsertHidden(std::move(entry));
+  IndexCurrentOrder(*history);
   return {added, history, true, true};
+}
+
+void TOrderQ::IndexCurrentOrder(TOrderList& history) {
+  const TOrderItem* current = history.CurrentOrder();
+  if (current == nullptr || current->TraderAccount == nullptr || current->Contract == nullptr) return;
+  const OrderPlace place{current->TraderAccount, current->Contract};
+  if (std::find(history.indexedUnder_.begin(), history.indexedUnder_.end(), place) != history.indexedUnder_.end()) {
+    return;
+  }
+  history.indexedUnder_.push_back(place);
+  historiesByPlace_[place].push_back(&history);
+}
+
+void TOrderQ::UnindexHistory(TOrderList& history) {
+  for (const OrderPlace& place : history.indexedUnder_) {
+    const auto found = historiesByPlace_.find(place);
+    if (found == historiesByPlace_.end()) continue;
+    std::vector<TOrderList*>& histories = found->second;
+    histories.erase(std::remove(histories.begin(), histories.end(), &history), histories.end());
+    if (histories.empty()) historiesByPlace_.erase(found);
+  }
+  history.indexedUnder_.clear();
+}
+
+const std::vector<TOrderList*>* TOrderQ::HistoriesOf(const TTraderAccountItem* account,
+                                                     const TContractItem* contract) const {
+  const auto found = historiesByPlace_.find({account, contract});
+  return found != historiesByPlace_.end() ? &found->second : nullptr;
 }
 
 std::string TOrderQ::MatchPendingOrder(const TOrderItem& entry) {
@@ -424,6 +454,7 @@ TOrderList* TOrderQ::RenameHistory(TOrderList& history, std::string_view newID) 
     DropHistory(history);
     result = holder;
   }
+  IndexCurrentOrder(*result);
   if (context_ != nullptr && oldID != id) context_->OrderRenamed(oldID, id);
   return result;
 }
@@ -464,11 +495,14 @@ void TOrderQ::EntryLeaving(const TOrderItem& entry) { watchLists_.Remove(&entry)
 
 void TOrderQ::ItemLeaving(const TStreamable& item) {
   auto& history = const_cast<TOrderList&>(static_cast<const TOrderList&>(item));
+  UnindexHistory(history);
   history.ReleaseAll();
   history.queue_ = nullptr;
 }
 
 void TOrderQ::Clear() {
+  // Emptied first, so that each history leaving finds nothing to take itself out of.
+  historiesByPlace_.clear();
   TIndexList::Clear();
   heldOrderContracts_.clear();
 }
@@ -510,9 +544,12 @@ bool TOrderQ::WriteItem(TMemoryStream& stream, const TStreamable& item) {
 
 void TOrderQ::AfterLoad() {
   heldOrderContracts_.clear();
+  historiesByPlace_.clear();
   for (std::int32_t i = 0; i < Count(); ++i) {
     TOrderList* history = HistoryAt(i);
     history->queue_ = this;
+    history->indexedUnder_.clear();
+    IndexCurrentOrder(*history);
     const std::string& id = history->ID();
     if (context_ != nullptr) {
       if (const auto held = LocalNumber(id, 'S')) context_->KeepHeldOrderNumberAbove(*held);

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,6 +70,12 @@ class TOrderQ : public TIndexList {
 
   TOrderWatchLists& WatchLists() { return watchLists_; }
 
+  // The histories whose current entry has been of the account and the contract at some time
+  // (a reader checks the current entry again), so that the orders of one account in one
+  // contract are found without a walk over every order; nullptr when there are none. A
+  // history leaves it as it leaves the queue.
+  const std::vector<TOrderList*>* HistoriesOf(const TTraderAccountItem* account, const TContractItem* contract) const;
+
   // Held synthetic orders of the contract ("S" histories at status 15) whose trigger the
   // contract's last trade meets; only the order `orderID` when it is given. The histories
   // are found first and sent afterwards (OrderContext::SendSyntheticOrder), so the walk over
@@ -100,10 +108,14 @@ class TOrderQ : public TIndexList {
   // The entry leaves the watch lists.
   void EntryLeaving(const TOrderItem& entry);
   std::unique_ptr<TOrderList> MakeHistory(std::string_view id);
+  // Keeps the history under the account and contract of its current entry.
+  void IndexCurrentOrder(TOrderList& history);
+  void UnindexHistory(TOrderList& history);
 
   OrderContext* context_;
   TOrderWatchLists watchLists_;
   std::vector<std::string> heldOrderContracts_;
+  std::map<OrderPlace, std::vector<TOrderList*>> historiesByPlace_;
   // Histories without an ID are told apart by a serial of their own in the key.
   std::uint64_t nextSerial_ = 0;
 };

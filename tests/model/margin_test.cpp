@@ -248,6 +248,28 @@ TEST_F(MarginTest, FuturesMarginIsTheLargerSideOfThePositionWithTheWorkingOrders
   EXPECT_FALSE(again.Failed());
 }
 
+// The working orders of an account in a contract are found by their current snapshot: an
+// order moved to another account counts there only.
+TEST_F(MarginTest, AnOrderMovedToAnotherAccountCountsThereOnly) {
+  account->MarginRating = "R";
+  AddRating("R", nullptr, 100, 100);
+  TTraderAccountItem* other = AddAccount("OTHER", true);
+  other->MarginRating = "R";
+  Order("1", TPurchase::Buy, TOrderStatus::osWorking, 3, 0);
+  EXPECT_EQ(TMarginCalculation(*margins).MarginForTrade(*account, future, 0), 300);
+  auto moved = Snapshot("1", TOrderStatus::osWorking, 3, 3, 0);
+  moved->BuySell = TPurchase::Buy;
+  moved->TraderAccount = other;
+  orders->Add(std::move(moved));
+  EXPECT_EQ(TMarginCalculation(*margins).MarginForTrade(*account, future, 0), 0);
+  EXPECT_EQ(TMarginCalculation(*margins).MarginForTrade(*other, future, 0), 300);
+  // A history that leaves the queue leaves the look-up with it.
+  ASSERT_TRUE(orders->DropHistory(*orders->FindOrderList("1", false)));
+  EXPECT_EQ(TMarginCalculation(*margins).MarginForTrade(*other, future, 0), 0);
+  orders->Clear();
+  EXPECT_EQ(orders->HistoriesOf(other, future), nullptr);
+}
+
 // Start-of-day long 10 of the call, 4 of them sold at 1 (premium back 10 x 4 x 1 / 2 = 20),
 // and a working buy of 2 at 6 (premium 10 x 2 x 6 / 2 = 60); start-of-day short 3 of the
 // put, 1 bought back (2 left short: 2 x 50). Margin per lot 50, rate 2, point value 10.
