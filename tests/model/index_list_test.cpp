@@ -45,6 +45,17 @@ std::string KeysOf(const TIndexList& list) {
   return keys;
 }
 
+// The keys of `model` as KeysOf lists them in a list of that direction.
+std::string KeysInOrder(const std::set<std::string>& model, bool ascending) {
+  std::string keys;
+  if (ascending) {
+    for (const std::string& key : model) keys += key + ",";
+  } else {
+    for (auto key = model.rbegin(); key != model.rend(); ++key) keys += *key + ",";
+  }
+  return keys;
+}
+
 class IndexListTest : public testing::ModelTest {};
 
 TEST_F(IndexListTest, EmptySectionIsTheCountZeroAfterTheVersionOfTheFirstSection) {
@@ -161,13 +172,7 @@ TEST_F(IndexListTest, ScatteredAddsKeepTheirPlacesInEitherDirection) {
       }
     }
     ASSERT_EQ(list->Count(), static_cast<std::int32_t>(model.size()));
-    std::string expected;
-    if (ascending) {
-      for (const std::string& key : model) expected += key + ",";
-    } else {
-      for (auto key = model.rbegin(); key != model.rend(); ++key) expected += *key + ",";
-    }
-    EXPECT_EQ(KeysOf(*list), expected);
+    EXPECT_EQ(KeysOf(*list), KeysInOrder(model, ascending));
     // A key changed in place is found under its new key once repositioned.
     auto* moved = static_cast<NamedItem*>(list->At(0));
     moved->Key = "K99999";
@@ -196,13 +201,7 @@ TEST_F(IndexListTest, KeysThatShareLongPrefixesKeepByteOrder) {
         model.insert(added);
       }
     }
-    std::string expected;
-    if (ascending) {
-      for (const std::string& key : model) expected += key + ",";
-    } else {
-      for (auto key = model.rbegin(); key != model.rend(); ++key) expected += *key + ",";
-    }
-    EXPECT_EQ(KeysOf(*list), expected);
+    EXPECT_EQ(KeysOf(*list), KeysInOrder(model, ascending));
     for (const std::string& key : model) {
       ASSERT_NE(list->GetByKey(key), nullptr) << key;
       EXPECT_EQ(static_cast<NamedItem*>(list->GetByKey(key))->Key, key);
