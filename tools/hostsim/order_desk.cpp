@@ -52,15 +52,6 @@ std::string PriceText(double value) {
 }
 
 // Now as the host writes a date-time: yyyymmddhhnnss (UTC).
-std::string NowText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &parts);
-  return text;
-}
-
 bool IsDone(int status) {
   return status == kStatusRejected || status == kStatusCancelled || status == kStatusFilled;
 }
@@ -171,7 +162,7 @@ std::string OrderDesk::StateLocked(DeskOrder& order, int previous, const std::st
                                    const TagValues& overrides) {
   order.historySeq += 1;
   statesSent_ += 1;
-  const std::string now = NowText();
+  const std::string now = UtcStampText();
   TagValues fields = {{"OID", order.id},
                       {"Sts", std::to_string(order.status)},
                       {"Fil", std::to_string(order.filled)},
@@ -212,7 +203,7 @@ std::string OrderDesk::FillLocked(DeskOrder& order, int lots, const std::string&
   order.filled += lots;
   order.fills += 1;
   fillsSent_ += 1;
-  const std::string now = NowText();
+  const std::string now = UtcStampText();
   TagValueWriter writer("3602");
   writer.Add("FID", order.id + "-" + std::to_string(order.fills))
       .Add("Seq", std::to_string(++sequence_))

@@ -10,15 +10,6 @@
 namespace hostsim {
 namespace {
 
-std::string NowText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &parts);
-  return text;
-}
-
 }  // namespace
 
 std::string PositionPayload(const DeskPosition& position, int code) {
@@ -35,7 +26,7 @@ std::string PositionPayload(const DeskPosition& position, int code) {
 }
 
 std::string FillPayload(const DeskFill& fill) {
-  const std::string filled = fill.filled.empty() ? NowText() : fill.filled;
+  const std::string filled = fill.filled.empty() ? UtcStampText() : fill.filled;
   TagValueWriter writer("3602");
   writer.Add("FID", fill.fillID)
       .Add("Ex", fill.exchange)

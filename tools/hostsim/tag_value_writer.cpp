@@ -1,5 +1,7 @@
 #include "hostsim/tag_value_writer.h"
 
+#include <ctime>
+
 #include <stdexcept>
 
 namespace hostsim {
@@ -12,6 +14,15 @@ TagValueWriter& TagValueWriter::Add(std::string_view tag, std::string_view value
   }
   text_.append(tag).append("=").append(value).append("\x01");
   return *this;
+}
+
+std::string UtcStampText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &parts);
+  return text;
 }
 
 }  // namespace hostsim

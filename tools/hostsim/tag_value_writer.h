@@ -17,4 +17,7 @@ class TagValueWriter {
   std::string text_;
 };
 
+// The moment now in UTC as "yyyymmddhhnnss", as the host stamps its reports.
+std::string UtcStampText();
+
 }  // namespace hostsim
