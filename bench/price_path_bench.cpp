@@ -81,7 +81,6 @@ std::string PriceStream() {
   return stream;
 }
 
-
 void BM_PriceFramesWireToCallback(benchmark::State& state) {
   const std::vector<TContractItem*> contracts = BuildSession();
   Session()->Services.Process = &ProcessMessage;

@@ -157,7 +157,8 @@ long BioControl(BIO*, int command, long, void*) { return command == BIO_CTRL_FLU
 BIO_METHOD* SocketMethod() {
   static BIO_METHOD* method = [] {
     BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK |
-                                        BIO_TYPE_DESCRIPTOR, "corvalinx socket");
+                                        BIO_TYPE_DESCRIPTOR,
+                                    "corvalinx socket");
     BIO_meth_set_write(made, BioWrite);
     BIO_meth_set_read(made, BioRead);
     BIO_meth_set_ctrl(made, BioControl);

@@ -284,14 +284,14 @@ NQ_STATIC_ASSERT(sizeof(TLogonRec) == 770, "TLogonRec is 770 bytes");
 
 /* The logon status, filled by nqGetLogonStatus (343 bytes). */
 typedef struct TLogonStatusRec {
-  uint8_t Status;              /* last logon status code; 1 is an accepted logon */
-  char StatusText[61];         /* its text; "Logon not yet sent" before any */
-  char TraderAccount[21];      /* default trader account named by the host */
-  char TraderAccountFlag;      /* 'Y' or 'N' */
-  char Unused;                 /* not written */
-  char PostTradeAmendEnabled;  /* 'Y' or 'N' */
-  char UserName[256];          /* user name of the logon */
-  char VLOK;                   /* 'Y' when the host said the local logon file is compatible */
+  uint8_t Status;             /* last logon status code; 1 is an accepted logon */
+  char StatusText[61];        /* its text; "Logon not yet sent" before any */
+  char TraderAccount[21];     /* default trader account named by the host */
+  char TraderAccountFlag;     /* 'Y' or 'N' */
+  char Unused;                /* not written */
+  char PostTradeAmendEnabled; /* 'Y' or 'N' */
+  char UserName[256];         /* user name of the logon */
+  char VLOK;                  /* 'Y' when the host said the local logon file is compatible */
 } TLogonStatusRec;
 NQ_STATIC_ASSERT(sizeof(TLogonStatusRec) == 343, "TLogonStatusRec is 343 bytes");
 
@@ -729,22 +729,22 @@ NQ_STATIC_ASSERT(sizeof(TContractLegRec) == 55, "TContractLegRec is 55 bytes");
 
 /* The contract record: the base form holds legs 1 and 2, the extended form legs 1 to 16; a
    contract with more legs has only the first ones written. NumberOfLegs is the full count. */
-#define NQ_CONTRACT_FIELDS                                                                  \
-  char ContractName[11]; /* the commodity */                                               \
-  char ContractDate[51];                                                                   \
-  char Exchange[11];                                                                       \
-  char ExpiryDate[9];                                                                      \
-  char LastTradeDate[9];                                                                   \
-  int32_t NumberOfLegs;                                                                    \
-  int32_t TicksPerPoint;                                                                   \
-  char TickSize[11];                                                                       \
-  char Tradable; /* 'Y' or 'N' */                                                          \
-  int32_t Status;                                                                          \
-  char MarginRequired[21];                                                                 \
-  char ESATemplate;                                                                        \
-  char MarketRef[17];                                                                      \
-  char lnExchange[11];                                                                     \
-  char lnCommodity[11];                                                                    \
+#define NQ_CONTRACT_FIELDS                   \
+  char ContractName[11]; /* the commodity */ \
+  char ContractDate[51];                     \
+  char Exchange[11];                         \
+  char ExpiryDate[9];                        \
+  char LastTradeDate[9];                     \
+  int32_t NumberOfLegs;                      \
+  int32_t TicksPerPoint;                     \
+  char TickSize[11];                         \
+  char Tradable; /* 'Y' or 'N' */            \
+  int32_t Status;                            \
+  char MarginRequired[21];                   \
+  char ESATemplate;                          \
+  char MarketRef[17];                        \
+  char lnExchange[11];                       \
+  char lnCommodity[11];                      \
   char lnContractDate[51];
 typedef struct TContractRec {
   NQ_CONTRACT_FIELDS
@@ -975,11 +975,11 @@ NQ_EXPORT double NQ_CALL nqPriceStep(double price, double tick, int32_t steps, i
 /* One leg of a strategy; nqCreateStrategy takes an array of 16, of which the first NoOfLegs
    are used. */
 typedef struct TStrategyLegRec {
-  char Unused;            /* not read */
-  char LegContract[51];   /* contract date name, or commodity name + "\" + contract date name */
-  char LegText[11];       /* leg text */
-  int32_t Ratio;          /* leg ratio */
-  char LegCommodity[11];  /* commodity of the leg when it differs from the strategy's */
+  char Unused;           /* not read */
+  char LegContract[51];  /* contract date name, or commodity name + "\" + contract date name */
+  char LegText[11];      /* leg text */
+  int32_t Ratio;         /* leg ratio */
+  char LegCommodity[11]; /* commodity of the leg when it differs from the strategy's */
 } TStrategyLegRec;
 NQ_STATIC_ASSERT(sizeof(TStrategyLegRec) == 78, "TStrategyLegRec is 78 bytes");
 
@@ -1000,32 +1000,32 @@ NQ_STATIC_ASSERT(sizeof(TOrderLegRec) == 21, "TOrderLegRec is 21 bytes");
 /* A new order (957 bytes), read by nqAddOrder, nqAddOrderEx and nqAddProtectionOrder. Texts are
    read up to their first NUL or their width. */
 typedef struct TNewOrderRec {
-  char TraderAccount[21];      /* trader account; must be known and tradable */
-  char OrderType[11];          /* order type name, looked up on the contract's exchange */
-  char Exchange[11];           /* the contract: exchange, */
-  char ContractName[11];       /* commodity */
-  char ContractDate[51];       /* and contract date names */
-  char BuySell;                /* 'B' buy, 'S' sell, 'T' two-sided, 'X' cross */
-  char Price[21];              /* decimal text ('.' point); read when the type needs a price */
-  char Price2[21];             /* second price; checked when the type needs two prices */
-  int32_t Lots;                /* at least 1, except for the order types 47 and 48 (requests
-                                  for quotes) */
-  char LinkedOrder[11];        /* ID of a linked order */
+  char TraderAccount[21]; /* trader account; must be known and tradable */
+  char OrderType[11];     /* order type name, looked up on the contract's exchange */
+  char Exchange[11];      /* the contract: exchange, */
+  char ContractName[11];  /* commodity */
+  char ContractDate[51];  /* and contract date names */
+  char BuySell;           /* 'B' buy, 'S' sell, 'T' two-sided, 'X' cross */
+  char Price[21];         /* decimal text ('.' point); read when the type needs a price */
+  char Price2[21];        /* second price; checked when the type needs two prices */
+  int32_t Lots;           /* at least 1, except for the order types 47 and 48 (requests
+                             for quotes) */
+  char LinkedOrder[11];   /* ID of a linked order */
   char OpenOrClose;
-  int32_t XRef;                /* the caller's cross references */
+  int32_t XRef; /* the caller's cross references */
   int32_t XRefP;
-  char GoodTillDate[9];        /* 'yyyymmdd' */
-  char TriggerNow;             /* 'Y': a held order is checked against its trigger at once */
+  char GoodTillDate[9]; /* 'yyyymmdd' */
+  char TriggerNow;      /* 'Y': a held order is checked against its trigger at once */
   char Reference[26];
   char ESARef[51];
   int32_t Priority;
-  char TriggerDate[9];         /* 'DDMMYYYY', local time; empty for no trigger moment */
-  char TriggerTime[7];         /* 'HHMMSS', local time; needed with a trigger date */
+  char TriggerDate[9]; /* 'DDMMYYYY', local time; empty for no trigger moment */
+  char TriggerTime[7]; /* 'HHMMSS', local time; needed with a trigger date */
   char BatchID[11];
-  char BatchType[11];          /* "10000" makes an order without a batch ID its own batch */
+  char BatchType[11]; /* "10000" makes an order without a batch ID its own batch */
   int32_t BatchCount;
   char BatchStatus[11];
-  char ParentID[11];           /* when not blank: the ID of an existing order */
+  char ParentID[11]; /* when not blank: the ID of an existing order */
   char DoneForDay;
   char BigRefField[256];
   char SenderLocationID[33];
@@ -1278,11 +1278,11 @@ typedef struct TAmendOrderRec {
   int32_t Lots;
   char LinkedOrder[11];
   char OpenOrClose;
-  char TraderAccount[21];  /* the order's account after the amendment */
+  char TraderAccount[21]; /* the order's account after the amendment */
   char Reference[26];
   int32_t Priority;
-  char TriggerDate[9];     /* DDMMYYYY */
-  char TriggerTime[7];     /* HHMMSS */
+  char TriggerDate[9]; /* DDMMYYYY */
+  char TriggerTime[7]; /* HHMMSS */
   char BatchID[11];
   char BatchType[11];
   int32_t BatchCount;
@@ -1374,27 +1374,27 @@ NQ_EXPORT int32_t NQ_CALL nqCancelAllEx(const char* traderAccount, const char* u
    FillID starts with the byte 255). Prices are in the general number form; a value too long
    for its field loses digits, never its sign or exponent. */
 typedef struct TFillRec {
-  int32_t Index;              /* the fill's place in the fill list; -1 when none was found */
+  int32_t Index; /* the fill's place in the fill list; -1 when none was found */
   char FillID[71];
   char Exchange[11];
-  char ContractName[11];      /* commodity name */
+  char ContractName[11]; /* commodity name */
   char ContractDate[51];
-  char BuySell;               /* 'B', 'S', or ' ' for neither */
+  char BuySell; /* 'B', 'S', or ' ' for neither */
   int32_t Lots;
   char Price[21];
   char OrderID[11];
-  char DateFilled[9];         /* yyyymmdd */
-  char TimeFilled[7];         /* hhnnss */
+  char DateFilled[9]; /* yyyymmdd */
+  char TimeFilled[7]; /* hhnnss */
   char DateHostRecd[9];
   char TimeHostRecd[7];
-  char ExchOrderID[31];       /* "NETTED" for a position */
-  uint8_t FillType;           /* 1 fill, 2 external, 3 netted position, 5 retained; else 0 */
+  char ExchOrderID[31]; /* "NETTED" for a position */
+  uint8_t FillType;     /* 1 fill, 2 external, 3 netted position, 5 retained; else 0 */
   char TraderAccount[21];
   char UserName[11];
   char ExchangeFillID[71];
   char ExchangeRawPrice[21];
   char ExecutionID[71];
-  int32_t ItemStatus;         /* 1 active, 2 inactive, 3 expired */
+  int32_t ItemStatus; /* 1 active, 2 inactive, 3 expired */
   int32_t FillSubType;
   char CounterParty[21];
 } TFillRec;

@@ -3,6 +3,8 @@
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libssl-dev pkg-config)
 [ "${1:-}" = "fuzz" ] && packages+=(clang libclang-rt-14-dev)
+# The format check runs the formatter of the tree's .clang-format.
+[ "${1:-}" = "format" ] && packages+=(clang-format)
 # The host codec benchmark compares with QuickFIX when it is installed.
 [ "${1:-}" = "bench" ] && packages+=(libquickfix-dev)
 missing=()

@@ -49,9 +49,9 @@ int32_t UpdateLockExport(const char* failureText, Body&& body) noexcept {
 
 }  // namespace
 
-#define NQ_REGISTRATION_EXPORT(exportName, traceName, ...)                               \
-  NQ_EXPORT int32_t NQ_CALL exportName(int32_t kind, nqCallbackProcedure procedure) {    \
-    return RegisterCallbackKind(traceName, kind, {__VA_ARGS__}, procedure);               \
+#define NQ_REGISTRATION_EXPORT(exportName, traceName, ...)                            \
+  NQ_EXPORT int32_t NQ_CALL exportName(int32_t kind, nqCallbackProcedure procedure) { \
+    return RegisterCallbackKind(traceName, kind, {__VA_ARGS__}, procedure);           \
   }
 
 extern "C" {

@@ -37,7 +37,8 @@ bool ValidIndex(std::int32_t index, std::int32_t count) { return index >= 0 && i
 extern "C" {
 
 NQ_EXPORT int32_t NQ_CALL nqCountExchanges(int32_t* count) {
-  return CountExport("nqCountExchanges", count, [](TClassAPI& s) -> auto& { return s.ExchangeQ; });
+  return CountExport(
+      "nqCountExchanges", count, [](TClassAPI & s) -> auto& { return s.ExchangeQ; });
 }
 
 NQ_EXPORT int32_t NQ_CALL nqGetExchange(int32_t index, TExchangeRec* exchange) {
@@ -106,7 +107,8 @@ NQ_EXPORT int32_t NQ_CALL nqGetExchangeRate(const char* currency, char* rate) {
 }
 
 NQ_EXPORT int32_t NQ_CALL nqCountTraders(int32_t* count) {
-  return CountExport("nqCountTraders", count, [](TClassAPI& s) -> auto& { return s.TraderAccountQ; });
+  return CountExport(
+      "nqCountTraders", count, [](TClassAPI & s) -> auto& { return s.TraderAccountQ; });
 }
 
 NQ_EXPORT int32_t NQ_CALL nqGetTrader(int32_t index, TTraderRec* trader) {
@@ -158,7 +160,8 @@ NQ_EXPORT int32_t NQ_CALL nqTraderExists(const char* account) {
 }
 
 NQ_EXPORT int32_t NQ_CALL nqCountOrderTypes(int32_t* count) {
-  return CountExport("nqCountOrderTypes", count, [](TClassAPI& s) -> auto& { return s.OrderTypeQ; });
+  return CountExport(
+      "nqCountOrderTypes", count, [](TClassAPI & s) -> auto& { return s.OrderTypeQ; });
 }
 
 NQ_EXPORT int32_t NQ_CALL nqGetOrderType(int32_t index, TOrderTypeRec* orderType) {
@@ -179,7 +182,8 @@ NQ_EXPORT int32_t NQ_CALL nqGetOrderType(int32_t index, TOrderTypeRec* orderType
 }
 
 NQ_EXPORT int32_t NQ_CALL nqCountCommodities(int32_t* count) {
-  return CountExport("nqCountCommodities", count, [](TClassAPI& s) -> auto& { return s.CommodityQ; });
+  return CountExport(
+      "nqCountCommodities", count, [](TClassAPI & s) -> auto& { return s.CommodityQ; });
 }
 
 NQ_EXPORT int32_t NQ_CALL nqGetCommodity(int32_t index, TCommodityRec* commodity) {

@@ -16,10 +16,26 @@ namespace {
 
 // Order status names for the order log; 21 and above have none.
 constexpr const char* kOrderStatusNames[] = {
-    "osIllegal",   "osQueued",       "osSent",          "osWorking",     "osRejected",
-    "osCancelled", "osBalCancelled", "osPart",          "osUnabled",     "osBalUnabled",
-    "osFilled",    "osCancelPending", "osAmendPending", "osORPIFilled",  "osORPIPart",
-    "osHeldOrder", "osCancHeldOrder", "osPartRejected", "osParked",      "osCancelParked",
+    "osIllegal",
+    "osQueued",
+    "osSent",
+    "osWorking",
+    "osRejected",
+    "osCancelled",
+    "osBalCancelled",
+    "osPart",
+    "osUnabled",
+    "osBalUnabled",
+    "osFilled",
+    "osCancelPending",
+    "osAmendPending",
+    "osORPIFilled",
+    "osORPIPart",
+    "osHeldOrder",
+    "osCancHeldOrder",
+    "osPartRejected",
+    "osParked",
+    "osCancelParked",
     "osTransferred",
 };
 

@@ -10,8 +10,8 @@ namespace razadur {
 namespace {
 
 constexpr std::array<const char*, 12> kLongMonths = {
-    "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December"};
+    "January", "February", "March", "April", "May", "June",
+    "July", "August", "September", "October", "November", "December"};
 constexpr std::array<const char*, 12> kShortMonths = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
@@ -116,21 +116,66 @@ std::string FormatDateTime(std::string_view format, DateTime value) {
       i = stop == format.size() ? stop : stop + 1;
       continue;
     }
-    if (starts("yyyy")) { out += Pad(p.year, 4); i += 4; afterHours = false; continue; }
-    if (starts("yy")) { out += Pad(p.year % 100, 2); i += 2; afterHours = false; continue; }
-    if (starts("MMMM")) { out += kLongMonths[static_cast<std::size_t>(p.month - 1)]; i += 4; afterHours = false; continue; }
-    if (starts("MMM")) { out += kShortMonths[static_cast<std::size_t>(p.month - 1)]; i += 3; afterHours = false; continue; }
+    if (starts("yyyy")) {
+      out += Pad(p.year, 4);
+      i += 4;
+      afterHours = false;
+      continue;
+    }
+    if (starts("yy")) {
+      out += Pad(p.year % 100, 2);
+      i += 2;
+      afterHours = false;
+      continue;
+    }
+    if (starts("MMMM")) {
+      out += kLongMonths[static_cast<std::size_t>(p.month - 1)];
+      i += 4;
+      afterHours = false;
+      continue;
+    }
+    if (starts("MMM")) {
+      out += kShortMonths[static_cast<std::size_t>(p.month - 1)];
+      i += 3;
+      afterHours = false;
+      continue;
+    }
     if (starts("mm") || starts("MM")) {
       out += afterHours ? Pad(p.minute, 2) : Pad(p.month, 2);
       i += 2;
       afterHours = false;
       continue;
     }
-    if (starts("dd")) { out += Pad(p.day, 2); i += 2; afterHours = false; continue; }
-    if (starts("hh")) { out += Pad(p.hour, 2); i += 2; afterHours = true; continue; }
-    if (starts("nn")) { out += Pad(p.minute, 2); i += 2; afterHours = false; continue; }
-    if (starts("ss")) { out += Pad(p.second, 2); i += 2; afterHours = false; continue; }
-    if (starts("zzz")) { out += Pad(p.millisecond, 3); i += 3; afterHours = false; continue; }
+    if (starts("dd")) {
+      out += Pad(p.day, 2);
+      i += 2;
+      afterHours = false;
+      continue;
+    }
+    if (starts("hh")) {
+      out += Pad(p.hour, 2);
+      i += 2;
+      afterHours = true;
+      continue;
+    }
+    if (starts("nn")) {
+      out += Pad(p.minute, 2);
+      i += 2;
+      afterHours = false;
+      continue;
+    }
+    if (starts("ss")) {
+      out += Pad(p.second, 2);
+      i += 2;
+      afterHours = false;
+      continue;
+    }
+    if (starts("zzz")) {
+      out += Pad(p.millisecond, 3);
+      i += 3;
+      afterHours = false;
+      continue;
+    }
     // A separator between hours and minutes keeps "hh:mm" reading as minutes.
     if (!(afterHours && (c == ':' || c == '.'))) afterHours = false;
     out += c;

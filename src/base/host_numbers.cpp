@@ -10,7 +10,12 @@ namespace {
 
 bool IsPowerOfTenBase(std::int32_t base) {
   switch (base) {
-    case 10: case 100: case 1000: case 10000: case 100000: case 1000000: return true;
+    case 10:
+    case 100:
+    case 1000:
+    case 10000:
+    case 100000:
+    case 1000000: return true;
     default: return false;
   }
 }
@@ -79,7 +84,9 @@ double FractionalToDecimal(std::int32_t base, double value) {
     // Eighths of a 100th: the last digit 2, 4, 6 stands for a quarter, half, three quarters.
     // The adjustment goes to the magnitude, so negative prices mirror positive ones.
     const std::int64_t digit = std::llabs(*steps % 10);
-    const long double halfSteps = digit == 2 ? 0.5L : digit == 4 ? 1.0L : digit == 6 ? 1.5L : 0.0L;
+    const long double halfSteps = digit == 2 ? 0.5L : digit == 4 ? 1.0L
+                                                  : digit == 6   ? 1.5L
+                                                                 : 0.0L;
     fraction += *steps < 0 ? -halfSteps : halfSteps;
   }
   return static_cast<double>(static_cast<long double>(whole) + fraction / base);

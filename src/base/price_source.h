@@ -5,7 +5,8 @@
 
 namespace razadur {
 
-enum class TPriceSource : std::uint8_t { psHost = 0, psPriceFeed = 1 };
+enum class TPriceSource : std::uint8_t { psHost = 0,
+                                         psPriceFeed = 1 };
 
 // "psHost" or "psPriceFeed", as trace lines name a connection.
 inline const char* PriceSourceName(TPriceSource source) {

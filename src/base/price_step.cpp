@@ -90,7 +90,9 @@ std::optional<double> Step128(double price, std::int64_t steps) {
   const double tenths = thirtySeconds->fraction * 10;
   const auto digit = TruncToInt64(tenths);
   if (!digit) return std::nullopt;
-  const int quarters = std::llabs(*digit) == 2 ? 1 : std::llabs(*digit) == 5 ? 2 : std::llabs(*digit) == 7 ? 3 : 0;
+  const int quarters = std::llabs(*digit) == 2 ? 1 : std::llabs(*digit) == 5 ? 2
+                                                 : std::llabs(*digit) == 7   ? 3
+                                                                             : 0;
   units += hundredths < 0 ? -quarters : quarters;
 
   const auto moved = MovedUnits(units, steps);

@@ -12,7 +12,10 @@
 
 namespace razadur {
 
-enum class RingLevel : std::uint8_t { Empty = 0, Step = 1, Start = 2, Exit = 3 };
+enum class RingLevel : std::uint8_t { Empty = 0,
+                                      Step = 1,
+                                      Start = 2,
+                                      Exit = 3 };
 
 void SetTraceRingSize(std::size_t count);
 // Records one ring entry; nothing before the ring is sized.

@@ -37,7 +37,9 @@ class TWSocket;
 enum class TSocketState : std::uint8_t;
 
 // The next step of the reconnect cycle.
-enum class TProcessReconnectState : std::uint8_t { prsDestroy = 0, prsCreateInit = 1, prsReconnect = 2 };
+enum class TProcessReconnectState : std::uint8_t { prsDestroy = 0,
+                                                   prsCreateInit = 1,
+                                                   prsReconnect = 2 };
 
 // What became of one send.
 enum class TSendResult : std::uint8_t {

@@ -12,7 +12,6 @@ namespace razadur {
 class TLinkSession;
 class TFieldsList;
 
-
 inline constexpr std::chrono::milliseconds kContractsReadWait{600'000};
 inline constexpr std::chrono::milliseconds kOlderFormPause{1'000};
 

@@ -18,7 +18,9 @@ class TLinkSession;
 
 // The path a message takes inside the connection: the logon waits until the host link is up,
 // a handshake is sent on its own, the rest through the connection's send buffer.
-enum class FrameKind { Logon, Handshake, Ordinary };
+enum class FrameKind { Logon,
+                       Handshake,
+                       Ordinary };
 
 // Processes one complete message of `length` bytes and sets `codeText` to its code as read.
 // It may throw; the receive path then logs the message and rebuilds the link.

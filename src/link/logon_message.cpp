@@ -47,8 +47,7 @@ void TMSQTVLogin::SetLogonFields(TLinkSession& session, const TLogonRequest& req
     if (resetRepository) resetRepository();
   }
 
-  Fields.AddField("Flg", std::to_string(LogonFlags(session.Environment, fullDownload_,
-                                                   session.LoggedOn)),
+  Fields.AddField("Flg", std::to_string(LogonFlags(session.Environment, fullDownload_, session.LoggedOn)),
                   false, -1, -1);
   Fields.AddField("RSq", session.GetRSq(), false, -1, -1);
   Fields.AddField("API", platform::kProductVersion, false, -1, -1);

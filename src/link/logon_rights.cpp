@@ -46,8 +46,7 @@ void Apply(TLinkSession& session, int byte, std::span<const RightBit> rows) {
 constexpr int kNamed = -1;
 
 // "Flg" pair 1; bit 2 is the order-rate throttle.
-constexpr std::array<RightBit, 3> kFlagsPair1 = {{
-    {1, 7, nullptr}, {4, kNamed, &TLinkSession::ThrottleEnabled}, {8, 9, nullptr}}};
+constexpr std::array<RightBit, 3> kFlagsPair1 = {{{1, 7, nullptr}, {4, kNamed, &TLinkSession::ThrottleEnabled}, {8, 9, nullptr}}};
 // Pair 2 of "Flg" and rights byte B of 0069 grant the same rights.
 constexpr std::array<RightBit, 6> kPair2 = {{{4, 2, nullptr},
                                              {8, 5, nullptr},

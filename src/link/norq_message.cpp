@@ -19,7 +19,14 @@ void TNorqMessage::FillBuffer(TDynamicBuffer& buffer) {
 bool TNorqMessage::IsPriceFeedMessage() const {
   const int code = TextToInt(MsgCode).value_or(0);
   switch (code) {
-    case 201: case 202: case 203: case 204: case 206: case 207: case 210: case 211: return true;
+    case 201:
+    case 202:
+    case 203:
+    case 204:
+    case 206:
+    case 207:
+    case 210:
+    case 211: return true;
     default: return false;
   }
 }

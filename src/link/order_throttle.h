@@ -27,7 +27,8 @@ struct ThrottleSettings {
 // Threads that must never stall (the price receive thread firing synthetic orders, the
 // heartbeat) pass without waiting; their order still counts and opens a new window when it
 // would have waited.
-enum class ThrottleWait { Allowed, Never };
+enum class ThrottleWait { Allowed,
+                          Never };
 
 class TOrderThrottle {
  public:

@@ -28,7 +28,8 @@
 namespace razadur {
 namespace {
 
-enum class Report { StartOfDay, EndOfDay };
+enum class Report { StartOfDay,
+                    EndOfDay };
 
 struct ReportNames {
   const char* routine;

@@ -374,7 +374,16 @@ void TMBlankPrices::Receive(const std::uint8_t* buffer, int length) {
 
 void TMConnectivityStatus::Receive(const std::uint8_t* buffer, int length) {
   static constexpr std::array<std::pair<int, int>, 10> kFields = {{
-      {29, 36}, {169, 16}, {185, 16}, {201, 16}, {217, 20}, {237, 255}, {492, 10}, {502, 20}, {522, 14}, {536, 10},
+      {29, 36},
+      {169, 16},
+      {185, 16},
+      {201, 16},
+      {217, 20},
+      {237, 255},
+      {492, 10},
+      {502, 20},
+      {522, 14},
+      {536, 10},
   }};
   const FixedReader reader(buffer, length);
   std::array<std::string_view, 10> fields;

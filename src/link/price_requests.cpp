@@ -61,7 +61,7 @@ TMPriceSubscription::TMPriceSubscription(int code, std::string_view exchange,
 }
 
 TMPriceSubscription TMPriceSubscription::CreateForContract(int code,
-                                                          const TContractItem& contract) {
+                                                           const TContractItem& contract) {
   const TCommodity* commodity = contract.Commodity();
   return TMPriceSubscription(code, commodity != nullptr ? commodity->ExchangeName() : "",
                              commodity != nullptr ? commodity->Name : "",

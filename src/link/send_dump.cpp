@@ -1,6 +1,5 @@
 #include "link/send_dump.h"
 
-
 #include "base/secret_fields.h"
 #include "base/trace.h"
 

@@ -20,7 +20,7 @@ void ReceiveOrderIDsWithdrawn(TLinkSession& session, const TFieldsList& fields);
 void ReceiveHostHandshakeReply(TLinkSession& session, const TFieldsList& fields);    // 3624
 
 // Price-feed messages of `length` bytes from the first character of the code.
-void ReceivePriceLogonStatus(TLinkSession& session, const std::uint8_t* message, int length);  // 0069
+void ReceivePriceLogonStatus(TLinkSession& session, const std::uint8_t* message, int length);     // 0069
 void ReceivePriceHandshakeReply(TLinkSession& session, const std::uint8_t* message, int length);  // 0067
 
 // The price feed's handshake 0066 as one frame, length header included.

@@ -243,7 +243,7 @@ void TFieldsList::AddField(std::string_view tag, std::string_view value, bool re
 }
 
 [[gnu::always_inline]] inline void TFieldsList::AddValue(Place place, Slice tag, std::uint32_t key, Slice value, bool replace,
-                           std::int32_t groupNo, std::int32_t occurrence) {
+                                                         std::int32_t groupNo, std::int32_t occurrence) {
   const std::uint32_t wanted = occurrence > 1 ? static_cast<std::uint32_t>(occurrence) : 1;
   if (place.index == entries_.size()) {
     if ((place.index + 1) * 2 > slots_.size()) {

@@ -84,7 +84,8 @@ class TWSocket : public TLinkSocket {
 
  private:
   TLinkSession* const session_;
-  enum class PassOutcome : std::uint8_t { Continue, EndLoop };
+  enum class PassOutcome : std::uint8_t { Continue,
+                                          EndLoop };
 
   void ResetSocketData();
   void ChangeState(TSocketState newState);
@@ -128,6 +129,5 @@ class TWSocket : public TLinkSocket {
   platform::Event openedEvent_{true, false};
   platform::Event connectingEvent_{true, false};
 };
-
 
 }  // namespace razadur

@@ -28,7 +28,9 @@ class TModelContext;
 
 class TContractDataThread {
  public:
-  enum class Action : std::uint8_t { Unset = 0, Read = 1, Write = 2 };
+  enum class Action : std::uint8_t { Unset = 0,
+                                     Read = 1,
+                                     Write = 2 };
 
   // `previous`, when given, is finished by the new thread before it begins.
   TContractDataThread(TModelContext& model, Action action, std::unique_ptr<TContractDataThread> previous = nullptr);

@@ -245,7 +245,8 @@ TContractItem* TContractItem::FindLegContract(std::int32_t leg) {
   const std::string c = Trim(GetLeg(leg, 3));
   const std::string field1 = GetLeg(leg, 1);
   const std::string trimmed1 = Trim(field1);
-  const char type = trimmed1.size() > 1 ? field1.size() > 1 ? field1[1] : '\0' : field1.empty() ? '\0' : field1[0];
+  const char type = trimmed1.size() > 1 ? field1.size() > 1 ? field1[1] : '\0' : field1.empty() ? '\0'
+                                                                                                : field1[0];
   TModelContext* model = CurrentModel();
   if (model == nullptr || !model->ContractQ) return this;
   const TContractQ& contracts = *model->ContractQ;

@@ -11,7 +11,9 @@
 
 namespace razadur {
 
-enum class TStrategyCreator : std::uint8_t { scNone = 0, scNORQ = 1, scStrategyCreator = 2 };
+enum class TStrategyCreator : std::uint8_t { scNone = 0,
+                                             scNORQ = 1,
+                                             scStrategyCreator = 2 };
 
 class TExchange : public TUUIDStreamable {
  public:

@@ -26,7 +26,9 @@ enum class TFillType : std::uint8_t {
 };
 inline constexpr std::int32_t kMaxFillType = 5;
 
-enum class TFillStatus : std::uint8_t { flIllegal = 0, flNORMAL = 1, flORPI = 2 };
+enum class TFillStatus : std::uint8_t { flIllegal = 0,
+                                        flNORMAL = 1,
+                                        flORPI = 2 };
 inline constexpr std::int32_t kMaxFillStatus = 2;
 
 inline constexpr std::size_t kFillDateLength = 8;

@@ -25,7 +25,6 @@ bool DataFilesCorrupt() {
   return model != nullptr && model->DeleteDataFiles;
 }
 
-
 // Orders two keys as unsigned bytes: the packed heads first, the texts when they tie.
 template <class Key>
 int CompareKeys(const Key& a, const Key& b) {

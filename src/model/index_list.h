@@ -20,7 +20,8 @@
 namespace razadur {
 
 // Where a section stands in its file: only the first section carries the version.
-enum class SectionPlace { First, Later };
+enum class SectionPlace { First,
+                          Later };
 
 inline constexpr std::int32_t kIndexListStreamVersion = 7;
 inline constexpr std::int32_t kIndexListVersionMask = 0x5A5A5A5A;

@@ -20,11 +20,11 @@ namespace razadur {
 namespace {
 
 constexpr std::array<std::string_view, kMaxOrderStatus + 1> kStatusTexts = {
-    "osIllegal",      "osQueued",        "osSent",         "osWorking",      "osRejected",
-    "osCancelled",    "osBalCancelled",  "osPart",         "osUnabled",      "osBalUnabled",
-    "osFilled",       "osCancelPending", "osAmendPending", "osORPIFilled",   "osORPIPart",
-    "osHeldOrder",    "osCancHeldOrder", "osPartRejected", "osParked",       "osCancelParked",
-    "osTransferred",  "osExternalCancelled"};
+    "osIllegal", "osQueued", "osSent", "osWorking", "osRejected",
+    "osCancelled", "osBalCancelled", "osPart", "osUnabled", "osBalUnabled",
+    "osFilled", "osCancelPending", "osAmendPending", "osORPIFilled", "osORPIPart",
+    "osHeldOrder", "osCancHeldOrder", "osPartRejected", "osParked", "osCancelParked",
+    "osTransferred", "osExternalCancelled"};
 
 constexpr std::string_view kExchangeClosingReason = "The order has been cancelled due to the exchange closing";
 

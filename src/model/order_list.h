@@ -14,7 +14,6 @@
 #include "model/order_item.h"
 #include "model/streamable.h"
 
-
 namespace razadur {
 
 class TContractItem;

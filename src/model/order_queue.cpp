@@ -156,7 +156,7 @@ OrderAddResult TOrderQ::Add(std::unique_ptr<TOrderItem> incoming) {
   // 1-3: the sequence, the history, the current and previous entries.
   if (context_ != nullptr) in.UpdateSequence = context_->NextRequestID();
   TOrderList* history = in.OrderStatus == S::osQueued && Trim(in.ID).empty() ? NewOrderList(in.ID)
-                                                                              : FindOrderList(in.ID, true);
+                                                                             : FindOrderList(in.ID, true);
   TOrderItem* current = history->Count() > 0 ? history->At(0) : nullptr;
   TOrderItem* previous = history->Count() > 1 ? history->At(1) : nullptr;
 
@@ -217,7 +217,7 @@ OrderAddResult TOrderQ::Add(std::unique_ptr<TOrderItem> incoming) {
       if (current != nullptr) {
         log.Step("... 5 - rcv working/part");
         log.Step(current->OrderStatus == S::osSent && in.OrderStatus == S::osPart ? "... 6 - rcvd part, skip working"
-                                                                                   : "... 7 - rcvd working");
+                                                                                  : "... 7 - rcvd working");
         if (current->OrderStatus == S::osPart && current->Filled == in.Filled && current->TargetLots == in.TargetLots) {
           current->OrderStatus = S::osWorking;
           current->Filled = 0;
@@ -267,7 +267,7 @@ OrderAddResult TOrderQ::Add(std::unique_ptr<TOrderItem> incoming) {
   // An amendment confirmed (step 12); step 9 frees no entry for a working report.
   TOrderItem* confirmedAmendment =
       in.OrderStatus == S::osWorking && current != nullptr && current->OrderStatus == S::osAmendPending ? current
-                                                                                                       : nullptr;
+                                                                                                        : nullptr;
 
   // 9: reports that show fewer lots filled than one already held stay hidden.
   switch (in.OrderStatus) {
@@ -460,7 +460,7 @@ TOrderList* TOrderQ::RenameHistory(TOrderList& history, std::string_view newID) 
 }
 
 std::vector<TOrderList*> TOrderQ::TriggeredSyntheticOrders(const TContractItem& contract,
-                                                            std::string_view orderID) const {
+                                                           std::string_view orderID) const {
   std::vector<TOrderList*> triggered;
   const TPriceSlot last = contract.GetPrice(kLastTradeSlot);
   if (last.Volume == 0 || last.Price == 0) return triggered;

@@ -34,7 +34,11 @@ enum class TOrderStatus : std::uint8_t {
 
 inline constexpr std::int32_t kMaxOrderStatus = 21;
 
-enum class TPurchase : std::uint8_t { Illegal = 0, Buy = 1, Sell = 2, TwoSided = 3, Cross = 4 };
+enum class TPurchase : std::uint8_t { Illegal = 0,
+                                      Buy = 1,
+                                      Sell = 2,
+                                      TwoSided = 3,
+                                      Cross = 4 };
 
 inline constexpr std::int32_t kMaxPurchase = 4;
 

@@ -78,7 +78,10 @@ TPriceChanges ApplyVariableDepth(TContractItem& contract, std::span<const TPrice
 TPriceChanges ApplyTenLevelDepth(TContractItem& contract, std::span<const TPriceLevel> bids,
                                  std::span<const TPriceLevel> offers, const TPriceLevel& last);
 
-enum class SettlementKind { Stored, ExecutionDiff, Ignored, Invalid };
+enum class SettlementKind { Stored,
+                            ExecutionDiff,
+                            Ignored,
+                            Invalid };
 // A settlement price of a type: types 7, 21, 22, 24 and 25 go to their slot; 23 is the
 // execution difference, the price rounded to a whole number (ties to even) that offsets slots
 // 72 and 73 from the reference price; 33 to 38 store nothing; any other type is invalid.

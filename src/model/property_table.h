@@ -19,12 +19,12 @@ class TStreamable;
 
 // How a property is encoded (the type kind of the codec).
 enum class PropertyKind : std::uint8_t {
-  Ordinal,  // integers, enumerations, Booleans, sets: signed varint of the 32-bit ordinal
-  Char,     // one byte
-  Float,    // 10-byte extended
-  String,   // varint length and bytes
-  Int64,    // 8 bytes little-endian
-  Unstored, // class-typed and the other kinds with no encoding
+  Ordinal,   // integers, enumerations, Booleans, sets: signed varint of the 32-bit ordinal
+  Char,      // one byte
+  Float,     // 10-byte extended
+  String,    // varint length and bytes
+  Int64,     // 8 bytes little-endian
+  Unstored,  // class-typed and the other kinds with no encoding
 };
 
 struct PropertyInfo {
@@ -69,13 +69,16 @@ void ReadProps(TMemoryStream& stream, TStreamable& item);
 
 namespace property_detail {
 
-template <class M> struct MemberOf;
-template <class C, class T> struct MemberOf<T C::*> {
+template <class M>
+struct MemberOf;
+template <class C, class T>
+struct MemberOf<T C::*> {
   using Class = C;
   using Type = T;
 };
 
-template <class T> constexpr PropertyKind KindOf() {
+template <class T>
+constexpr PropertyKind KindOf() {
   if constexpr (std::is_same_v<T, char>) return PropertyKind::Char;
   else if constexpr (std::is_same_v<T, double>) return PropertyKind::Float;
   else if constexpr (std::is_same_v<T, std::string>) return PropertyKind::String;

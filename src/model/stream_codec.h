@@ -29,8 +29,14 @@ class TMemoryStream {
   std::size_t Size() const { return data_.size(); }
   std::size_t Remaining() const { return data_.size() - position_; }
   const std::string& Bytes() const { return data_; }
-  std::string TakeBytes() { position_ = 0; return std::move(data_); }
-  void Clear() { data_.clear(); position_ = 0; }
+  std::string TakeBytes() {
+    position_ = 0;
+    return std::move(data_);
+  }
+  void Clear() {
+    data_.clear();
+    position_ = 0;
+  }
   // Drops every byte from `size` on (the position stays within the bytes).
   void Truncate(std::size_t size);
   // Puts `bytes` in front of the byte at `at` (at most the size); the position moves with

@@ -47,11 +47,18 @@ std::unique_ptr<Item> CloneAs(const Item& item) {
   return std::unique_ptr<Item>(static_cast<Item*>(item.Clone().release()));
 }
 
-enum class OwnerAction : std::int32_t { Activate = 0, Deactivate = 1, Expire = 2, Purge = 3 };
+enum class OwnerAction : std::int32_t { Activate = 0,
+                                        Deactivate = 1,
+                                        Expire = 2,
+                                        Purge = 3 };
 
-enum UUIDStatus : std::int32_t { kStatusActive = 1, kStatusInactive = 2, kStatusExpired = 3 };
+enum UUIDStatus : std::int32_t { kStatusActive = 1,
+                                 kStatusInactive = 2,
+                                 kStatusExpired = 3 };
 
-enum TimeStampKind : std::int32_t { kStampAdded = 0, kStampUpdated = 1, kStampDeleted = 2 };
+enum TimeStampKind : std::int32_t { kStampAdded = 0,
+                                    kStampUpdated = 1,
+                                    kStampDeleted = 2 };
 
 class TUUIDStreamable : public TStreamable {
  public:

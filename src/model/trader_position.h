@@ -98,7 +98,8 @@ class TTraderPosition {
   OpenPosition GetOpenPositionPL(const PositionContext& context, std::string_view account, bool flag) const;
 
  private:
-  enum class Replay { Recalc, Rebuild };
+  enum class Replay { Recalc,
+                      Rebuild };
   void ApplyAccountFills(PositionContext& context, std::string_view account, Replay replay);
   TPositionRecord& FindOrAddRecord(std::string_view account);
   bool OptionMode(const PositionContext& context) const;

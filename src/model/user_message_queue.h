@@ -11,8 +11,12 @@
 
 namespace razadur {
 
-enum class TAlert : std::uint8_t { alNormal = 0, alAlert = 1, alIllegal = 2, alSuppress = 3 };
-enum class TAlertStatus : std::uint8_t { altPending = 0, altCleared = 1 };
+enum class TAlert : std::uint8_t { alNormal = 0,
+                                   alAlert = 1,
+                                   alIllegal = 2,
+                                   alSuppress = 3 };
+enum class TAlertStatus : std::uint8_t { altPending = 0,
+                                         altCleared = 1 };
 
 class TUserMessage : public TStreamable {
  public:

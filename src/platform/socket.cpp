@@ -229,12 +229,14 @@ WakeSignal::~WakeSignal() {
 
 void WakeSignal::Raise() {
   const std::uint64_t one = 1;
-  if (handle_ >= 0) [[maybe_unused]] const auto ignored = ::write(handle_, &one, sizeof one);
+  if (handle_ >= 0) [[maybe_unused]]
+    const auto ignored = ::write(handle_, &one, sizeof one);
 }
 
 void WakeSignal::Clear() {
   std::uint64_t value = 0;
-  if (handle_ >= 0) [[maybe_unused]] const auto ignored = ::read(handle_, &value, sizeof value);
+  if (handle_ >= 0) [[maybe_unused]]
+    const auto ignored = ::read(handle_, &value, sizeof value);
 }
 
 std::optional<std::uint32_t> ParseDottedIPv4(const std::string& text) {

@@ -38,7 +38,7 @@ enum class SocketOption : std::uint8_t {
   Linger,          // value: seconds, or < 0 for off
   ReceiveTimeout,  // value: milliseconds
   SendTimeout,
-  KeepAlive,       // value: 0 off, 1 on
+  KeepAlive,  // value: 0 off, 1 on
   ReuseAddress,
   NoDelay,
   SendBufferSize,  // value: bytes

@@ -114,8 +114,7 @@ std::string IssuingCallbackDetail(const TCallbackRec& record) {
       struct Field {
         std::size_t offset, width;
       };
-      constexpr Field kTraced[] = {{37, 4},   {41, 4},   {45, 4},   {49, 21}, {70, 256},
-                                   {326, 21}, {347, 21}, {368, 15}, {383, 11}};
+      constexpr Field kTraced[] = {{37, 4}, {41, 4}, {45, 4}, {49, 21}, {70, 256}, {326, 21}, {347, 21}, {368, 15}, {383, 11}};
       std::string detail = " ";
       for (const auto& field : kTraced) detail += " " + payload.text(field.offset, field.width);
       return detail;

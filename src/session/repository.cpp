@@ -278,8 +278,9 @@ void TClassAPI::ShutdownRepository() {
   bool failed = DeleteDataFiles;
   if ((LoggedOn || logonSaveRequested_) && ContractQ) {
     if (DeleteDataFiles) {
-      TraceLine("TClassAPI.ShutdownRepository - Error saving database information. Error: an earlier save of "
-                "this session failed");
+      TraceLine(
+          "TClassAPI.ShutdownRepository - Error saving database information. Error: an earlier save of "
+          "this session failed");
     } else if (!SaveDataFile()) {
       failed = true;
     } else if (logonSaveRequested_ && UserLogonQ && !UserLogonQ->SaveToFile(logonFile, FileWriteFault)) {

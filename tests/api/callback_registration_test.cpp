@@ -123,10 +123,18 @@ TEST_F(CallbackRegistration, NewInitialiseForgetsEveryRegistration) {
 
 TEST(CallbackKindNames, NamedKindsAndInvalid) {
   const std::pair<int32_t, const char*> cases[] = {
-      {1, "nqHostLinkStateChange"}, {5, "nqOrder"},          {20, "nqVTSUpdate"},
-      {22, "nqSettlementCallback"}, {33, "nqContractUpdate"}, {36, "nqPurgeCompleted"},
-      {38, "nqOrderTypeUpdate"},    {34, "Invalid"},          {35, "Invalid"},
-      {0, "Invalid"},               {39, "Invalid"},          {-1, "Invalid"},
+      {1, "nqHostLinkStateChange"},
+      {5, "nqOrder"},
+      {20, "nqVTSUpdate"},
+      {22, "nqSettlementCallback"},
+      {33, "nqContractUpdate"},
+      {36, "nqPurgeCompleted"},
+      {38, "nqOrderTypeUpdate"},
+      {34, "Invalid"},
+      {35, "Invalid"},
+      {0, "Invalid"},
+      {39, "Invalid"},
+      {-1, "Invalid"},
   };
   for (const auto& [kind, name] : cases) EXPECT_EQ(CallbackKindName(kind), name) << kind;
 }

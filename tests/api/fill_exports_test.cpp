@@ -84,10 +84,7 @@ class FillExportsTest : public ModelTest {
   }
   void HostFill(const std::string& id, const std::string& side, const std::string& lots, const std::string& price,
                 const std::string& account = "ACC1", const std::string& type = "1") {
-    Receive({{"Msg", "3602"}, {"FID", id}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", "Mar27"}, {"BS", side}, {"Fil", lots},
-             {"Pr", price}, {"OID", "O" + id}, {"DF", "20270105101500"}, {"HRx", "20270105101501"}, {"FTy", type},
-             {"TA", account}, {"Usr", "trader1"}, {"EFID", "X" + id}, {"ErPr", price}, {"XcnId", "E" + id},
-             {"FSTy", "4"}, {"CtP", "BANK"}});
+    Receive({{"Msg", "3602"}, {"FID", id}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", "Mar27"}, {"BS", side}, {"Fil", lots}, {"Pr", price}, {"OID", "O" + id}, {"DF", "20270105101500"}, {"HRx", "20270105101501"}, {"FTy", type}, {"TA", account}, {"Usr", "trader1"}, {"EFID", "X" + id}, {"ErPr", price}, {"XcnId", "E" + id}, {"FSTy", "4"}, {"CtP", "BANK"}});
   }
   TPositionRec ContractPosition(const char* account = "ACC1", int expected = NQ_SUCCESS) {
     TPositionRec record = Filled<TPositionRec>();
@@ -160,8 +157,7 @@ TEST_F(FillExportsTest, TheFillRecordCarriesEveryFieldAndBadIndexesAndIDsGiveEig
   const std::string longDate(50, 'L');
   AddContract(S().CommodityQ->ItemAt(0), "F", longDate);
   const std::string longAccount(20, 'A');
-  Receive({{"Msg", "3676"}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", longDate}, {"TA", longAccount}, {"Psl", "1"},
-           {"Pr", "1"}});
+  Receive({{"Msg", "3676"}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", longDate}, {"TA", longAccount}, {"Psl", "1"}, {"Pr", "1"}});
   const std::string longID = StartOfDayFillID(longAccount, "CME", "ZN", longDate);
   ASSERT_GT(longID.size(), sizeof fill.FillID);
   ASSERT_EQ(nqGetFillByID(longID.c_str(), &fill), NQ_SUCCESS);
@@ -234,8 +230,7 @@ TEST_F(FillExportsTest, ProfitsAreCutToFourDecimalsAndLongTextsLoseDigitsNotChar
 }
 
 TEST_F(FillExportsTest, ConsolidatedPositionsAsReportedAndAsCarried) {
-  Receive({{"Msg", "3676"}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", "Mar27"}, {"TA", "ACC1"}, {"Psl", "5"},
-           {"Pss", "2"}, {"Pr", "101.5"}});
+  Receive({{"Msg", "3676"}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", "Mar27"}, {"TA", "ACC1"}, {"Psl", "5"}, {"Pss", "2"}, {"Pr", "101.5"}});
   TFillRec fill = Filled<TFillRec>();
   ASSERT_EQ(nqgetConsolidatedPosition("CME", "ZN", "Mar27", "ACC1", 0, &fill), NQ_SUCCESS);
   EXPECT_STREQ(fill.Exchange, "CME");
@@ -264,8 +259,7 @@ TEST_F(FillExportsTest, ConsolidatedPositionsAsReportedAndAsCarried) {
     std::int32_t type;
     int expected;
   };
-  const Case cases[] = {{"ACC1", "Mar27", 2, NQ_SUCCESS}, {"NOBODY", "Mar27", 0, NQ_TRADER_NOT_FOUND},
-                        {"ACC1", "Dec99", 0, NQ_NO_DATA}};
+  const Case cases[] = {{"ACC1", "Mar27", 2, NQ_SUCCESS}, {"NOBODY", "Mar27", 0, NQ_TRADER_NOT_FOUND}, {"ACC1", "Dec99", 0, NQ_NO_DATA}};
   for (const Case& c : cases) {
     const TFillRec untouched = Filled<TFillRec>();
     fill = untouched;

@@ -143,7 +143,8 @@ TEST_F(OrderEntrySessionTest, OrderGoesWorkingThenPartlyFilledThenFilledWithItsC
   ASSERT_TRUE(testing::WaitFor([&] {
     OrderCallbacks();
     return fills.size() >= 2;
-  }, kLimit));
+  },
+                               kLimit));
   EXPECT_EQ(NewOrders().size(), 1u);
   EXPECT_EQ(NewOrders()[0].orderID, "7001");
 

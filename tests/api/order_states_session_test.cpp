@@ -65,7 +65,8 @@ class OrderStatesSessionTest : public SimulatedSessionTest {
     return WaitFor([&] {
       const auto statuses = StatusesOf(id);
       return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
-    }, kLimit);
+    },
+                   kLimit);
   }
   std::size_t FillsOf(const std::string& id) {
     std::size_t count = 0;
@@ -102,7 +103,9 @@ TEST_F(OrderStatesSessionTest, RefusedAmendedCancelledAndPriceFeedStatesReachThe
   ASSERT_TRUE(WaitFor([] {
     const auto entries = Deliveries::Instance().Entries();
     return std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.kind == nqMessage; });
-  }, kLimit)) << "the refusal alert is announced";
+  },
+                      kLimit))
+      << "the refusal alert is announced";
 
   const std::string id = Enter(3);
   ASSERT_TRUE(WaitForStatus(id, 3));
@@ -117,7 +120,9 @@ TEST_F(OrderStatesSessionTest, RefusedAmendedCancelledAndPriceFeedStatesReachThe
   ASSERT_TRUE(WaitFor([&] {
     const auto statuses = StatusesOf(id);
     return std::count(statuses.begin(), statuses.end(), 3) == 2 && statuses.back() == 3;
-  }, kLimit)) << ::testing::PrintToString(StatusesOf(id));
+  },
+                      kLimit))
+      << ::testing::PrintToString(StatusesOf(id));
   TOrderDetailRec record{};
   ASSERT_EQ(nqGetOrderByID(id.c_str(), &record, 0), NQ_SUCCESS);
   EXPECT_EQ(+record.Lots, 6);

@@ -85,8 +85,15 @@ TEST(PriceStep, UndefinedStepsGiveThePriceBack) {
 
 TEST(PriceStep, FractionFromTheFifteenDigitText) {
   const std::vector<std::pair<double, double>> cases = {
-      {15.700000000000001, 0.7}, {3.0000000000000004, 0}, {-2.25, -0.25}, {101.31, 0.31}, {7, 0},
-      {0.00012, 0.00012},        {1.5e-5, 1.5e-5},        {1.5e-6, 1.5e-6}, {-2.5e-9, -2.5e-9},
+      {15.700000000000001, 0.7},
+      {3.0000000000000004, 0},
+      {-2.25, -0.25},
+      {101.31, 0.31},
+      {7, 0},
+      {0.00012, 0.00012},
+      {1.5e-5, 1.5e-5},
+      {1.5e-6, 1.5e-6},
+      {-2.5e-9, -2.5e-9},
       {1e20, 0},
   };
   for (const auto& [x, fraction] : cases) EXPECT_EQ(FracFromText(x), fraction) << x;

@@ -269,15 +269,25 @@ TEST_F(ReferenceExportsTest, NamedContractLookupsAnswerAtOnceWhileTheContractFil
        [] { return (int)nqGetContractSubscriberDepth("LME", "CU", "MAR27", 0, &depth); }, 10},
       {"contract-date update",
        [&] {
-         TMContractDate(S()).ReceiveFields(fields("Msg=3659\x01" "Ex=LME\x01" "C=CU\x01" "CD=MAR27\x01" "X1=F\x01"
-                                               "XD=20270601\x01"));
+         TMContractDate(S()).ReceiveFields(fields(
+             "Msg=3659\x01"
+             "Ex=LME\x01"
+             "C=CU\x01"
+             "CD=MAR27\x01"
+             "X1=F\x01"
+             "XD=20270601\x01"));
          return 0;
        },
        0},
       {"margin rating",
        [&, this] {
-         TMMarginRating(S()).ReceiveFields(fields("Msg=3673\x01" "Rat=R1\x01" "Ex=LME\x01" "C=CU\x01" "CD=MAR27\x01"
-                                               "Mar=10\x01"));
+         TMMarginRating(S()).ReceiveFields(fields(
+             "Msg=3673\x01"
+             "Rat=R1\x01"
+             "Ex=LME\x01"
+             "C=CU\x01"
+             "CD=MAR27\x01"
+             "Mar=10\x01"));
          TMarginRating* rating = S().MarginRatingQ->FindRating("R1", "", "LME", "CU", "MAR27", " ");
          return rating != nullptr && rating->Contract != nullptr ? 0 : -1;
        },

@@ -278,7 +278,8 @@ TEST_F(ReferenceSessionTest, FixedWidthFormsFromThePriceFeedGiveTheSameModelPlai
     EXPECT_TRUE(testing::WaitFor([&] {
       feedModel = ReadModel();
       return feedModel == hostModel;
-    }, kLinkLimit));
+    },
+                                 kLinkLimit));
     EXPECT_EQ(feedModel, hostModel);
     nqLogOff();
     SetClientPath(folder.clientPath());

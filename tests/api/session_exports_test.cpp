@@ -169,9 +169,7 @@ TEST(PurgeMoment, ReadsDateAndNineDigitTime) {
   ASSERT_TRUE(moment.has_value());
   EXPECT_NEAR(*moment, *day + 86399.999 / 86400.0, 1e-9);
   EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn:ss.zzz", *moment), "31/12/2006 23:59:59.999");
-  const char* bad[][2] = {{"20060230", "000000000"}, {"2006123a", "000000000"},
-                          {"200612310", "000000000"}, {"20061231", "00000000"},
-                          {"20061231", "0000000000"}, {"20061231", "00000000x"}, {"", ""}};
+  const char* bad[][2] = {{"20060230", "000000000"}, {"2006123a", "000000000"}, {"200612310", "000000000"}, {"20061231", "00000000"}, {"20061231", "0000000000"}, {"20061231", "00000000x"}, {"", ""}};
   for (const auto& b : bad) EXPECT_FALSE(PurgeMoment(b[0], b[1]).has_value()) << b[0] << " " << b[1];
 }
 

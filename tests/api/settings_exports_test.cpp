@@ -54,40 +54,27 @@ TEST_F(SettingsTest, ValuesAreClampedAsStored) {
                             session->HostHandShakeTimeout, session->PriceHandShakeTimeout};
   };
   const Case cases[] = {
-      {"host reconnect 2", [] { return nqSetHostReconnect(2); },
-       [this] { return std::vector<int>{session->HostReconnect}; }, {5}},
-      {"host reconnect 600", [] { return nqSetHostReconnect(600); },
-       [this] { return std::vector<int>{session->HostReconnect}; }, {600}},
-      {"price reconnect -7", [] { return nqSetPriceReconnect(-7); },
-       [this] { return std::vector<int>{session->PriceReconnect}; }, {5}},
+      {"host reconnect 2", [] { return nqSetHostReconnect(2); }, [this] { return std::vector<int>{session->HostReconnect}; }, {5}},
+      {"host reconnect 600", [] { return nqSetHostReconnect(600); }, [this] { return std::vector<int>{session->HostReconnect}; }, {600}},
+      {"price reconnect -7", [] { return nqSetPriceReconnect(-7); }, [this] { return std::vector<int>{session->PriceReconnect}; }, {5}},
       {"host handshake 1000/100", [] { return nqSetHostHandShake(1000, 100); }, host, {900, 1800}},
       {"host handshake 30/40", [] { return nqSetHostHandShake(30, 40); }, host, {30, 60}},
       {"host handshake 30/-1", [] { return nqSetHostHandShake(30, -1); }, host, {30, 0}},
       {"host handshake 30/1000", [] { return nqSetHostHandShake(30, 1000); }, host, {30, 1000}},
       {"host handshake -5/3", [] { return nqSetHostHandShake(-5, 3); }, host, {0, 3}},
-      {"price handshake 1000/100", [] { return nqSetPriceHandShake(1000, 100); }, price,
-       {900, 1800}},
+      {"price handshake 1000/100", [] { return nqSetPriceHandShake(1000, 100); }, price, {900, 1800}},
       {"price handshake 20/30", [] { return nqSetPriceHandShake(20, 30); }, price, {20, 40}},
       {"handshake period 15", [] { return nqSetHandShakePeriod(15); }, all, {15, 15, 30, 30}},
-      {"handshake period 2000", [] { return nqSetHandShakePeriod(2000); }, all,
-       {900, 900, 1800, 1800}},
+      {"handshake period 2000", [] { return nqSetHandShakePeriod(2000); }, all, {900, 900, 1800, 1800}},
       {"handshake period -1", [] { return nqSetHandShakePeriod(-1); }, all, {0, 0, 0, 0}},
-      {"price age 300", [] { return nqSetPriceAgeCounter(300); },
-       [this] { return std::vector<int>{session->PriceAgeCounter}; }, {255}},
-      {"price age -4", [] { return nqSetPriceAgeCounter(-4); },
-       [this] { return std::vector<int>{session->PriceAgeCounter}; }, {0}},
-      {"price age 17", [] { return nqSetPriceAgeCounter(17); },
-       [this] { return std::vector<int>{session->PriceAgeCounter}; }, {17}},
-      {"cancel delay 4000", [] { return nqSetOrderCancelFailureDelay(4000); },
-       [this] { return std::vector<int>{session->CancelFailureDelay}; }, {3600}},
-      {"sent delay 3601", [] { return nqSetOrderSentFailureDelay(3601); },
-       [this] { return std::vector<int>{session->SentFailureDelay}; }, {3600}},
-      {"sent delay -1", [] { return nqSetOrderSentFailureDelay(-1); },
-       [this] { return std::vector<int>{session->SentFailureDelay}; }, {0}},
-      {"queued delay 12", [] { return nqSetOrderQueuedFailureDelay(12); },
-       [this] { return std::vector<int>{session->QueuedFailureDelay}; }, {12}},
-      {"memory warning -3", [] { return nqSetMemoryWarning(-3); },
-       [this] { return std::vector<int>{session->MemoryWarningLevel}; }, {-3}},
+      {"price age 300", [] { return nqSetPriceAgeCounter(300); }, [this] { return std::vector<int>{session->PriceAgeCounter}; }, {255}},
+      {"price age -4", [] { return nqSetPriceAgeCounter(-4); }, [this] { return std::vector<int>{session->PriceAgeCounter}; }, {0}},
+      {"price age 17", [] { return nqSetPriceAgeCounter(17); }, [this] { return std::vector<int>{session->PriceAgeCounter}; }, {17}},
+      {"cancel delay 4000", [] { return nqSetOrderCancelFailureDelay(4000); }, [this] { return std::vector<int>{session->CancelFailureDelay}; }, {3600}},
+      {"sent delay 3601", [] { return nqSetOrderSentFailureDelay(3601); }, [this] { return std::vector<int>{session->SentFailureDelay}; }, {3600}},
+      {"sent delay -1", [] { return nqSetOrderSentFailureDelay(-1); }, [this] { return std::vector<int>{session->SentFailureDelay}; }, {0}},
+      {"queued delay 12", [] { return nqSetOrderQueuedFailureDelay(12); }, [this] { return std::vector<int>{session->QueuedFailureDelay}; }, {12}},
+      {"memory warning -3", [] { return nqSetMemoryWarning(-3); }, [this] { return std::vector<int>{session->MemoryWarningLevel}; }, {-3}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.set(), NQ_SUCCESS) << c.what;
@@ -148,7 +135,8 @@ TEST_F(SettingsTest, HostSideSettingsAreRefusedOnceTheHostConnectionExists) {
   EXPECT_EQ(session->PriceClientAuthName, "") << "refused on the host connection";
   const std::string ring = TraceRingDump();
   EXPECT_NE(ring.find("TClassAPI.SetSSL SSL can only be set before host connection is attempted"),
-            std::string::npos) << ring;
+            std::string::npos)
+      << ring;
   EXPECT_NE(ring.find("SuperQTV setting can only be set before host connection is attempted"),
             std::string::npos);
   EXPECT_NE(ring.find("SSL Certificate Name can only be set before host connection is attempted"),

@@ -18,8 +18,9 @@ TEST(ResultCodes, EveryCodeHasItsFixedText) {
       {4, "User has not successfully logged on"},
       {12, "Unused Error Code 12"},
       {18, "Not connected to host or price feed"},
-      {47, "The order has already been passed to the Core Components.  It will be held in a "
-           "queue until a valid state is returned"},
+      {47,
+       "The order has already been passed to the Core Components.  It will be held in a "
+       "queue until a valid state is returned"},
       {51, "The order has been cancelled due to the exchange closing"},
       {52, "Undefined Error Number"},
       {98, "Undefined Error Number"},

@@ -126,13 +126,21 @@ TEST(MaskMessage, SecretFieldsAreMaskedUpToTheirSeparator) {
   };
   const Case cases[] = {
       {"Msg=3362\x01Usr=bob\x01", "Msg=3362??"},
-      {"Pwd=ab{c~d\x7f" "e\x01Txt=x\x01", "?Txt=x?"},
-      {"NPw=\xff\xfe secret\x01" "A=1\x01", "?A=1?"},
+      {"Pwd=ab{c~d\x7f"
+       "e\x01Txt=x\x01",
+       "?Txt=x?"},
+      {"NPw=\xff\xfe secret\x01"
+       "A=1\x01",
+       "?A=1?"},
       {"EnT=KELB\x01", "?"},
-      {"A=\x02" "b\x01", "A=?b?"},
+      {"A=\x02"
+       "b\x01",
+       "A=?b?"},
       {"Txt=Usr=bob\x01", "Txt=Usr=bob?"},
       {"Pwd=unterminated", ""},
-      {"A=1\x01" "B=pending", "A=1?B=pending"},
+      {"A=1\x01"
+       "B=pending",
+       "A=1?B=pending"},
   };
   for (const auto& c : cases) EXPECT_EQ(MaskMessageForTrace(c.message), c.dump) << c.message;
 }

@@ -110,7 +110,9 @@ TEST_F(ConnectionTest, LinkStatesInOrderForConnectServerCloseAndReconnect) {
 TEST_F(ConnectionTest, LogonHeldWhileDownArrivesOnceAfterTheHandshake) {
   hostsim::SimServer server("host");
   server.OnMessage("3361", [](hostsim::SimServer& self, const hostsim::ReceivedFrame&) {
-    self.SendFrame("Msg=3624\x01" "EnT=KEY\x01");
+    self.SendFrame(
+        "Msg=3624\x01"
+        "EnT=KEY\x01");
   });
   InstallConnectionServices(*session);  // the reply 3624 goes through dispatch
   auto host = ReadyHost(*session, server.portText());

@@ -65,24 +65,76 @@ TEST(Decompression, Vectors) {
   const std::vector<Case> cases = {
       {"a blank first byte: unchanged", " 084abc  ", " 084abc  "},
       {"the head alone", "A084", " 084"},
-      {"literal, then four blanks", "Q084" "\x02\x00" "x" "\x03\x01"s, " 084x    "},
-      {"sixteen '='", "Q084" "\x01\x00" "\x0F\x02"s, " 084================"},
-      {"a copy of output written", "Q084" "\x08\x00" "abc" "\x02\x04"s, " 084abcabc"},
-      {"a copy of the head", "Q084" "\x01\x00" "\x03\x00"s, " 084 084"},
-      {"a copy ending at the output written", "Q084" "\x02\x00" "a" "\x00\x04"s, " 084aa"},
+      {"literal, then four blanks",
+       "Q084"
+       "\x02\x00"
+       "x"
+       "\x03\x01"s,
+       " 084x    "},
+      {"sixteen '='",
+       "Q084"
+       "\x01\x00"
+       "\x0F\x02"s,
+       " 084================"},
+      {"a copy of output written",
+       "Q084"
+       "\x08\x00"
+       "abc"
+       "\x02\x04"s,
+       " 084abcabc"},
+      {"a copy of the head",
+       "Q084"
+       "\x01\x00"
+       "\x03\x00"s,
+       " 084 084"},
+      {"a copy ending at the output written",
+       "Q084"
+       "\x02\x00"
+       "a"
+       "\x00\x04"s,
+       " 084aa"},
       {"a second flag word after 16 items",
-       "Q084" "\x00\x00"s + sixteen + "\x01\x00" "\x01\x01"s, " 084" + sixteen + "  "},
+       "Q084"
+       "\x00\x00"s +
+           sixteen + "\x01\x00"
+                     "\x01\x01"s,
+       " 084" + sixteen + "  "},
       // 256 'a' at 4 to 259 and a 'b' at 260; the copy from 0x103 repeats "ab".
-      {"a 12-bit offset", "Q084" + Repeat("\x00\x00"s + std::string(16, 'a'), 16) + "\x02\x00" "b" "\x11\x03"s,
+      {"a 12-bit offset", "Q084" + Repeat("\x00\x00"s + std::string(16, 'a'), 16) + "\x02\x00"
+                                                                                    "b"
+                                                                                    "\x11\x03"s,
        " 084" + std::string(256, 'a') + "bab"},
-      {"a flag word cut by the end ends the message", "Q084" "\x00\x00"s + sixteen + "\x01",
+      {"a flag word cut by the end ends the message",
+       "Q084"
+       "\x00\x00"s +
+           sixteen + "\x01",
        " 084" + sixteen},
-      {"a flag word with nothing after it", "Q084" "\x00\x00"s, " 084"},
+      {"a flag word with nothing after it",
+       "Q084"
+       "\x00\x00"s,
+       " 084"},
       {"shorter than the head", "Q08", std::nullopt},
-      {"an item cut by the end", "Q084" "\x01\x00" "\x03"s, std::nullopt},
-      {"a copy of output not yet written", "Q084" "\x01\x00" "\x03\x04"s, std::nullopt},
-      {"a copy overlapping itself", "Q084" "\x02\x00" "a" "\x03\x04"s, std::nullopt},
-      {"a copy far past the output", "Q084" "\x01\x00" "\xF0\xFF"s, std::nullopt},
+      {"an item cut by the end",
+       "Q084"
+       "\x01\x00"
+       "\x03"s,
+       std::nullopt},
+      {"a copy of output not yet written",
+       "Q084"
+       "\x01\x00"
+       "\x03\x04"s,
+       std::nullopt},
+      {"a copy overlapping itself",
+       "Q084"
+       "\x02\x00"
+       "a"
+       "\x03\x04"s,
+       std::nullopt},
+      {"a copy far past the output",
+       "Q084"
+       "\x01\x00"
+       "\xF0\xFF"s,
+       std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Expand(c.payload), c.expanded) << c.name;
@@ -100,12 +152,25 @@ TEST(Decompression, EachLetterDecodesThroughItsOwnTable) {
     std::uint8_t plain;
   };
   const std::vector<Case> cases = {
-      {'A', 'P', '0'}, {'A', '1', ' '}, {'A', 17, 255}, {'A', 1, 0},
-      {'B', 'Y', '0'}, {'B', 'x', '1'}, {'B', 11, 255},
-      {'C', '4', '0'}, {'C', 4, 255},
-      {'D', 25, '0'}, {'D', 97, 255},
-      {'E', 177, '0'}, {'E', '3', '1'}, {'E', 255, '~'}, {'E', 129, 255}, {'E', 2, 0},
-      {'Q', 'P', 'P'}, {'Z', 200, 200}, {'F', 0, 0},
+      {'A', 'P', '0'},
+      {'A', '1', ' '},
+      {'A', 17, 255},
+      {'A', 1, 0},
+      {'B', 'Y', '0'},
+      {'B', 'x', '1'},
+      {'B', 11, 255},
+      {'C', '4', '0'},
+      {'C', 4, 255},
+      {'D', 25, '0'},
+      {'D', 97, 255},
+      {'E', 177, '0'},
+      {'E', '3', '1'},
+      {'E', 255, '~'},
+      {'E', 129, 255},
+      {'E', 2, 0},
+      {'Q', 'P', 'P'},
+      {'Z', 200, 200},
+      {'F', 0, 0},
   };
   for (const Case& c : cases) {
     const std::string payload = std::string(1, c.letter) + "084" + "\x00\x00"s + static_cast<char>(c.sent);
@@ -119,7 +184,10 @@ TEST(Decompression, OutputStopsAtTheReceiveBuffer) {
   ASSERT_LT(full.size(), std::size_t{TReceiveBuffers::kMaxPayload});
   EXPECT_EQ(Expand(full), " 084" + std::string(kCapacity - 4, ' '));
   EXPECT_EQ(Expand("Q084" + BlankFills(kCapacity - 3)), std::nullopt) << "one blank more";
-  EXPECT_EQ(Expand("Q084" + BlankFills(kCapacity - 4) + "\x00\x00" "x"s), std::nullopt) << "one literal more";
+  EXPECT_EQ(Expand("Q084" + BlankFills(kCapacity - 4) + "\x00\x00"
+                                                        "x"s),
+            std::nullopt)
+      << "one literal more";
   EXPECT_EQ(Expand("Q084" + BlankFills(64), 60), std::nullopt) << "a smaller output";
   EXPECT_EQ(Expand(" 084abc", 6), std::nullopt) << "a plain payload longer than the output";
 }

@@ -65,9 +65,7 @@ class FillMessageTest : public ModelTest {
   // A 3602 fill on the test contract.
   void HostFill(const std::string& id, const std::string& type, const std::string& side, const std::string& lots,
                 const std::string& account = "ACC1") {
-    Host({{"Msg", "3602"}, {"FID", id}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", "Mar27"}, {"BS", side}, {"Fil", lots},
-          {"Pr", "101"}, {"OID", "O" + id}, {"DF", "20270105101500"}, {"FTy", type}, {"TA", account},
-          {"GUID", "{F" + id + "}"}});
+    Host({{"Msg", "3602"}, {"FID", id}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", "Mar27"}, {"BS", side}, {"Fil", lots}, {"Pr", "101"}, {"OID", "O" + id}, {"DF", "20270105101500"}, {"FTy", type}, {"TA", account}, {"GUID", "{F" + id + "}"}});
   }
 
   static std::string FixedFill(const std::string& id, char type, char side, const std::string& lots) {
@@ -186,7 +184,7 @@ TEST_F(FillMessageTest, FixedWidthFillsAreCheckedStoredAndShareThePositionsKey) 
   const std::string full = FixedFill("F1", '1', '1', "5");
   ASSERT_EQ(full.size(), static_cast<std::size_t>(kFixedFillLength));
   Fixed(full.substr(0, kFixedFillLength - 1));  // one byte short: dropped
-  Fixed(FixedFill("", '1', '1', "5"));           // blank fill ID: ignored
+  Fixed(FixedFill("", '1', '1', "5"));          // blank fill ID: ignored
   EXPECT_EQ(S().FillQ->Count(), 0);
   EXPECT_TRUE(S().ContractQ->Positions().empty());
 

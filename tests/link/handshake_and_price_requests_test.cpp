@@ -37,15 +37,27 @@ TEST(HostHandshakeReply, KeyOfTheFirstReplyStaysAndTheDefaultFillsIn) {
     std::string key;
   };
   const std::vector<Case> cases = {
-      {"first with a key, second without", {"Msg=3624\x01" "EnT=K1\x01", "Msg=3624\x01"},
-       TPriceSource::psHost, "K1"},
-      {"a later key replaces it", {"Msg=3624\x01" "EnT=K1\x01", "Msg=3624\x01" "EnT=K2\x01"},
-       TPriceSource::psHost, "K2"},
+      {"first with a key, second without", {"Msg=3624\x01"
+                                            "EnT=K1\x01",
+                                            "Msg=3624\x01"},
+       TPriceSource::psHost,
+       "K1"},
+      {"a later key replaces it", {"Msg=3624\x01"
+                                   "EnT=K1\x01",
+                                   "Msg=3624\x01"
+                                   "EnT=K2\x01"},
+       TPriceSource::psHost,
+       "K2"},
       {"first without a key takes the default", {"Msg=3624\x01"}, TPriceSource::psHost, "DEF"},
-      {"default, then a key", {"Msg=3624\x01", "Msg=3624\x01" "EnT=K3\x01"},
-       TPriceSource::psHost, "K3"},
-      {"the price feed's reply is ignored", {"Msg=3624\x01" "EnT=K1\x01"},
-       TPriceSource::psPriceFeed, "NONE"},
+      {"default, then a key", {"Msg=3624\x01",
+                               "Msg=3624\x01"
+                               "EnT=K3\x01"},
+       TPriceSource::psHost,
+       "K3"},
+      {"the price feed's reply is ignored", {"Msg=3624\x01"
+                                             "EnT=K1\x01"},
+       TPriceSource::psPriceFeed,
+       "NONE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,7 +72,9 @@ TEST(HostHandshakeReply, KeyOfTheFirstReplyStaysAndTheDefaultFillsIn) {
   }
   TClassAPI session;
   TFieldsList fields;
-  fields.SetFields("Msg=3624\x01" "EnT=K9\x01");
+  fields.SetFields(
+      "Msg=3624\x01"
+      "EnT=K9\x01");
   TMHostHandshakeReply(session).ReceiveFields(fields);
   EXPECT_EQ(session.GetEncryption(), "K9");
 }

@@ -98,8 +98,14 @@ TEST_F(LogonStatusTest, RefusedHostLogonNeverMarksTheUserLoggedOn) {
     bool forcedOut;
   };
   const std::vector<Case> cases = {
-      {"3", 3, false}, {"0", 0, true},   {"2", 2, true},  {"", 0, true},
-      {"257", 0, true}, {"-1", 0, true}, {"x", 0, true}, {"255", 255, false},
+      {"3", 3, false},
+      {"0", 0, true},
+      {"2", 2, true},
+      {"", 0, true},
+      {"257", 0, true},
+      {"-1", 0, true},
+      {"x", 0, true},
+      {"255", 255, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sts);
@@ -159,8 +165,7 @@ TEST_F(LogonStatusTest, FlgDecodesByTheRightsTable) {
       // Pair 2 of 40 grants the DOM right and clears the other five of pair 2.
       {"004000", 0, true, false, false, 0},
       {"00FC00", (1u << 2) | (1u << 5) | (1u << 6) | (1u << 8), true, true, false, 0},
-      {"0000FF", (1u << 19) | (1u << 10) | (1u << 11) | (1u << 12) | (1u << 13) | (1u << 23) |
-                     (1u << 24),
+      {"0000FF", (1u << 19) | (1u << 10) | (1u << 11) | (1u << 12) | (1u << 13) | (1u << 23) | (1u << 24),
        false, false, false, 0},
       {"000000F00", (1u << 14) | (1u << 15) | (1u << 16) | (1u << 17), false, false, false, 0},
       {"0000000F0", (1u << 18) | (1u << 20) | (1u << 21) | (1u << 22), false, false, false, 0},

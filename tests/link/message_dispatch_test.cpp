@@ -108,7 +108,9 @@ TEST_F(DispatchTest, WhileEndingOnlyTheHandshakeRepliesAreRead) {
   Host("Msg=3671\x01");
   EXPECT_EQ(ErrorLog(), "") << "ignored, not unhandled";
   Price("0067 reply");
-  Host("Msg=3624\x01" "EnT=KEY\x01");
+  Host(
+      "Msg=3624\x01"
+      "EnT=KEY\x01");
   EXPECT_EQ(ErrorLog(), "") << "both handled";
   EXPECT_EQ(session->GetEncryption(), "KEY");
 }
@@ -120,13 +122,19 @@ TEST_F(DispatchTest, SequencesAreKeptOnlyForHandledMessages) {
   Host("Msg=3670\x01Seq= \x01");
   EXPECT_EQ(session->GetRSq(), "15");
   // A handled order report counts as received, whatever became of it.
-  Host("Msg=3601\x01Seq=17\x01" "Flg=2\x01");
+  Host(
+      "Msg=3601\x01Seq=17\x01"
+      "Flg=2\x01");
   EXPECT_EQ(session->Seq, "17");
 
   TFieldsList fields;
-  fields.SetFields("Msg=3601\x01" "Flg=4\x01");
+  fields.SetFields(
+      "Msg=3601\x01"
+      "Flg=4\x01");
   EXPECT_FALSE(IsTradeSeqMessage(3601, fields));
-  fields.SetFields("Msg=3601\x01" "Flg=2\x01");
+  fields.SetFields(
+      "Msg=3601\x01"
+      "Flg=2\x01");
   EXPECT_TRUE(IsTradeSeqMessage(3601, fields));
   fields.SetFields("Msg=3601\x01");
   EXPECT_TRUE(IsTradeSeqMessage(3601, fields));

@@ -74,9 +74,7 @@ class OrderReportTest : public ModelTest {
 
   // A 3601 of order `id` on the test contract; `extra` replaces or adds fields.
   static Fields Report(const std::string& id, const std::string& status, Fields extra = {}) {
-    Fields fields = {{"Msg", "3601"}, {"OID", id},      {"Sts", status},   {"Fil", "0"},   {"TA", "ACC1"},
-                     {"Ex", "LME"},   {"C", "CU"},      {"CD", "MAR27"},   {"OTy", "LIMIT"}, {"BS", "1"},
-                     {"Pr", "100.5"}, {"TLt", "5"},     {"ALt", "5"},      {"Flg", "1"},   {"HRx", "20261226101500"}};
+    Fields fields = {{"Msg", "3601"}, {"OID", id}, {"Sts", status}, {"Fil", "0"}, {"TA", "ACC1"}, {"Ex", "LME"}, {"C", "CU"}, {"CD", "MAR27"}, {"OTy", "LIMIT"}, {"BS", "1"}, {"Pr", "100.5"}, {"TLt", "5"}, {"ALt", "5"}, {"Flg", "1"}, {"HRx", "20261226101500"}};
     for (auto& [tag, value] : extra) {
       bool replaced = false;
       for (auto& field : fields) {
@@ -146,8 +144,8 @@ TEST_F(OrderReportTest, ReportsTakeOrdersThroughTheirStatesWithCallbacksConfirma
     std::string id;
     std::string status;
     Fields extra;
-    int current;       // the order's status afterwards
-    int announced;     // in the callback
+    int current;          // the order's status afterwards
+    int announced;        // in the callback
     std::string message;  // the user message it adds, if any
   };
   const std::vector<Step> steps = {
@@ -161,8 +159,7 @@ TEST_F(OrderReportTest, ReportsTakeOrdersThroughTheirStatesWithCallbacksConfirma
       {"102", "5", {{"OHSq", "3"}, {"TLt", "0"}, {"ALt", "0"}}, 5, 5, ""},
       // Refused, with the alert that names the state it left.
       {"103", "2", {{"OHSq", "1"}}, 2, 2, "Order received by host for 103"},
-      {"103", "4", {{"OHSq", "2"}, {"OSt", "2"}, {"Txt", "Price out of range"}}, 4, 4,
-       "Order ID: 103 Sent  rejected due to Price out of range"},
+      {"103", "4", {{"OHSq", "2"}, {"OSt", "2"}, {"Txt", "Price out of range"}}, 4, 4, "Order ID: 103 Sent  rejected due to Price out of range"},
       // Amended: the host takes the amendment and confirms it working at the new lots.
       {"104", "3", {{"OHSq", "1"}}, 3, 3, ""},
       {"104", "12", {{"OHSq", "2"}, {"TLt", "8"}, {"ALt", "5"}}, 12, 12, "Amendment received by host for order 104"},

@@ -63,20 +63,14 @@ class PositionMessagesTest : public ModelTest {
 
   void StartOfDay(const std::string& longLots, const std::string& shortLots, const std::string& price,
                   const std::string& account = "ACC1", const std::string& exchange = "CME") {
-    TMSODPosition(S()).ReceiveFields(FieldsOf({{"Msg", "3676"}, {"Ex", exchange}, {"C", "ZN"}, {"CD", "Mar27"},
-                                               {"TA", account}, {"Psl", longLots}, {"Pss", shortLots},
-                                               {"Pr", price}, {"OPr", "0"}}));
+    TMSODPosition(S()).ReceiveFields(FieldsOf({{"Msg", "3676"}, {"Ex", exchange}, {"C", "ZN"}, {"CD", "Mar27"}, {"TA", account}, {"Psl", longLots}, {"Pss", shortLots}, {"Pr", price}, {"OPr", "0"}}));
   }
   void EndOfDay(const std::string& longLots, const std::string& shortLots, const std::string& price,
                 const std::string& exchange = "CME") {
-    TMEODPosition(S()).ReceiveFields(FieldsOf({{"Msg", "3702"}, {"Ex", exchange}, {"C", "ZN"}, {"CD", "Mar27"},
-                                               {"TA", "ACC1"}, {"Psl", longLots}, {"Pss", shortLots},
-                                               {"Pr", price}}));
+    TMEODPosition(S()).ReceiveFields(FieldsOf({{"Msg", "3702"}, {"Ex", exchange}, {"C", "ZN"}, {"CD", "Mar27"}, {"TA", "ACC1"}, {"Psl", longLots}, {"Pss", shortLots}, {"Pr", price}}));
   }
   void DayFill(const std::string& id, const std::string& side, const std::string& lots, const std::string& price) {
-    TMFill(S()).ReceiveFields(FieldsOf({{"Msg", "3602"}, {"FID", id}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", "Mar27"},
-                                        {"BS", side}, {"Fil", lots}, {"Pr", price}, {"OID", "O" + id},
-                                        {"DF", "20230315093000"}, {"FTy", "1"}, {"TA", "ACC1"}}));
+    TMFill(S()).ReceiveFields(FieldsOf({{"Msg", "3602"}, {"FID", id}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", "Mar27"}, {"BS", side}, {"Fil", lots}, {"Pr", price}, {"OID", "O" + id}, {"DF", "20230315093000"}, {"FTy", "1"}, {"TA", "ACC1"}}));
   }
 
   static std::string SODKey(const std::string& account = "ACC1", const std::string& exchange = "CME") {
@@ -113,8 +107,11 @@ TEST_F(PositionMessagesTest, AReportBecomesOneNettedFillOfItsLongOrShortSide) {
     std::int32_t lots;
   };
   const std::vector<Case> cases = {
-      {"5", "3", TPurchase::Buy, 5}, {"0", "3", TPurchase::Sell, 3}, {"0", "0", TPurchase::Sell, 0},
-      {"x", "2", TPurchase::Sell, 2}, {"-4", "-1", TPurchase::Sell, 0},
+      {"5", "3", TPurchase::Buy, 5},
+      {"0", "3", TPurchase::Sell, 3},
+      {"0", "0", TPurchase::Sell, 0},
+      {"x", "2", TPurchase::Sell, 2},
+      {"-4", "-1", TPurchase::Sell, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.longLots + "/" + c.shortLots);
@@ -191,7 +188,9 @@ TEST_F(PositionMessagesTest, EndOfDayFillsAreKeptPerExchangeAndOverwrittenWithou
   const TFill* ice = S().FillQ->FindFill("\xFF" + EndOfDayFillID("ACC1", "ICE", "ZN", "Mar27"));
   ASSERT_NE(cme, nullptr);
   ASSERT_NE(ice, nullptr);
-  EXPECT_EQ(cme->FillID, "\xFF" "CL,ACC1,CME,ZN,Mar27");
+  EXPECT_EQ(cme->FillID,
+            "\xFF"
+            "CL,ACC1,CME,ZN,Mar27");
   EXPECT_TRUE(cme->IsEODFill);
   EXPECT_FALSE(cme->IsSODFill);
   EXPECT_EQ(cme->Lots, 6);
@@ -219,10 +218,8 @@ TEST_F(PositionMessagesTest, UnknownAccountsDownloadsAndUnknownContracts) {
   EXPECT_EQ(Record().Buys, 2);
   EXPECT_TRUE(AnnouncedFills().empty());
 
-  TMSODPosition(S()).ReceiveFields(FieldsOf({{"Msg", "3677"}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", "Dec99"},
-                                             {"TA", "ACC1"}, {"Psl", "1"}}));
-  TMEODPosition(S()).ReceiveFields(FieldsOf({{"Msg", "3703"}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", "Dec99"},
-                                             {"TA", "ACC1"}, {"Psl", "1"}}));
+  TMSODPosition(S()).ReceiveFields(FieldsOf({{"Msg", "3677"}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", "Dec99"}, {"TA", "ACC1"}, {"Psl", "1"}}));
+  TMEODPosition(S()).ReceiveFields(FieldsOf({{"Msg", "3703"}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", "Dec99"}, {"TA", "ACC1"}, {"Psl", "1"}}));
   EXPECT_EQ(S().FillQ->Count(), 2);
   const std::string trace = TraceText();
   EXPECT_NE(trace.find("Cannot find Contract CME \\ ZN \\ Dec99 for SOD Position"), std::string::npos);

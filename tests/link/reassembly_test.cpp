@@ -122,7 +122,10 @@ TEST_F(ReassemblyTest, OverlongFramesAreSkippedWholeAndLoggedAndTheStreamStaysIn
 }
 
 TEST_F(ReassemblyTest, ANewSocketDropsThePartialFrame) {
-  Feed(std::string("\x00\x05" "AB", 4));
+  Feed(std::string(
+      "\x00\x05"
+      "AB",
+      4));
   generation = 2;  // a new socket; its connect resets the frame
   buffers.ResetFrame();
   Feed(hostsim::EncodeFrame("Msg=1\x01"));
@@ -145,7 +148,9 @@ TEST_F(ReassemblyTest, ContractDateFlagIsPerConnection) {
   TReceiveBuffers priceBuffers;
   priceBuffers.Session = Session();
   Feed(hostsim::EncodeFrame("Msg=3658\x01"));
-  CopyToMainBuffer(reinterpret_cast<const std::uint8_t*>("\x00\x04" "0084"), 6, priceBuffers,
+  CopyToMainBuffer(reinterpret_cast<const std::uint8_t*>("\x00\x04"
+                                                         "0084"),
+                   6, priceBuffers,
                    TPriceSource::psPriceFeed, generation);
   EXPECT_TRUE(buffers.ContractDateMessage);
   EXPECT_FALSE(priceBuffers.ContractDateMessage);

@@ -33,8 +33,16 @@ class ReceivedMessageTrace : public ::testing::Test {
 // The fault: the handshake reply's key was written to the trace in the clear.
 TEST_F(ReceivedMessageTrace, SecretsOfAParsedMessageAreMasked) {
   TFieldsList list;
-  list.SetFields("Msg=3624\x01" "EnT=K3yT3xt\x01" "Snt=20070131090503\x01");
-  list.SetFields("Msg=3625\x01" "Usr=alice\x01" "Pwd=Zm9vYmFy\x01" "NPw=YmF6\x01" "Sts=1\x01");
+  list.SetFields(
+      "Msg=3624\x01"
+      "EnT=K3yT3xt\x01"
+      "Snt=20070131090503\x01");
+  list.SetFields(
+      "Msg=3625\x01"
+      "Usr=alice\x01"
+      "Pwd=Zm9vYmFy\x01"
+      "NPw=YmF6\x01"
+      "Sts=1\x01");
   EXPECT_EQ(list.GetFieldValue("Pwd", 0), "Zm9vYmFy");
   const std::string trace = Trace();
   EXPECT_NE(trace.find("TFieldsList.SetFields: Msg=3624?"), std::string::npos);
@@ -48,10 +56,16 @@ TEST_F(ReceivedMessageTrace, ContractDateMessageIsNotDumpedDuringADownload) {
   ReplaceSession(std::make_unique<TClassAPI>());
   Session()->Downloading = true;
   TFieldsList list;
-  list.SetFields("Msg=3658\x01" "CDt=20240101\x01");
-  list.SetFields("Msg=3601\x01" "OID=9\x01");
+  list.SetFields(
+      "Msg=3658\x01"
+      "CDt=20240101\x01");
+  list.SetFields(
+      "Msg=3601\x01"
+      "OID=9\x01");
   Session()->Downloading = false;
-  list.SetFields("Msg=3658\x01" "CDt=20250202\x01");
+  list.SetFields(
+      "Msg=3658\x01"
+      "CDt=20250202\x01");
   ReplaceSession(nullptr);
   const std::string trace = Trace();
   EXPECT_EQ(trace.find("20240101"), std::string::npos);
@@ -71,9 +85,15 @@ TEST_F(ReceivedMessageTrace, EveryWriterMasksEverySecretFieldWhereverItStands) {
   const Case cases[] = {
       {"Msg=3362\x01Usr=Qa~Qb1\x01Seq=4\x01"s, {"Qa", "Qb1"}, "Seq=4"},
       {"EnT=Qc2KEY\x01Msg=3624\x01"s, {"Qc2KEY", "EnT"}, "Msg=3624"},
-      {"\x00\x2c" "Msg=3362\x01Pwd=Qd\x7fQe\xffQf\x01NPw=Qg\x02Qh\x01" "Flg=1\x01"s, {"Qd", "Qe", "Qf", "Qg", "Qh"},
+      {"\x00\x2c"
+       "Msg=3362\x01Pwd=Qd\x7fQe\xffQf\x01NPw=Qg\x02Qh\x01"
+       "Flg=1\x01"s,
+       {"Qd", "Qe", "Qf", "Qg", "Qh"},
        "Flg=1"},
-      {"Msg=3363\x01Txt=a\x01" "EnT=Qi{Qj}"s, {"Qi", "Qj"}, "Txt=a"},
+      {"Msg=3363\x01Txt=a\x01"
+       "EnT=Qi{Qj}"s,
+       {"Qi", "Qj"},
+       "Txt=a"},
   };
   struct Writer {
     const char* name;

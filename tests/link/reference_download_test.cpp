@@ -35,12 +35,18 @@ void ApplyFixed(const std::string& payload) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(payload.data());
   const int length = static_cast<int>(payload.size());
   switch (std::stoi(payload.substr(0, 4))) {
-    case 46: case 47: TMExchange(*Session()).Receive(data, length); break;
-    case 23: case 24: case 25: TMCommodity(*Session()).Receive(data, length); break;
-    case 82: case 83: TMContractDate(*Session()).Receive(data, length); break;
+    case 46:
+    case 47: TMExchange(*Session()).Receive(data, length); break;
+    case 23:
+    case 24:
+    case 25: TMCommodity(*Session()).Receive(data, length); break;
+    case 82:
+    case 83: TMContractDate(*Session()).Receive(data, length); break;
     case 58: TMOrderType(*Session()).Receive(data, length); break;
-    case 30: case 31: TMTraderAccount(*Session()).Receive(data, length); break;
-    case 52: case 53: TMExchangeRate(*Session()).Receive(data, length); break;
+    case 30:
+    case 31: TMTraderAccount(*Session()).Receive(data, length); break;
+    case 52:
+    case 53: TMExchangeRate(*Session()).Receive(data, length); break;
     case 87: TMMarginRating(*Session()).Receive(data, length); break;
     default: break;
   }

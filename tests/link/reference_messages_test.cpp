@@ -70,8 +70,7 @@ class ReferenceMessagesTest : public ModelTest {
   }
 
   void HostCommodity() {
-    Host<TMCommodity>({{"Msg", "3655"}, {"Ex", "LME"}, {"C", "CU"}, {"Cur", "USD"}, {"VOP", "25"}, {"TPP", "2"},
-                       {"TSz", "0.5"}});
+    Host<TMCommodity>({{"Msg", "3655"}, {"Ex", "LME"}, {"C", "CU"}, {"Cur", "USD"}, {"VOP", "25"}, {"TPP", "2"}, {"TSz", "0.5"}});
   }
 };
 

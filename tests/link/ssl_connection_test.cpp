@@ -73,8 +73,7 @@ class SSLConnectionTest : public ConnectionTest {
 };
 
 TEST(SSLConnectionTable, TriggerIntervalByFailureCount) {
-  const std::vector<std::pair<int, int>> table = {{0, 5},  {1, 5},  {2, 10}, {3, 20}, {4, 40},
-                                                  {5, 60}, {9, 60}, {10, 60}, {11, 5}, {40, 5}};
+  const std::vector<std::pair<int, int>> table = {{0, 5}, {1, 5}, {2, 10}, {3, 20}, {4, 40}, {5, 60}, {9, 60}, {10, 60}, {11, 5}, {40, 5}};
   for (const auto& [failures, ticks] : table) {
     EXPECT_EQ(TSSLConnection::TriggerIntervalFor(failures), ticks) << failures;
   }
@@ -188,7 +187,9 @@ TEST_F(SSLConnectionTest, UncountedFailuresAndRefusalsKeepTheCycleGoing) {
 // stays up; one whose server stops answering is closed once, three ticks on.
 TEST_F(SSLConnectionTest, HandshakeIntervalOneTimeoutTwo) {
   server.OnMessage("3361", [](hostsim::SimServer& self, const hostsim::ReceivedFrame&) {
-    self.SendFrame("Msg=3624\x01" "EnT=KEY\x01");
+    self.SendFrame(
+        "Msg=3624\x01"
+        "EnT=KEY\x01");
   });
   InstallConnectionServices(*session);
   session->HostHandShakeInterval = 1;
@@ -225,7 +226,9 @@ TEST_F(SSLConnectionTest, LostFirstKeyReplyIsAskedForAgainAtTheNextTick) {
   static std::atomic<int> handshakes{0};
   handshakes = 0;
   server.OnMessage("3361", [](hostsim::SimServer& self, const hostsim::ReceivedFrame&) {
-    if (++handshakes > 1) self.SendFrame("Msg=3624\x01" "EnT=KEY2\x01");
+    if (++handshakes > 1) self.SendFrame(
+        "Msg=3624\x01"
+        "EnT=KEY2\x01");
   });
   InstallConnectionServices(*session);
   auto host = ReadyHost(server, certificates.caFile);
@@ -268,7 +271,10 @@ TEST_F(SSLConnectionTest, SendersDuringCloseRebuildAndFree) {
   std::atomic<bool> stop{false};
   std::atomic<int> sent{0};
   std::vector<std::thread> senders;
-  const std::string frame = hostsim::EncodeFrame("Msg=3364\x01" "Txt=" + std::string(300, 'b') + "\x01");
+  const std::string frame = hostsim::EncodeFrame(
+      "Msg=3364\x01"
+      "Txt=" +
+      std::string(300, 'b') + "\x01");
   for (int i = 0; i < 4; ++i) {
     senders.emplace_back([&] {
       while (!stop) {

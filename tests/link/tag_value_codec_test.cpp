@@ -163,7 +163,10 @@ TEST(TagValueParse, LargeMessagesAndMovedListsReadBackWhole) {
   TFieldsList small;
   small.SetFields(Wire({"Msg=3601"}));
   // A received list keeps the separators inside a value it is given.
-  small.AddField("Txt", "a=7\x01" "b=8\x01", false, -1, -1);
+  small.AddField("Txt",
+                 "a=7\x01"
+                 "b=8\x01",
+                 false, -1, -1);
   list = std::move(small);
   EXPECT_EQ(list.GetFieldValue("Msg", 0), "3601");
   list.SetFields(list.FieldView("Txt", 0));
@@ -244,12 +247,22 @@ TEST(TagValueBuild, ControlBytesAreRemovedBeforeTheTrimSoAValueReadsBackAsSent) 
     std::string sent;  // empty: the field is not sent
   };
   const Case cases[] = {
-      {"A \x7f", "A"},         {"\x7f A", "A"},   {" \x02\x7f B \x01 ", "B"}, {"A\x7f \x7f", "A"},
-      {"x \x02 y", "x  y"},    {"\x7f", ""},      {" \x7f ", ""},             {"\x1f\x7f\x01", ""},
+      {"A \x7f", "A"},
+      {"\x7f A", "A"},
+      {" \x02\x7f B \x01 ", "B"},
+      {"A\x7f \x7f", "A"},
+      {"x \x02 y", "x  y"},
+      {"\x7f", ""},
+      {" \x7f ", ""},
+      {"\x1f\x7f\x01", ""},
       {"plain", "plain"},
       // Long values are checked eight bytes at a time: a control byte in any place of a word.
-      {"abcdefgh\x7fijklmnop", "abcdefghijklmnop"}, {"abcdefghijklmno\x1fp", "abcdefghijklmnop"},
-      {"a\x01" "bcdefghijklmnopq", "abcdefghijklmnopq"}, {"abcdefg\x80\xffhijkl", "abcdefg\x80\xffhijkl"},
+      {"abcdefgh\x7fijklmnop", "abcdefghijklmnop"},
+      {"abcdefghijklmno\x1fp", "abcdefghijklmnop"},
+      {"a\x01"
+       "bcdefghijklmnopq",
+       "abcdefghijklmnopq"},
+      {"abcdefg\x80\xffhijkl", "abcdefg\x80\xffhijkl"},
   };
   for (const Case& c : cases) {
     SendMessageForTest message;

@@ -42,9 +42,17 @@ TEST(AddressQueue, PortNumbersOutsideTheRangeAreRefusedNotWrapped) {
     bool accepted;
   };
   const Case cases[] = {
-      {"1", true},       {"65535", true},  {" 8080 ", true}, {"7000x", true},
-      {"http", true},    {"", true},       {"0", false},     {"65536", false},
-      {"70000", false},  {"000", false},   {"99999999999999999999999", false},
+      {"1", true},
+      {"65535", true},
+      {" 8080 ", true},
+      {"7000x", true},
+      {"http", true},
+      {"", true},
+      {"0", false},
+      {"65536", false},
+      {"70000", false},
+      {"000", false},
+      {"99999999999999999999999", false},
   };
   for (const auto& c : cases) EXPECT_EQ(PortTextInRange(c.socket), c.accepted) << c.socket;
 }

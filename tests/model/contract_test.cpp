@@ -71,9 +71,7 @@ TEST_F(ContractTest, BlankingZeroFlagsAndMaskBits) {
     std::size_t slot;
     std::uint32_t bit;
   };
-  const Case cases[] = {{0, 0x1}, {4, 0x10}, {24, 0x20}, {25, 0x40}, {28, 0x200}, {29, 0x400}, {30, 0x800},
-                        {49, 0x800}, {50, 0x1000}, {69, 0x1000}, {72, 0x2000}, {75, 0x4000}, {77, 0x4000},
-                        {79, 0x8000}};
+  const Case cases[] = {{0, 0x1}, {4, 0x10}, {24, 0x20}, {25, 0x40}, {28, 0x200}, {29, 0x400}, {30, 0x800}, {49, 0x800}, {50, 0x1000}, {69, 0x1000}, {72, 0x2000}, {75, 0x4000}, {77, 0x4000}, {79, 0x8000}};
   for (const auto& c : cases) {
     contract->TakeChangeMask();
     contract->SetPrice(c.slot, "1", 1);
@@ -179,7 +177,9 @@ TEST_F(ContractTest, TypeRanksAndTheSortOrderOfOneCommodity) {
   std::string order;
   for (std::int32_t i = 0; i < S().ContractQ->Count(); ++i) order += S().ContractQ->ItemAt(i)->ContractDateName + " ";
   EXPECT_EQ(order, "F1 F2 C1 C2 P2 E1 S1 ");
-  EXPECT_EQ(S().ContractQ->GetKey(*S().ContractQ->ItemAt(0)), std::string("LME\x01" "CU\x01" "E20270101F1"));
+  EXPECT_EQ(S().ContractQ->GetKey(*S().ContractQ->ItemAt(0)), std::string("LME\x01"
+                                                                          "CU\x01"
+                                                                          "E20270101F1"));
 }
 
 TEST_F(ContractTest, NameLookupsTrimAndRefusedItemsAreInNeitherList) {
@@ -313,9 +313,7 @@ TEST_F(ContractTest, SetDeltasKeepsOnlyDifferencesFromTheContractsOwnTemplate) {
   contract.ContractTemplate = own;
   contract.DeltaList().SetDelta("Mar", "stale");
   Fields fields;
-  fields.values = {{"X1", {"F", "C"}}, {"X2", {"a", "b"}}, {"X3", {"1", "2"}}, {"X4", {"M", "N"}},
-                   {"X5", {"", ""}},   {"XD", {"20270101"}}, {"TSz", {"0.25"}}, {"Mar", {"100"}},
-                   {"LT", {"20261231"}}};
+  fields.values = {{"X1", {"F", "C"}}, {"X2", {"a", "b"}}, {"X3", {"1", "2"}}, {"X4", {"M", "N"}}, {"X5", {"", ""}}, {"XD", {"20270101"}}, {"TSz", {"0.25"}}, {"Mar", {"100"}}, {"LT", {"20261231"}}};
   contract.SetDeltas(fields, &other);
   EXPECT_EQ(contract.ContractTemplate, own);
   EXPECT_EQ(contract.Legs(), 2);

@@ -178,19 +178,13 @@ TEST_F(FillTest, PositionScenarios) {
   std::vector<FillSpec> optionClosed = optionSold;
   optionClosed.push_back({kS, 1, 8});
   const Case cases[] = {
-      {"decimal buy 5 sell 3 valued at the last trade", 100, 10, false, {{kB, 5, 100}, {kS, 3, 101}}, "102", 5, 5, 3, 2,
-       kSideBuy, 101, 0, 70},
-      {"no trade yet: the fill prices stand in for it", 100, 10, false, {{kB, 5, 100}, {kS, 3, 101}}, nullptr, 5, 5, 3,
-       2, kSideBuy, 101, 0, 50},
-      {"a blank last trade values the open lots at their average", 100, 10, false, {{kB, 5, 100}, {kS, 3, 101}}, "0",
-       5, 5, 3, 2, kSideBuy, 101, 0, 30},
+      {"decimal buy 5 sell 3 valued at the last trade", 100, 10, false, {{kB, 5, 100}, {kS, 3, 101}}, "102", 5, 5, 3, 2, kSideBuy, 101, 0, 70},
+      {"no trade yet: the fill prices stand in for it", 100, 10, false, {{kB, 5, 100}, {kS, 3, 101}}, nullptr, 5, 5, 3, 2, kSideBuy, 101, 0, 50},
+      {"a blank last trade values the open lots at their average", 100, 10, false, {{kB, 5, 100}, {kS, 3, 101}}, "0", 5, 5, 3, 2, kSideBuy, 101, 0, 30},
       {"buy 2 sell 5 turns short", 100, 1, false, {{kB, 2, 10}, {kS, 5, 12}}, nullptr, 4, 2, 5, 3, kSideSell, 12, 0, 4},
-      {"flat without any price keeps the realised profit", 100, 10, false, {{kB, 2, 10}, {kS, 2, 13}}, "0", 6, 2, 2,
-       0, kSideBuy, 13, 0, 60},
-      {"32nds valued at the last trade", 32, 1000, false, {{kB, 2, 101.16}, {kS, 1, 102.08}}, "102.24", 1.5, 2, 1, 1,
-       kSideBuy, 102.08, 0, 2000},
-      {"32nds without a trade: the decimal average is not read as 32nds", 32, 1000, false,
-       {{kB, 2, 101.16}, {kS, 1, 102.08}}, "0", 1.5, 2, 1, 1, kSideBuy, 102.08, 0, 750},
+      {"flat without any price keeps the realised profit", 100, 10, false, {{kB, 2, 10}, {kS, 2, 13}}, "0", 6, 2, 2, 0, kSideBuy, 13, 0, 60},
+      {"32nds valued at the last trade", 32, 1000, false, {{kB, 2, 101.16}, {kS, 1, 102.08}}, "102.24", 1.5, 2, 1, 1, kSideBuy, 102.08, 0, 2000},
+      {"32nds without a trade: the decimal average is not read as 32nds", 32, 1000, false, {{kB, 2, 101.16}, {kS, 1, 102.08}}, "0", 1.5, 2, 1, 1, kSideBuy, 102.08, 0, 750},
       {"option: open start-of-day long holds the profit pending", 100, 1, true, optionFills, "6", 0, 13, 0, 13,
        kSideBuy, 6, 2, 0},
       {"option: a sell through the start-of-day long (rule b)", 100, 1, true, optionSold, "7", 3, 13, 11, 2, kSideBuy,
@@ -259,10 +253,17 @@ TEST_F(FillTest, QueueKeysOrderAndDuplicates) {
   EXPECT_NE(again.refused, nullptr);
   ASSERT_EQ(fills.Count(), 3);
   // Descending: the prefixed keys first.
-  EXPECT_EQ(fills.ItemAt(0)->Key(), "\xFF" "8");
-  EXPECT_EQ(fills.ItemAt(1)->Key(), "\xFF" "7");
+  EXPECT_EQ(fills.ItemAt(0)->Key(),
+            "\xFF"
+            "8");
+  EXPECT_EQ(fills.ItemAt(1)->Key(),
+            "\xFF"
+            "7");
   EXPECT_EQ(fills.ItemAt(2)->Key(), "7");
-  EXPECT_EQ(fills.FindFill("\xFF" "7")->FillType, TFillType::fltpNETTED);
+  EXPECT_EQ(fills.FindFill("\xFF"
+                           "7")
+                ->FillType,
+            TFillType::fltpNETTED);
 }
 
 TEST_F(FillTest, FillPricesStandInForTheLastTradeOnlyWhileThereIsNone) {
@@ -477,7 +478,8 @@ TEST_F(FillTest, StoredFillsRebuildTheSamePositionsAfterALoad) {
   Receive(second, {kS, 3, 50, false, "100000", "ACC2"});
   Receive(second, {kB, 1, 48, false, "100100", "ACC2", TFillType::fltpRETAINED});
   Receive(second, {kB, 2, 47, false, "100200", "ACC2", TFillType::fltpEXTERNAL});
-  first->Positions().RebuildAccount(*context_, *context_->fills.FindFill("\xFF" "1"));
+  first->Positions().RebuildAccount(*context_, *context_->fills.FindFill("\xFF"
+                                                                         "1"));
   auto snapshot = [&] {
     std::vector<double> figures;
     for (TContractItem* contract : {first, second}) {
@@ -512,7 +514,9 @@ TEST_F(FillTest, StoredFillsRebuildTheSamePositionsAfterALoad) {
   ASSERT_EQ(context_->fills.Count(), 6);
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(Account("ACC2")->MarginOrders.Find(*second)->Items().size(), marginItems);
-  const TFill* sod = context_->fills.FindFill("\xFF" "1");
+  const TFill* sod = context_->fills.FindFill(
+      "\xFF"
+      "1");
   EXPECT_TRUE(sod->IsSODFill);
   EXPECT_EQ(sod->Contract, first);
   EXPECT_EQ(sod->DateFilled, "20270104");
@@ -569,8 +573,10 @@ TEST_F(FillTest, OrdersKeepTheirMarginItemsWhileTheyWork) {
     std::int32_t lots;
   };
   const Step steps[] = {
-      {TOrderStatus::osSent, 0, 0, 0},         {TOrderStatus::osWorking, 0, 1, 10},
-      {TOrderStatus::osPart, 4, 1, 10},        {TOrderStatus::osBalCancelled, 4, 1, 4},
+      {TOrderStatus::osSent, 0, 0, 0},
+      {TOrderStatus::osWorking, 0, 1, 10},
+      {TOrderStatus::osPart, 4, 1, 10},
+      {TOrderStatus::osBalCancelled, 4, 1, 4},
       {TOrderStatus::osCancelled, 4, 0, 0},
   };
   for (const Step& step : steps) {

@@ -20,7 +20,7 @@ class NamedItem : public TStreamable {
   std::string_view ClassName() const override { return "NamedItem"; }
   const PropertyTable& Properties() const override {
     static const PropertyTable table(&TStreamable::Properties(), {FieldProperty<&NamedItem::Key>("Key"),
-                                                                   FieldProperty<&NamedItem::Value>("Value")});
+                                                                  FieldProperty<&NamedItem::Value>("Value")});
     return table;
   }
 };
@@ -82,9 +82,9 @@ TEST_F(IndexListTest, ThreeItemsRoundTripInTheirOrder) {
 
 TEST_F(IndexListTest, WrongVersionAndImpossibleCountsFailTheLoad) {
   const std::string cases[] = {
-      std::string("\x9C\xE9\xD2\xA5\x0B\x00", 6),  // version 6
+      std::string("\x9C\xE9\xD2\xA5\x0B\x00", 6),      // version 6
       std::string("\x9D\xE9\xD2\xA5\x0B\x05\x00", 7),  // five records in one byte
-      std::string("\x9D\xE9\xD2\xA5\x0B\x40", 6),  // a negative count
+      std::string("\x9D\xE9\xD2\xA5\x0B\x40", 6),      // a negative count
   };
   for (const auto& bytes : cases) {
     auto list = MakeList();
@@ -221,8 +221,7 @@ TEST_F(IndexListTest, DescendingListFindsEveryKey) {
     bool found;
     std::int32_t index;
   };
-  const Case cases[] = {{"\xE9", true, 0}, {"z", true, 1}, {"q", true, 2}, {"m", true, 3}, {"a", true, 4},
-                        {"r", false, 2}, {"0", false, 5}, {"\xFF", false, 0}};
+  const Case cases[] = {{"\xE9", true, 0}, {"z", true, 1}, {"q", true, 2}, {"m", true, 3}, {"a", true, 4}, {"r", false, 2}, {"0", false, 5}, {"\xFF", false, 0}};
   for (const auto& c : cases) {
     std::int32_t index = -1;
     EXPECT_EQ(list->Find(c.key, index), c.found) << c.key;

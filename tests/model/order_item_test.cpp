@@ -292,9 +292,18 @@ TEST_F(OrderItemTest, PricesAndLotsChecks) {
     std::int32_t expected;
   };
   const Case cases[] = {
-      {"", "", 1, 0, 0},       {"  ", "", 1, 1, 24},   {"9000.5", "", 1, 1, 0}, {"-.5", "", 1, 1, 0},
-      {"9000,5", "", 1, 1, 27}, {"1e3", "", 1, 1, 27}, {"+", "", 1, 1, 27},     {".", "", 1, 1, 27},
-      {"1", "", 1, 2, 24},     {"1", "2.2.", 1, 2, 27}, {"1", "2", 0, 2, 29},   {"", "", -1, 0, 29},
+      {"", "", 1, 0, 0},
+      {"  ", "", 1, 1, 24},
+      {"9000.5", "", 1, 1, 0},
+      {"-.5", "", 1, 1, 0},
+      {"9000,5", "", 1, 1, 27},
+      {"1e3", "", 1, 1, 27},
+      {"+", "", 1, 1, 27},
+      {".", "", 1, 1, 27},
+      {"1", "", 1, 2, 24},
+      {"1", "2.2.", 1, 2, 27},
+      {"1", "2", 0, 2, 29},
+      {"", "", -1, 0, 29},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CheckPricesAndLots(c.price, c.price2, c.lots, limit, c.required), c.expected)
@@ -355,10 +364,14 @@ TEST_F(OrderItemTest, NewOrderChecksStopAtTheFirstFailureBeforeAnythingIsDrawn) 
     std::string triggerTime = "120000";
   };
   const Case cases[] = {
-      {"NONE", "SynthStop", "MAR27", "1", "", 1, 9},    {"VIEW", "SynthStop", "MAR27", "1", "", 1, 34},
-      {"ACC1", "SynthStop", "JUN27", "1", "", 1, 22},   {"ACC1", "Market", "MAR27", "1", "", 1, 21},
-      {"ACC1", "Auto", "MAR27", "1", "", 1, 39},        {"ACC1", "SynthStop", "MAR27", "", "", 1, 24},
-      {"ACC1", "SynthStop", "MAR27", "x", "", 1, 27},   {"ACC1", "SynthStop", "MAR27", "1", "", 0, 29},
+      {"NONE", "SynthStop", "MAR27", "1", "", 1, 9},
+      {"VIEW", "SynthStop", "MAR27", "1", "", 1, 34},
+      {"ACC1", "SynthStop", "JUN27", "1", "", 1, 22},
+      {"ACC1", "Market", "MAR27", "1", "", 1, 21},
+      {"ACC1", "Auto", "MAR27", "1", "", 1, 39},
+      {"ACC1", "SynthStop", "MAR27", "", "", 1, 24},
+      {"ACC1", "SynthStop", "MAR27", "x", "", 1, 27},
+      {"ACC1", "SynthStop", "MAR27", "1", "", 0, 29},
       {"ACC1", "SynthStop", "MAR27", "1", "31022024", 1, 11},
       {"ACC1", "SynthStop", "MAR27", "1", "0102202x", 1, 11},
       {"ACC1", "SynthStop", "MAR27", "1", "32012027", 1, 11},

@@ -178,8 +178,7 @@ TEST_F(PriceUpdatesTest, GenericSlotsByTypeAndSide) {
     std::int32_t side;
     std::optional<std::size_t> slot;
   };
-  const Case cases[] = {{26, 1, 1}, {26, 4, 4}, {27, 1, 5}, {27, 2, 6}, {27, 4, 8},
-                        {26, 5, std::nullopt}, {26, 0, std::nullopt}, {28, 1, std::nullopt}};
+  const Case cases[] = {{26, 1, 1}, {26, 4, 4}, {27, 1, 5}, {27, 2, 6}, {27, 4, 8}, {26, 5, std::nullopt}, {26, 0, std::nullopt}, {28, 1, std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(GenericSlot(c.type, c.side), c.slot) << c.type << "/" << c.side;
   // Reading before any generic price arrived allocates nothing and shows zeros.
   EXPECT_EQ(contract->GetGenericPrice(6).Price, 0);

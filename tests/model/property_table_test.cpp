@@ -141,10 +141,10 @@ TEST(PropertyTable, OutOfRangeEnumerationsFailTheRecord) {
   // StrategyCreator is the 13th stored value: 3 is no TStrategyCreator.
   TMemoryStream bad;
   for (int i = 0; i < 7; ++i) WriteVarInt(bad, 0);  // AmendEnabled .. EnableCross (Decimals included)
-  WriteStreamString(bad, "");                        // ISO
-  WriteStreamString(bad, "X");                       // Name
+  WriteStreamString(bad, "");                       // ISO
+  WriteStreamString(bad, "X");                      // Name
   for (int i = 0; i < 3; ++i) WriteVarInt(bad, 0);  // QueryEnabled, RFQA, RFQT
-  WriteVarInt(bad, 3);                               // StrategyCreator
+  WriteVarInt(bad, 3);                              // StrategyCreator
   WriteChar(bad, 'E');
   bad.SetPosition(0);
   EXPECT_THROW(ReadProps(bad, exchange), StreamError);

@@ -32,7 +32,8 @@ class ReferenceDataTest : public testing::ModelTest {
 TEST_F(ReferenceDataTest, KeysTrimTheirPartsExceptTheExchangeKey) {
   TCommodity* commodity = AddCommodity("LME", "CU");
   EXPECT_EQ(S().CommodityQ->Find(" LME ", "CU  "), commodity);
-  EXPECT_EQ(S().CommodityQ->GetKey(*commodity), std::string("LME\x01" "CU"));
+  EXPECT_EQ(S().CommodityQ->GetKey(*commodity), std::string("LME\x01"
+                                                            "CU"));
 
   TExchange* lme = S().ExchangeQ->FindOrAdd("LME");
   EXPECT_EQ(S().ExchangeQ->FindOrAdd("LME"), lme);

@@ -66,7 +66,10 @@ TEST(StreamCodec, StringsAreLengthPrefixedAndCheckedAgainstTheBytesLeft) {
   EXPECT_EQ(text, "kept");
 
   // A length of 300 with three bytes behind it.
-  TMemoryStream tooLong(std::string("\xAC\x04" "abc", 5));
+  TMemoryStream tooLong(std::string(
+      "\xAC\x04"
+      "abc",
+      5));
   EXPECT_THROW(ReadStreamString(tooLong, text), StreamError);
   EXPECT_EQ(text, "kept");
 }

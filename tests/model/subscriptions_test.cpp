@@ -134,7 +134,7 @@ TEST_F(SubscriptionsTest, ContractThatAskedForItselfEndsItsOwnRequest) {
   subscriptions.MarketSubscribe(*march);
   subscriptions.MarketSubscribe(*commodity);
   EXPECT_EQ(SentMarket(), (std::vector<TSubscriptionRequest>{Request(kSubscribeMarket, *march),
-                                                              Request(kSubscribeMarket, *commodity)}));
+                                                             Request(kSubscribeMarket, *commodity)}));
   subscriptions.UnsubscribeToMarket(*march);
   EXPECT_EQ(SentMarket(), std::vector<TSubscriptionRequest>{Request(kUnsubscribeMarket, *march)});
   subscriptions.UnsubscribeToMarket(*commodity);
@@ -236,8 +236,8 @@ TEST_F(SubscriptionsTest, BroadcastsKeepNoCount) {
   subscriptions.SubscribeBroadcast("EXA");
   subscriptions.UnsubscribeBroadcast("EXA");
   EXPECT_EQ(SentPrice(), (std::vector<TSubscriptionRequest>{{kSubscribeBroadcast, "EXA", "", ""},
-                                                             {kSubscribeBroadcast, "EXA", "", ""},
-                                                             {kUnsubscribeBroadcast, "EXA", "", ""}}));
+                                                            {kSubscribeBroadcast, "EXA", "", ""},
+                                                            {kUnsubscribeBroadcast, "EXA", "", ""}}));
   EXPECT_TRUE(subscriptions.BroadcastSubscriptions().empty());
 }
 

@@ -89,7 +89,8 @@ TEST_F(CorvalinxSSLTest, ConnectWriteReadAndServerClose) {
     ASSERT_TRUE(testing::WaitFor([&] {
       count = SSL_Read(handle, buffer, sizeof buffer);
       return count >= 0;
-    }, kLimit));
+    },
+                                 kLimit));
     EXPECT_EQ(count, 0);
     EXPECT_EQ(SSL_Write(handle, "x", 1), -1);
     SSL_Close(handle);

@@ -178,8 +178,7 @@ TEST(IssuingCallbackDetail, ByKind) {
       {withInt(record(nqSettlementCallback, {{0, "E"}, {11, "C"}, {22, "D"}, {77, "1.5"}}), 73, 7),
        " E \\ C \\ D : 1.5type 7"},
       {fullResult, " E \\ C \\ D : " + field51},
-      {record(nqConnectivityStatus, {{0, "one"}, {37, "2"}, {41, "3"}, {45, "4"}, {49, "5"},
-                                     {70, "6"}, {326, "7"}, {347, "8"}, {368, "9"}, {383, "10"}}),
+      {record(nqConnectivityStatus, {{0, "one"}, {37, "2"}, {41, "3"}, {45, "4"}, {49, "5"}, {70, "6"}, {326, "7"}, {347, "8"}, {368, "9"}, {383, "10"}}),
        "  2 3 4 5 6 7 8 9 10"},
       {record(nqLogonStatus, {}), ""},
   };

@@ -90,12 +90,12 @@ TEST_F(HeartbeatTest, MemoryFigureKeepsItsFractionAndNeedsNoSwap) {
     int warnings;
   };
   const Case cases[] = {
-      {{1000 * kMiB, 55 * kMiB, 0, 0}, 95, 0},                 // 94.5% in use
+      {{1000 * kMiB, 55 * kMiB, 0, 0}, 95, 0},  // 94.5% in use
       {{1000 * kMiB, 55 * kMiB, 0, 0}, 94, 1},
-      {{600 * kMiB, 0, 400 * kMiB, 400 * kMiB}, 61, 0},        // swap counts as free space
+      {{600 * kMiB, 0, 400 * kMiB, 400 * kMiB}, 61, 0},  // swap counts as free space
       {{600 * kMiB, 0, 400 * kMiB, 400 * kMiB}, 60, 1},
-      {{0, 0, 0, 0}, 0, 0},                                    // no figure at all
-      {{100 * kMiB, 200 * kMiB, 0, 0}, 0, 1},                  // more free than total: 0%
+      {{0, 0, 0, 0}, 0, 0},                    // no figure at all
+      {{100 * kMiB, 200 * kMiB, 0, 0}, 0, 1},  // more free than total: 0%
   };
   for (const auto& c : cases) {
     SetStatus(c.status);

@@ -106,7 +106,8 @@ class LogonSessionTest : public FrameTest {
         if (frame.code == code) return true;
       }
       return false;
-    }, kLinkLimit);
+    },
+                            kLinkLimit);
   }
 
   // Takes what the procedures received into `seen`.
@@ -128,7 +129,8 @@ class LogonSessionTest : public FrameTest {
     testing::WaitFor([&] {
       kinds = LogonKinds();
       return std::find(kinds.begin(), kinds.end(), nqLogonStatus) != kinds.end();
-    }, kLinkLimit);
+    },
+                     kLinkLimit);
     return kinds;
   }
   // The heartbeat closed the host connection after its socket thread was stopped: the host
@@ -143,7 +145,8 @@ class LogonSessionTest : public FrameTest {
         }
       }
       return false;
-    }, kLinkLimit);
+    },
+                            kLinkLimit);
   }
 
   hostsim::SimServer hostServer{"host"};
@@ -392,9 +395,12 @@ TEST_F(LogonSessionTest, NewPasswordRulesAndBlankNewPassword) {
     int result;
   };
   const std::vector<Case> refused = {
-      {"New pass1", NQ_NEW_PASSWORD_NOT_TEXT}, {"New,pass1", NQ_NEW_PASSWORD_NOT_TEXT},
-      {" NewPass1", NQ_NEW_PASSWORD_NOT_TEXT}, {"Newpass`1", NQ_NEW_PASSWORD_NOT_TEXT},
-      {"OnlyLetters", NQ_NEW_PASSWORD_NOT_ALPHANUMERIC}, {"12345678", NQ_NEW_PASSWORD_NOT_ALPHANUMERIC},
+      {"New pass1", NQ_NEW_PASSWORD_NOT_TEXT},
+      {"New,pass1", NQ_NEW_PASSWORD_NOT_TEXT},
+      {" NewPass1", NQ_NEW_PASSWORD_NOT_TEXT},
+      {"Newpass`1", NQ_NEW_PASSWORD_NOT_TEXT},
+      {"OnlyLetters", NQ_NEW_PASSWORD_NOT_ALPHANUMERIC},
+      {"12345678", NQ_NEW_PASSWORD_NOT_ALPHANUMERIC},
   };
   ASSERT_TRUE(ConnectWithKey());
   for (const Case& c : refused) {

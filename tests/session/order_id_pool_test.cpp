@@ -73,7 +73,11 @@ TEST_F(OrderIDPoolTest, GrantAddsIDsInOrderSkippingEmptyOnes) {
   Grant(hostsim::TagValueWriter("3622").Add("OID", "501").Add("OID", "502").Add("Sts", "0"));
   // The empty occurrence arrives as a bare tag between two IDs.
   TFieldsList fields;
-  fields.SetFields("Msg=3622\x01" "OID=601\x01" "OID=\x01" "OID=602\x01");
+  fields.SetFields(
+      "Msg=3622\x01"
+      "OID=601\x01"
+      "OID=\x01"
+      "OID=602\x01");
   TMPreAllocatedOrderIDs(session).ReceiveFields(fields);
   ASSERT_EQ(session.PreAllocatedOrderIDs.Count(), 4);
   EXPECT_EQ(session.PreAllocatedOrderIDs.ItemAt(0)->OrderID, "501");

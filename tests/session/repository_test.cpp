@@ -576,10 +576,10 @@ TEST_F(RepositoryTest, FillsPositionsAndTotalsAreTheSameAfterARestart) {
     const TPositionRecord* record = held->Positions().Find("ACC1");
     const ContractPosition total = GetTotalPos(*S().PositionModel, "ACC1", false);
     const std::size_t margin = S().TraderAccountQ->FindOrAdd("ACC1")->MarginOrders.Find(*held)->Items().size();
-    return std::vector<double>{record->TickPL,   double(record->Buys), double(record->Sells),
+    return std::vector<double>{record->TickPL, double(record->Buys), double(record->Sells),
                                double(record->Netted.TotalLots()), record->Netted.AveragePrice(),
-                               total.PL,         double(total.Buys),   double(total.Sells),
-                               double(margin),   double(S().FillQ->Count())};
+                               total.PL, double(total.Buys), double(total.Sells),
+                               double(margin), double(S().FillQ->Count())};
   };
   const std::vector<double> before = figures();
   EXPECT_NE(before[5], 0);

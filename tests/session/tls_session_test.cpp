@@ -73,7 +73,8 @@ class TlsSessionTest : public FrameTest {
     return testing::WaitFor([&] {
       const auto frames = server.Frames();
       return std::any_of(frames.begin(), frames.end(), [&](const auto& frame) { return frame.code == code; });
-    }, kLinkLimit);
+    },
+                            kLinkLimit);
   }
 
   testing::TempFolder certificateFolder;
@@ -110,7 +111,8 @@ TEST_F(TlsSessionTest, LogonOverTlsOnBothLinks) {
   EXPECT_TRUE(testing::WaitFor([&] {
     const auto states = LinkStates(nqPriceStateChange);
     return std::find(states.begin(), states.end(), std::pair{2, 3}) != states.end();
-  }, kLinkLimit));
+  },
+                               kLinkLimit));
   EXPECT_EQ(hostServer.HandshakeFailures(), 0);
   EXPECT_EQ(priceServer.HandshakeFailures(), 0);
 
@@ -133,7 +135,8 @@ TEST_F(TlsSessionTest, UntrustedServerIsRefusedWithAClearReason) {
   EXPECT_TRUE(testing::WaitFor([&] {
     return testing::ReadWholeFile(folder.file("NORQDLLerror.log"))
                .find("Certificate verification failed") != std::string::npos;
-  }, kLinkLimit));
+  },
+                               kLinkLimit));
 }
 
 }  // namespace

@@ -75,7 +75,9 @@ void LogonHost::SetRefusal(int status, std::string text) {
   });
 }
 
-void LogonHost::ClearRefusal() { Locked([&] { refusalStatus_ = -1; }); }
+void LogonHost::ClearRefusal() {
+  Locked([&] { refusalStatus_ = -1; });
+}
 
 void LogonHost::SetGrant(std::vector<std::string> ids, int status) {
   Locked([&] {

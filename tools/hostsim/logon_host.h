@@ -18,7 +18,9 @@ namespace hostsim {
 
 class LogonHost {
  public:
-  enum class KeyReply { WithKey, WithoutKey, NoReply };
+  enum class KeyReply { WithKey,
+                        WithoutKey,
+                        NoReply };
 
   // The fields of a 3625 beyond "Msg" (for example "TA", "Flg", "Usr", "FDDw").
   using Fields = std::vector<std::pair<std::string, std::string>>;
@@ -28,11 +30,15 @@ class LogonHost {
   // How 3361 is answered; the key given with WithKey.
   void SetKeyReply(KeyReply reply, std::string key = "SIMKEY");
   // The key a logon must be encrypted with when the reply gave none.
-  void SetDefaultKey(std::string key) { Locked([&] { defaultKey_ = std::move(key); }); }
+  void SetDefaultKey(std::string key) {
+    Locked([&] { defaultKey_ = std::move(key); });
+  }
   // A user the host accepts with this clear password.
   void AddUser(const std::string& user, const std::string& password);
   // The fields of an accepted logon's 3625.
-  void SetAcceptFields(Fields fields) { Locked([&] { acceptFields_ = std::move(fields); }); }
+  void SetAcceptFields(Fields fields) {
+    Locked([&] { acceptFields_ = std::move(fields); });
+  }
   // Answer every logon with 3626 and this status and text (a wrong password gives status 3).
   void SetRefusal(int status, std::string text);
   void ClearRefusal();
@@ -45,7 +51,9 @@ class LogonHost {
   // The payloads sent after an accepted logon that asks for a full download ("Flg" bit 2),
   // ending with 3620; a logon that asks for none gets 3620 alone. Empty (the default): nothing
   // follows the logon.
-  void SetDownload(std::vector<std::string> payloads) { Locked([&] { download_ = std::move(payloads); }); }
+  void SetDownload(std::vector<std::string> payloads) {
+    Locked([&] { download_ = std::move(payloads); });
+  }
   // Full downloads sent, and logons answered with 3620 alone.
   int FullDownloads() const;
   int PartialDownloads() const;

@@ -58,7 +58,12 @@ struct OrderRequest {
 
 // One step of an order's script, taken `after` the previous step (or the request).
 struct DeskStep {
-  enum class Kind { Sent, Working, PartFill, Fill, Refuse, Cancel };
+  enum class Kind { Sent,
+                    Working,
+                    PartFill,
+                    Fill,
+                    Refuse,
+                    Cancel };
   Kind kind = Kind::Working;
   // PartFill: the lots of this fill.
   int lots = 0;

@@ -124,7 +124,16 @@ std::string BlankPricesMessage(const ContractKey& key) {
 
 std::string ConnectivityMessage(const std::array<std::string, 10>& fields) {
   static constexpr std::array<std::pair<std::size_t, std::size_t>, 10> kPlaces = {{
-      {29, 36}, {169, 16}, {185, 16}, {201, 16}, {217, 20}, {237, 255}, {492, 10}, {502, 20}, {522, 14}, {536, 10},
+      {29, 36},
+      {169, 16},
+      {185, 16},
+      {201, 16},
+      {217, 20},
+      {237, 255},
+      {492, 10},
+      {502, 20},
+      {522, 14},
+      {536, 10},
   }};
   Body body("0340", 546);
   for (std::size_t i = 0; i < fields.size(); ++i) body.Put(kPlaces[i].first, kPlaces[i].second, fields[i]);

@@ -66,7 +66,8 @@ int RetryTls(SSL* ssl, int fd, Call call) {
     const int result = call();
     if (result > 0) return result;
     const int error = SSL_get_error(ssl, result);
-    const short events = error == SSL_ERROR_WANT_READ ? POLLIN : error == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
+    const short events = error == SSL_ERROR_WANT_READ ? POLLIN : error == SSL_ERROR_WANT_WRITE ? POLLOUT
+                                                                                               : 0;
     if (events == 0 || !WaitFor(fd, events, deadline)) return result;
   }
 }

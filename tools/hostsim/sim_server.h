@@ -120,7 +120,7 @@ class SimServer {
   std::deque<std::function<void()>> work_;
   std::vector<ReceivedFrame> frames_;
   std::map<std::string, Handler> handlers_;
-  std::vector<Client> clients_;  // server thread only
+  std::vector<Client> clients_;           // server thread only
   std::map<int, FrameDecoder> decoders_;  // per client number, server thread only
   int accepted_ = 0;
   int handshakeFailures_ = 0;

@@ -71,7 +71,7 @@ void TMMarginRating::Receive(const std::uint8_t* buffer, int length) {
       !HasFixedLength(reader, kMarginRatingLayoutLength, "TMMarginRating")) {
     return;
   }
-  const RatingNames names{reader.trimmed(4, 20),  reader.trimmed(24, 20), reader.trimmed(44, 10),
+  const RatingNames names{reader.trimmed(4, 20), reader.trimmed(24, 20), reader.trimmed(44, 10),
                           reader.trimmed(54, 10), reader.trimmed(64, 50), ""};
   std::lock_guard lock(session->ModelLock);
   TMarginRating* rating = session->MarginRatingQ->FindRating(names.rating, names.account, names.exchange,
@@ -95,8 +95,8 @@ void TMMarginRating::ReceiveFields(const TFieldsList& fields) {
   if (!QueuesReady(*session)) return;
   const std::int32_t code = HostMessageCode(fields);
   RatingNames names{fields.GetFieldValue("Rat", 0), fields.GetFieldValue("TA", 0),
-                    fields.GetFieldValue("Ex", 0),  fields.GetFieldValue("C", 0),
-                    fields.GetFieldValue("CD", 0),  fields.GetFieldValue("CIR", 0)};
+                    fields.GetFieldValue("Ex", 0), fields.GetFieldValue("C", 0),
+                    fields.GetFieldValue("CD", 0), fields.GetFieldValue("CIR", 0)};
   if (names.indicator.empty()) names.indicator = " ";
   const std::string marginReq = fields.GetFieldValue("Mar", 0);
   const std::string marginPC = fields.GetFieldValue("Adj", 0);
