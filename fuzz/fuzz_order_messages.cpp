@@ -28,6 +28,7 @@
 #include "model/trader_account_queue.h"
 #include "model/user_message_queue.h"
 #include "session/session.h"
+#include "wheat_future.h"
 
 namespace {
 
@@ -43,24 +44,7 @@ struct OrderWorld {
     session.ContractQ = std::make_unique<TContractQ>();
     session.FillQ = std::make_unique<TFillQ>(session.PositionModel.get());
     session.UserMessageQ = std::make_unique<TUserMessageQ>();
-    auto commodity = std::make_unique<TCommodity>();
-    commodity->SetExchangeName("EXA");
-    commodity->Name = "WHEAT";
-    TCommodity* wheat = commodity.get();
-    session.CommodityQ->AddItem(std::move(commodity));
-    wheat->Exchange->AddOwner(wheat);
-    auto futures = std::make_unique<TContractTemplate>();
-    futures->commodity = wheat;
-    futures->ContractType = "F";
-    TContractTemplate* futuresTemplate = futures.get();
-    session.ContractTemplates->AddItem(std::move(futures));
-    auto item = std::make_unique<TContractItem>();
-    item->ContractTemplate = futuresTemplate;
-    item->ContractDateName = "MAR27";
-    item->DeltaList().SetLegs({{"F", "", "", "", ""}});
-    TContractItem* contract = item.get();
-    session.ContractQ->Add(std::move(item));
-    wheat->AddOwner(contract);
+    AddWheatFuture(session);
     session.NotifyAllMessages = true;
   }
 

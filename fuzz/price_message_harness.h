@@ -22,6 +22,7 @@
 #include "model/price_slot.h"
 #include "model/subscriptions.h"
 #include "model/trader_account_queue.h"
+#include "wheat_future.h"
 
 namespace razadur::fuzzing {
 
@@ -62,24 +63,7 @@ struct FuzzWorld {
     model.ContractQ = std::make_unique<TContractQ>();
     model.CommodityQ->SetSubscriptions(&model.Subscriptions);
     model.ContractQ->SetSubscriptions(&model.Subscriptions);
-    auto commodity = std::make_unique<TCommodity>();
-    commodity->SetExchangeName("EXA");
-    commodity->Name = "WHEAT";
-    TCommodity* wheat = commodity.get();
-    model.CommodityQ->AddItem(std::move(commodity));
-    wheat->Exchange->AddOwner(wheat);
-    auto futures = std::make_unique<TContractTemplate>();
-    futures->commodity = wheat;
-    futures->ContractType = "F";
-    TContractTemplate* futuresTemplate = futures.get();
-    model.ContractTemplates->AddItem(std::move(futures));
-    auto item = std::make_unique<TContractItem>();
-    item->ContractTemplate = futuresTemplate;
-    item->ContractDateName = "MAR27";
-    item->DeltaList().SetLegs({{"F", "", "", "", ""}});
-    contract = item.get();
-    model.ContractQ->Add(std::move(item));
-    wheat->AddOwner(contract);
+    contract = AddWheatFuture(model);
     model.Subscriptions.Subscribe(*contract, false);
     model.Subscriptions.MarketSubscribe(*contract);
   }
