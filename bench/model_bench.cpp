@@ -12,28 +12,7 @@
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"
 #include "model/trader_account_queue.h"
-
-namespace {
-
-// Bytes the program holds on the heap, for the memory figure.
-std::atomic<std::int64_t> heapBytes{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  void* block = std::malloc(size + 16);
-  if (block == nullptr) throw std::bad_alloc();
-  *static_cast<std::size_t*>(block) = size;
-  heapBytes += static_cast<std::int64_t>(size);
-  return static_cast<char*>(block) + 16;
-}
-void operator delete(void* pointer) noexcept {
-  if (pointer == nullptr) return;
-  void* block = static_cast<char*>(pointer) - 16;
-  heapBytes -= static_cast<std::int64_t>(*static_cast<std::size_t*>(block));
-  std::free(block);
-}
-void operator delete(void* pointer, std::size_t) noexcept { operator delete(pointer); }
+#include "heap_counter.h"
 
 namespace razadur {
 namespace {
