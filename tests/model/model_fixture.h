@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "base/callback_queue.h"
 #include "base/client_path.h"
 #include "session/session.h"
 #include "base/trace.h"
@@ -15,12 +18,25 @@
 #include "model/margin_rating_queue.h"
 #include "model/order_type_queue.h"
 #include "model/trader_account_queue.h"
+#include "razadur.h"
 #include "support/test_support.h"
 
 namespace razadur::testing {
 
 class ModelTest : public ::testing::Test {
  protected:
+  // The order callbacks queued so far, in order; other callbacks are dropped with them.
+  static std::vector<nqOrderCallbackRecord> TakeOrderCallbacks() {
+    std::vector<nqOrderCallbackRecord> records;
+    while (auto record = TakeCallback()) {
+      if (record->kind != nqOrder) continue;
+      nqOrderCallbackRecord order{};
+      std::memcpy(&order, record->payload.data(), sizeof order);
+      records.push_back(order);
+    }
+    return records;
+  }
+
   void SetUp() override {
     SetClientPath(folder_.clientPath());
     StartTraceFile();

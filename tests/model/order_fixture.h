@@ -136,17 +136,6 @@ class OrderTest : public ModelTest {
     return statuses;
   }
 
-  std::vector<nqOrderCallbackRecord> TakeOrderCallbacks() {
-    std::vector<nqOrderCallbackRecord> records;
-    while (auto record = TakeCallback()) {
-      if (record->kind != nqOrder) continue;
-      nqOrderCallbackRecord order{};
-      std::memcpy(&order, record->payload.data(), sizeof order);
-      records.push_back(order);
-    }
-    return records;
-  }
-
   std::unique_ptr<RecordingOrderContext> context;
   std::unique_ptr<TOrderQ> orders;
   TContractItem* future = nullptr;

@@ -142,17 +142,6 @@ class OrderChangesTest : public ModelTest {
     return codes;
   }
 
-  std::vector<nqOrderCallbackRecord> TakeOrderCallbacks() {
-    std::vector<nqOrderCallbackRecord> records;
-    while (auto record = TakeCallback()) {
-      if (record->kind != nqOrder) continue;
-      nqOrderCallbackRecord order{};
-      std::memcpy(&order, record->payload.data(), sizeof order);
-      records.push_back(order);
-    }
-    return records;
-  }
-
   void SetLastTrade(double price, std::int32_t volume) {
     contract->SetPriceValue(kLastTradeSlot, price, false, volume, TPriceStamp{});
   }
