@@ -12,6 +12,7 @@
 #include "link/positional_subscription.h"
 #include "model/contract_data_thread.h"
 #include "model/contract_queue.h"
+#include "model/report_queue.h"
 #include "platform/files.h"
 #include "base/number_text.h"
 
@@ -73,6 +74,10 @@ void DownloadComplete(TLinkSession& session, const TFieldsList&) {
 void ClientReportDownloadComplete(TLinkSession& session, const TFieldsList&) {
   session.ReportDownloadPending = false;
   TraceLine("Client Report Download Complete received...");
+  {
+    std::lock_guard lock(session.ModelLock);
+    if (session.ReportQ && session.ReportTypeQ) RebuildReportTypes(*session.ReportQ, *session.ReportTypeQ);
+  }
   WaitForContractsRead(session, kContractsReadWait);
   AddCallback(nqDataDLComplete);
 }

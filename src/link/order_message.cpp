@@ -23,6 +23,7 @@
 #include "model/order_context.h"
 #include "model/order_queue.h"
 #include "model/order_type_queue.h"
+#include "model/report_queue.h"
 #include "model/trader_account_queue.h"
 #include "model/user_message_queue.h"
 #include "razadur.h"
@@ -569,6 +570,9 @@ void TMOrder::ReceiveFields(const TFieldsList& fields) {
       TraceDebugging("DownloadOrderAmendHistory");
     } else if (flag == kOrderDetail) {
       // The trade report copies what it needs of the detail; the snapshot is not kept.
+      if (session_.ReportQ) {
+        session_.ReportQ->AddOrderToReport(*entry, fields.GetFieldValue("TrD", 0), exchange, commodity, date);
+      }
       TraceDebugging("DownloadOrderDetail");
     } else {
       kept = session_.OrderQ->Add(std::move(snapshot)).entry;

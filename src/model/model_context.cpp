@@ -11,6 +11,7 @@
 #include "model/order_context.h"
 #include "model/order_queue.h"
 #include "model/order_type_queue.h"
+#include "model/report_queue.h"
 #include "model/trader_account_queue.h"
 #include "model/user_logon_queue.h"
 #include "model/user_message_queue.h"

@@ -28,6 +28,8 @@ class TMarginRatingQ;
 class OrderContext;
 class TOrderQ;
 class TOrderTypeQ;
+class TReportQ;
+class TReportTypeQ;
 class TTraderAccountQ;
 class TUserLogonQ;
 class TUserMessageQ;
@@ -85,6 +87,8 @@ class TModelContext {
   // accounts and the order types that its entries point at.
   std::unique_ptr<TOrderQ> OrderQ;
   std::unique_ptr<TUserMessageQ> UserMessageQ;
+  std::unique_ptr<TReportQ> ReportQ;
+  std::unique_ptr<TReportTypeQ> ReportTypeQ;
   std::unique_ptr<TUserLogonQ> UserLogonQ;
   // True while the contract data thread reads, or writes, the contract file.
   std::atomic<bool> ContractsReading{false};

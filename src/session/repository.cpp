@@ -24,6 +24,7 @@
 #include "model/margin_rating_queue.h"
 #include "model/order_queue.h"
 #include "model/order_type_queue.h"
+#include "model/report_queue.h"
 #include "model/trader_account_queue.h"
 #include "model/user_logon_queue.h"
 #include "model/user_message_queue.h"
@@ -63,8 +64,8 @@ std::vector<Section> InfoSections(TClassAPI& s) {
       {"Loading OrderQ", "OrderQ", s.OrderQ.get(), false},
       {"Loading FillQ", "FillQ", s.FillQ.get(), false},
       {"Loading serMessageQ", "UserMessageQ", s.UserMessageQ.get(), false},
-      {"Loading ReportTypeQ", "ReportTypeQ", nullptr, false},
-      {"Loading ReportQ", "ReportQ", nullptr, false},
+      {"Loading ReportTypeQ", "ReportTypeQ", s.ReportTypeQ.get(), false},
+      {"Loading ReportQ", "ReportQ", s.ReportQ.get(), false},
       {"Loading MarginRatingQ", "MarginRatingQ", s.MarginRatingQ.get(), false},
   };
 }
@@ -158,6 +159,8 @@ void TClassAPI::StartupRepository() {
     if (!ExchangeQ) ExchangeQ = std::make_unique<TExchangeQ>();
     if (!CommodityQ) CommodityQ = std::make_unique<TCommodityQ>();
     if (!UserMessageQ) UserMessageQ = std::make_unique<TUserMessageQ>();
+    if (!ReportQ) ReportQ = std::make_unique<TReportQ>();
+    if (!ReportTypeQ) ReportTypeQ = std::make_unique<TReportTypeQ>();
     if (!TraderAccountQ) TraderAccountQ = std::make_unique<TTraderAccountQ>();
     if (!ExchangeRateQ) ExchangeRateQ = std::make_unique<TExchangeRateQ>();
     if (!OrderTypeQ) OrderTypeQ = std::make_unique<TOrderTypeQ>();
@@ -301,8 +304,10 @@ void TClassAPI::ShutdownRepository() {
   CommodityQ.reset();
   ExchangeQ.reset();
   UserMessageQ.reset();
+  ReportQ.reset();
   TraderAccountQ.reset();
   ExchangeRateQ.reset();
+  ReportTypeQ.reset();
   OrderTypeQ.reset();
   MarginRatingQ.reset();
   UserLogonQ.reset();
@@ -323,8 +328,10 @@ void TClassAPI::ResetRepository() {
   if (CommodityQ) CommodityQ->Clear();
   if (ExchangeQ) ExchangeQ->Clear();
   if (UserMessageQ) UserMessageQ->Clear();
+  if (ReportQ) ReportQ->Clear();
   if (TraderAccountQ) TraderAccountQ->Clear();
   if (ExchangeRateQ) ExchangeRateQ->Clear();
+  if (ReportTypeQ) ReportTypeQ->Clear();
   if (OrderTypeQ) OrderTypeQ->Clear();
   if (MarginRatingQ) MarginRatingQ->Clear();
   HeldOrderCounter = 0;

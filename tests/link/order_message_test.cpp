@@ -19,6 +19,7 @@
 #include "model/model_positions.h"
 #include "model/order_item.h"
 #include "model/order_queue.h"
+#include "model/report_queue.h"
 #include "model/user_message_queue.h"
 #include "razadur.h"
 #include "session/session_order_context.h"
@@ -433,6 +434,29 @@ TEST_F(OrderReportTest, OrderDetailForTheTradeReportIsNotKeptAndTouchesNoWatch) 
   EXPECT_TRUE(TakeOrders().empty());
   EXPECT_EQ(S().UserMessageQ->Count(), messages + 1) << "the detail in status 2 is confirmed";
   EXPECT_EQ(TraceText().find("No Such Contract LME\\CU\\NOSUCH"), std::string::npos);
+}
+
+// Details of the day's orders go to the trade report of their trade date; one of an unknown
+// contract shows the commodity and contract date that the message names, each in its column.
+TEST_F(OrderReportTest, OrderDetailsReachTheTradeReportOfTheirDay) {
+  S().ReportQ = std::make_unique<TReportQ>();
+  const Fields filled = {{"Flg", "4"}, {"TrD", "20261224"}, {"Fil", "3"}, {"AvP", "101.25"}, {"DF", "20261224093015"}};
+  Fields unknown = filled;
+  unknown.push_back({"CD", "NOSUCH"});
+  Fields sold = filled;
+  sold.push_back({"BS", "2"});
+  Host(Report("180", "10", filled));
+  Host(Report("181", "10", unknown));
+  Host(Report("182", "10", sold));
+  ASSERT_EQ(S().ReportQ->Count(), 1);
+  TReportItem* report = S().ReportQ->Find("Thu 24-DEC-2026", 0);
+  ASSERT_NE(report, nullptr);
+  ASSERT_EQ(report->TraderAccReportQ.size(), 1u);
+  const std::string section = report->TraderAccReportQ[0]->GetText();
+  EXPECT_NE(section.find("181       LME       CU       NOSUCH              Buy           3"), std::string::npos) << section;
+  EXPECT_NE(section.find("24-DEC-2026 09:30.15"), std::string::npos);
+  EXPECT_NE(section.find("Total Bought = 6  Total Sold = 3  Todays Position = 3"), std::string::npos);
+  EXPECT_EQ(S().OrderQ->FindOrderList("180", false), nullptr);
 }
 
 TEST_F(OrderReportTest, RepeatedReportsAreDroppedAndSequenceZeroNeverRepeats) {

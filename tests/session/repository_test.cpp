@@ -14,6 +14,7 @@
 #include "model/model_positions.h"
 #include "model/margin_rating_queue.h"
 #include "model/order_queue.h"
+#include "model/report_queue.h"
 #include "session/repository.h"
 #include "model/user_logon_queue.h"
 #include "model/user_message_queue.h"
@@ -99,6 +100,13 @@ class RepositoryTest : public testing::ModelTest {
     S().MarginRatingQ->AddItem(std::move(rating));
     AddMessage("7", TAlert::alAlert, TAlertStatus::altCleared);
     AddMessage("-2");
+    S().ReportTypeQ->AddType("Margin");
+    auto report = std::make_unique<TReportItem>();
+    report->ReportType = "Margin";
+    report->Sequence = 4;
+    report->ReportDate = "20240105";
+    report->Text = "report text";
+    S().ReportQ->AddItem(std::move(report));
     S().LogonStamp = "STAMP1";
     auto logon = std::make_unique<TUserLogon>();
     logon->Sequence = 42;
@@ -167,6 +175,11 @@ TEST_F(RepositoryTest, LogOffSavesAndTheNextSessionLoadsTheSameBytes) {
   EXPECT_EQ(S().UserMessageQ->ItemAt(1)->IsAlert, TAlert::alAlert);
   EXPECT_EQ(S().UserMessageQ->ItemAt(1)->Status, TAlertStatus::altCleared);
   EXPECT_EQ(S().NextUserMessageID(), -3);
+  ASSERT_EQ(S().ReportTypeQ->Count(), 1);
+  EXPECT_EQ(S().ReportTypeQ->ItemAt(0)->ReportType, "Margin");
+  ASSERT_NE(S().ReportQ->Find("Margin", 4), nullptr);
+  EXPECT_EQ(S().ReportQ->Find("Margin", 4)->Text, "report text");
+  EXPECT_EQ(S().ReportQ->Find("Margin", 4)->ReportDate, "20240105");
   ASSERT_EQ(S().MarginRatingQ->Count(), 1);
   EXPECT_EQ(S().MarginRatingQ->ItemAt(0)->CommodityName(), "CU");
   EXPECT_FALSE(AsksFullDownload());
@@ -244,12 +257,12 @@ TEST_F(RepositoryTest, DamagedOrMissingDataFilesAskForAFullDownload) {
   const std::string cont = testing::ReadWholeFile(Cont());
   const std::string logon = testing::ReadWholeFile(Logon());
   const std::size_t header = DataFileHeaderText().size();
-  // The end of NorqInfo.dat: the empty report sections of this build, the margin ratings and
-  // the logon stamp.
+  // The end of NorqInfo.dat: the report sections, the margin ratings and the logon stamp.
   Reopen();
   TMemoryStream tail;
-  WriteVarInt(tail, 0);  // ReportTypeQ
-  WriteVarInt(tail, 0);  // ReportQ
+  S().ReportTypeQ->SaveToStream(tail, SectionPlace::Later);
+  const std::size_t reportsAt = tail.Size();
+  S().ReportQ->SaveToStream(tail, SectionPlace::Later);
   S().MarginRatingQ->SaveToStream(tail, SectionPlace::Later);
   WriteStreamString(tail, "STAMP1");
   ASSERT_EQ(info.substr(info.size() - tail.Size()), tail.Bytes());
@@ -267,9 +280,9 @@ TEST_F(RepositoryTest, DamagedOrMissingDataFilesAskForAFullDownload) {
       {"NorqInfo.dat with a huge count", [&] { std::string b = info; b[header + 5] = '\x7f'; WriteBytes(Info(), b); }},
       {"NorqCont.dat cut after its count", [&] { WriteBytes(Cont(), cont.substr(0, header + 6)); }},
       {"NorqCont.dat one byte short", [&] { WriteBytes(Cont(), cont.substr(0, cont.size() - 1)); }},
-      {"report section with records", [&] {
+      {"report section claiming more records than it holds", [&] {
          std::string b = info;
-         b[b.size() - tail.Size() + 1] = '\x01';
+         b[b.size() - tail.Size() + reportsAt] = '\x7f';
          WriteBytes(Info(), b);
        }},
   };
