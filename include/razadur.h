@@ -992,6 +992,33 @@ NQ_STATIC_ASSERT(sizeof(TOrderLegRec) == 21, "TOrderLegRec is 21 bytes");
 #pragma pack(pop)
 
 /* ---------------------------------------------------------------------------------------- */
+/* Strategy creation                                                                         */
+/* ---------------------------------------------------------------------------------------- */
+
+/* The most legs a strategy has: the legs array of nqCreateStrategy holds this many records. */
+#define NQ_MAX_STRATEGY_LEGS 16
+
+/* Asks the trading host to create a strategy contract of noOfLegs legs (0 to 16), the first
+   noOfLegs records of legs (an array of 16, always read from its first record). The underlying
+   contract is exchange / contractName / the LegContract of leg 1. Each leg's contract is its
+   LegContract under contractName, or, when the LegContract holds "\", under the commodity
+   before the backslash; with SuperQTV on, a LegCommodity given names the leg's commodity
+   instead of contractName. With SuperQTV on (the default, nqSetSuperQTV) one request goes to
+   the host for the whole strategy; with it off one request per leg, the last leg first, and
+   none at all for 0 legs. type is the strategy kind, sent in front of the first leg's type.
+   The logon is not checked.
+   The outcome arrives later through nqStrategyCreateSuccess (with the created contract date)
+   or nqStrategyCreateFailure (with the host's reason); the new contract comes with the
+   reference data.
+   NQ_NOT_INITIALISED; NQ_INVALID_INDEX for noOfLegs outside 0 to 16;
+   NQ_NO_UNDERLYING_CONTRACT when the underlying contract is unknown and leg 1 names no
+   LegCommodity (a LegCommodity lets the request go without it); NQ_UNKNOWN_CONTRACT when a
+   leg's contract is unknown (nothing is sent) or the request could not be sent whole to the
+   host; NQ_UNEXPECTED_ERROR for a null legs. */
+NQ_EXPORT int32_t NQ_CALL nqCreateStrategy(char type, int32_t noOfLegs, const char* exchange,
+                                           const char* contractName, const TStrategyLegRec* legs);
+
+/* ---------------------------------------------------------------------------------------- */
 /* Order entry                                                                               */
 /* ---------------------------------------------------------------------------------------- */
 

@@ -19,6 +19,7 @@
 #include "link/order_message.h"
 #include "link/reference_data/reference_messages.h"
 #include "link/session_receivers.h"
+#include "link/strategy_replies.h"
 #include "link/tag_value_fields.h"
 #include "link/session_price_context.h"
 #include "platform/clock.h"
@@ -48,6 +49,12 @@ template <class Message>
 void ReceivePriceMessage(TLinkSession& session, const std::uint8_t* buffer, int length) {
   SessionPriceContext context(session);
   Message(context).Receive(buffer, length);
+}
+
+// A reply made for the one message and freed after it.
+template <class Reply>
+void ReceiveReply(TLinkSession&, const TFieldsList& fields) {
+  Reply().ReceiveFields(fields);
 }
 
 void ReceiveConnectivity(TLinkSession&, const std::uint8_t* buffer, int length) {
@@ -88,8 +95,8 @@ constexpr std::array kHostTable = {
     HostRoute{3624, 3624, "TMHostHandshakeReply", &ReceiveHostHandshakeReply},
     HostRoute{3625, 3626, "TMLoginStatus", &ReceiveLogonStatus},
     HostRoute{3627, 3627, "TMForcedLogout", &ReceiveForcedLogout},
-    HostRoute{3628, 3628, "TStrategyCreateSuccess", nullptr},
-    HostRoute{3629, 3629, "TStrategyCreateFailure", nullptr},
+    HostRoute{3628, 3628, "TStrategyCreateSuccess", &ReceiveReply<TStrategyCreateSuccess>},
+    HostRoute{3629, 3629, "TStrategyCreateFailure", &ReceiveReply<TStrategyCreateFailure>},
     HostRoute{3655, 3657, "TMCommodity", &ReceiveHostFields<TMCommodity>},
     HostRoute{3658, 3660, "LogContractDateDelta, TMContractDate", &ReceiveHostFields<TMContractDate>},
     HostRoute{3661, 3663, "TMExchangeRate", &ReceiveHostFields<TMExchangeRate>},

@@ -6,7 +6,7 @@
 // end-of-day position of the first account in the first future (5 long at 100). The price feed streams prices (about N
 // frames a second, 20 by default) for whatever the client subscribes to. The host's order desk
 // answers every order working, part fills it by one lot a second later and fills the rest a
-// second after that.
+// second after that. Every strategy creation is answered as created.
 //
 //   hostsim [--seconds N] [--user NAME] [--futures N] [--price-rate N] [--tls FOLDER]
 //
@@ -35,6 +35,7 @@
 #include "hostsim/price_feed.h"
 #include "hostsim/reference_download.h"
 #include "hostsim/sim_server.h"
+#include "hostsim/strategy_desk.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
   hostsim::PositionDesk positions(host);
   const hostsim::DeskPosition position{hostsim::ExchangeName(0), hostsim::CommodityName(0), hostsim::FutureName(0),
                                        hostsim::AccountName(0), 5, 0, "100"};
+  hostsim::StrategyDesk strategies(host);
   // A run that starts from the data files of an earlier one never meets that run's IDs.
   logon.SetFreshGrants(1001, 8);
   std::printf("host 127.0.0.1 %u\nprice 127.0.0.1 %u\n", host.port(), price.port());
@@ -126,6 +128,7 @@ int main(int argc, char** argv) {
   }
   std::printf("%zu order requests, %d order states and %d fills sent\n", desk.Requests().size(),
               desk.StatesSent(), desk.FillsSent());
+  std::printf("%zu strategy requests\n", strategies.Requests().size());
   std::printf("%d full downloads sent, %d logons answered with 3620 alone\n", logon.FullDownloads(),
               logon.PartialDownloads());
   return 0;
