@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "base/client_path.h"
+#include "heap_counter.h"
 #include "session/session.h"
 #include "hostsim/logon_host.h"
 #include "hostsim/reference_download.h"
@@ -188,6 +189,7 @@ void BM_MemoryAfterDownload(benchmark::State& state) {
   for (auto _ : state) {
     if (Failed(state, rig.StartSession())) break;
     const double before = ResidentBytes();
+    const std::int64_t heapBefore = heapBytes.load();
     if (Failed(state, rig.LogOnAndDownload())) break;
     if (!PollUntil([&rig] { return rig.HasFile("NorqCont.dat"); })) {
       state.SkipWithError("the contract file was not written");
@@ -195,6 +197,7 @@ void BM_MemoryAfterDownload(benchmark::State& state) {
     }
     const double perContract = (ResidentBytes() - before) / kContracts;
     state.counters["resident_per_contract"] = perContract;
+    state.counters["heap_per_contract"] = static_cast<double>(heapBytes.load() - heapBefore) / kContracts;
     state.counters["bytes/goal"] = perContract / 600;
     nqLogOff();
   }

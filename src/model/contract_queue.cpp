@@ -6,6 +6,7 @@
 #include "base/trace.h"
 #include "model/commodity_queue.h"
 #include "model/contract_data_thread.h"
+#include "model/exchange_queue.h"
 #include "model/fill_queue.h"
 #include "model/margin_rating_queue.h"
 #include "model/model_context.h"
@@ -13,12 +14,150 @@
 #include "model/trader_account_queue.h"
 
 namespace razadur {
+namespace {
+
+constexpr std::string_view kByNameList = "Contract Dates By Name";
+
+// A name key made in place: every real one fits the inline buffer.
+class NameKeyText {
+ public:
+  NameKeyText(std::string_view exchange, std::string_view commodity, std::string_view date) {
+    exchange = TrimView(exchange);
+    commodity = TrimView(commodity);
+    date = TrimView(date);
+    const std::size_t size = exchange.size() + commodity.size() + date.size() + 2;
+    char* out = inline_;
+    if (size > sizeof(inline_)) {
+      heap_.resize(size);
+      out = heap_.data();
+    }
+    char* at = out;
+    for (const std::string_view part : {exchange, std::string_view("\x01"), commodity, std::string_view("\x01"), date}) {
+      part.copy(at, part.size());
+      at += part.size();
+    }
+    view_ = std::string_view(out, size);
+  }
+  NameKeyText(const NameKeyText&) = delete;
+  NameKeyText& operator=(const NameKeyText&) = delete;
+  std::string_view View() const { return view_; }
+
+ private:
+  char inline_[96];
+  std::string heap_;
+  std::string_view view_;
+};
+
+NameKeyText NameKeyOf(const TContractItem& item) {
+  std::string_view exchange;
+  std::string_view commodity;
+  if (const TCommodity* held = item.Commodity()) {
+    commodity = held->Name;
+    if (held->Exchange != nullptr) exchange = held->Exchange->Name;
+  }
+  return NameKeyText(exchange, commodity, item.ContractDateName);
+}
+
+// FNV-1a over the key's bytes, its bits mixed so that the low ones choose the slot.
+std::uint64_t HashOfKey(std::string_view key) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const char c : key) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ull;
+  }
+  hash ^= hash >> 33;
+  hash *= 0xff51afd7ed558ccdull;
+  hash ^= hash >> 33;
+  return hash;
+}
+
+}  // namespace
+
+TContractItem* TContractNameIndex::Find(std::string_view exchange, std::string_view commodity,
+                                        std::string_view date) const {
+  if (count_ == 0) return nullptr;
+  const NameKeyText key(exchange, commodity, date);
+  const std::uint64_t hash = HashOfKey(key.View());
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = Home(hash);; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.item == nullptr) return nullptr;
+    if (slot.hash == hash && NameKeyOf(*slot.item).View() == key.View()) return slot.item;
+  }
+}
+
+bool TContractNameIndex::Add(TContractItem* item) {
+  if (item == nullptr) return false;
+  // At most four slots in five taken, so that a miss ends soon.
+  if ((count_ + 1) * 5 > slots_.size() * 4) Grow();
+  const NameKeyText key = NameKeyOf(*item);
+  const std::uint64_t hash = HashOfKey(key.View());
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = Home(hash);; at = (at + 1) & mask) {
+    Slot& slot = slots_[at];
+    if (slot.item == nullptr) {
+      slot = Slot{hash, item};
+      ++count_;
+      return true;
+    }
+    if (slot.item == item || (slot.hash == hash && NameKeyOf(*slot.item).View() == key.View())) return false;
+  }
+}
+
+bool TContractNameIndex::Remove(const TContractItem* item) {
+  if (item == nullptr || count_ == 0) return false;
+  const std::uint64_t hash = HashOfKey(NameKeyOf(*item).View());
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = Home(hash); slots_[at].item != nullptr; at = (at + 1) & mask) {
+    if (slots_[at].item == item) {
+      EraseAt(at);
+      return true;
+    }
+  }
+  // Its names changed since it was indexed: found by a walk.
+  for (std::size_t at = 0; at < slots_.size(); ++at) {
+    if (slots_[at].item == item) {
+      EraseAt(at);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TContractNameIndex::Clear() {
+  std::vector<Slot>().swap(slots_);
+  count_ = 0;
+}
+
+void TContractNameIndex::Grow() {
+  std::vector<Slot> old(std::max<std::size_t>(16, slots_.size() * 2));
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.item == nullptr) continue;
+    std::size_t at = Home(slot.hash);
+    while (slots_[at].item != nullptr) at = (at + 1) & mask;
+    slots_[at] = slot;
+  }
+}
+
+void TContractNameIndex::EraseAt(std::size_t at) {
+  // Later slots of the same run move back into the hole, so no probe stops short.
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t hole = at;
+  for (std::size_t next = (hole + 1) & mask; slots_[next].item != nullptr; next = (next + 1) & mask) {
+    const std::size_t home = Home(slots_[next].hash);
+    if (((next - home) & mask) >= ((next - hole) & mask)) {
+      slots_[hole] = slots_[next];
+      hole = next;
+    }
+  }
+  slots_[hole] = Slot{};
+  --count_;
+}
 
 TContractQ::TContractQ()
-    : TTypedIndexList<TContractItem>("Contract Dates", "TContractQ", std::make_unique<TContractItem>(), true),
-      byName_("Contract Dates By Name", "TIndexList", nullptr, false) {
-  byName_.SetKeyProvider([](const TStreamable& item) { return GetNameKey(static_cast<const TContractItem&>(item)); });
-  byName_.SetSorted(true);
+    : TTypedIndexList<TContractItem>("Contract Dates", "TContractQ", std::make_unique<TContractItem>(), true) {
   SetSorted(true);
 }
 
@@ -56,8 +195,9 @@ AddResult TContractQ::Add(std::unique_ptr<TContractItem> item) {
   TContractItem* contract = item.get();
   AddResult result = TIndexList::Add(std::move(item));
   if (!result.inserted || Loading()) return result;
-  if (!byName_.AddReference(contract).inserted) {
+  if (!byName_.Add(contract)) {
     // Only a contract that both lists hold is kept.
+    TraceLine("Duplicate String \"" + GetNameKey(*contract) + "\" in List " + std::string(kByNameList));
     result.refused = TIndexList::Remove(contract).item;
     result.inserted = false;
     result.index = -1;
@@ -66,12 +206,7 @@ AddResult TContractQ::Add(std::unique_ptr<TContractItem> item) {
 }
 
 void TContractQ::Unlink(const TContractItem& item) {
-  // A clear empties the name index first: no key is made for a list that holds nothing.
-  if (byName_.Count() > 0) {
-    const std::int32_t named = byName_.IndexOfKey(GetNameKey(item));
-    if (named >= 0 && byName_.At(named) == &item) byName_.Delete(named);
-    else byName_.Remove(&item);
-  }
+  byName_.Remove(&item);
   std::erase_if(positions_, [&item](const auto& entry) { return entry.second == &item; });
   if (TCommodity* commodity = item.Commodity()) commodity->RemoveOwner(&item);
   if (subscriptions_ != nullptr) subscriptions_->Forget(&item);
@@ -101,7 +236,7 @@ void TContractQ::RemoveCommodity(const TCommodity* commodity) {
 
 TContractItem* TContractQ::FindByName(std::string_view exchange, std::string_view commodity,
                                       std::string_view date) const {
-  return static_cast<TContractItem*>(byName_.GetByKey(MakeNameKey(exchange, commodity, date)));
+  return byName_.Find(exchange, commodity, date);
 }
 
 TContractItem* TContractQ::GetContractItem(std::string_view exchange, std::string_view commodity,
@@ -115,7 +250,6 @@ TContractItem* TContractQ::GetContractItem(std::string_view exchange, std::strin
       std::unique_lock<std::recursive_mutex> held;
       if (model != nullptr) held = std::unique_lock(model->ModelLock);
       if (!Sorted()) SetSorted(true);
-      if (!byName_.Sorted()) byName_.SetSorted(true);
       if (TContractItem* found = FindByName(exchange, commodity, date)) return found;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -146,14 +280,13 @@ void TContractQ::Clear() {
 }
 
 std::int32_t TContractQ::MergeLoaded(std::vector<std::unique_ptr<TStreamable>> loaded) {
-  if (!byName_.Sorted()) byName_.SetSorted(true);
   const std::int32_t before = Count();
   std::vector<std::unique_ptr<TStreamable>> added;
   added.reserve(loaded.size());
   for (auto& item : loaded) {
     if (!item) continue;
     const auto& contract = static_cast<const TContractItem&>(*item);
-    if (byName_.KeyExists(GetNameKey(contract))) continue;
+    if (byName_.Find(contract.ExchangeStr(), contract.CommodityStr(), contract.ContractDateName) != nullptr) continue;
     added.push_back(std::move(item));
   }
   AddLoaded(std::move(added));
@@ -172,13 +305,15 @@ void TContractQ::AfterLoad() {
   // The fill price flags stay as stored (and as the fills of this session set them): they
   // value positions while a contract has no trade price.
   byName_.Clear();
-  byName_.SetSorted(false);
+  std::vector<TContractItem*> duplicates;
   for (std::int32_t i = 0; i < Count(); ++i) {
     TContractItem* contract = ItemAt(i);
-    byName_.AddReference(contract);
+    if (!byName_.Add(contract)) {
+      TraceLine("Duplicate String \"" + GetNameKey(*contract) + "\" in List " + std::string(kByNameList));
+      duplicates.push_back(contract);
+    }
   }
-  byName_.SetSorted(true);
-  for (TStreamable* duplicate : byName_.SortAndRemoveDuplicates()) {
+  for (TContractItem* duplicate : duplicates) {
     const std::int32_t index = IndexOfItem(duplicate);
     if (index >= 0) Delete(index);
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -17,6 +18,32 @@ namespace razadur {
 
 class TCommodity;
 class TSubscriptions;
+
+// The contracts by name key (trimmed exchange, commodity and contract date names joined by
+// 0x01), in an open-addressed table of the items with the hash of each one's key: a look-up
+// makes no key text and visits no list in order. Not owning.
+class TContractNameIndex {
+ public:
+  std::int32_t Count() const { return static_cast<std::int32_t>(count_); }
+  TContractItem* Find(std::string_view exchange, std::string_view commodity, std::string_view date) const;
+  // False, with nothing changed, when another contract holds the item's names.
+  bool Add(TContractItem* item);
+  // Takes this very item out (not another one of the same names); false when absent.
+  bool Remove(const TContractItem* item);
+  void Clear();
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    TContractItem* item = nullptr;
+  };
+  std::size_t Home(std::uint64_t hash) const { return static_cast<std::size_t>(hash) & (slots_.size() - 1); }
+  void Grow();
+  void EraseAt(std::size_t at);
+
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+};
 
 class TContractQ : public TTypedIndexList<TContractItem> {
  public:
@@ -52,7 +79,7 @@ class TContractQ : public TTypedIndexList<TContractItem> {
   // Contracts in which some account has a position, keyed exchange "\" commodity "\" date.
   void AddPosition(TContractItem* contract);
   const std::map<std::string, TContractItem*>& Positions() const { return positions_; }
-  const TIndexList& ByName() const { return byName_; }
+  const TContractNameIndex& ByName() const { return byName_; }
   // The subscriptions a leaving contract is taken off.
   void SetSubscriptions(TSubscriptions* subscriptions) { subscriptions_ = subscriptions; }
 
@@ -64,7 +91,7 @@ class TContractQ : public TTypedIndexList<TContractItem> {
   // Drops every non-owning reference to the contract before it is freed.
   void Unlink(const TContractItem& item);
 
-  TIndexList byName_;
+  TContractNameIndex byName_;
   std::map<std::string, TContractItem*> positions_;
   TSubscriptions* subscriptions_ = nullptr;
 };

@@ -1,9 +1,10 @@
 #include "platform/guid.h"
 
+#include <pthread.h>
 #include <sys/random.h>
-#include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -23,20 +24,29 @@ void FillFromSystem(std::uint8_t* bytes, std::size_t count) {
   for (std::size_t i = filled; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(device());
 }
 
+// Counts the forks of the process, so that a child never hands out its parent's bytes.
+std::atomic<std::uint32_t> forks{0};
+
+std::uint32_t ForkGeneration() {
+  static const bool registered = pthread_atfork(nullptr, nullptr, [] { forks.fetch_add(1); }) == 0;
+  (void)registered;
+  return forks.load(std::memory_order_relaxed);
+}
+
 // The system's random bytes fetched a block at a time for each thread, so that a run of new
 // identities (a download) costs one call per 256 of them; a forked child starts afresh.
 void FillRandom(std::array<std::uint8_t, 16>& bytes) {
   struct Pool {
     std::array<std::uint8_t, 4096> bytes{};
     std::size_t used = 4096;
-    pid_t owner = 0;
+    std::uint32_t generation = 0;
   };
   thread_local Pool pool;
-  const pid_t process = getpid();
-  if (pool.owner != process || pool.used + bytes.size() > pool.bytes.size()) {
+  const std::uint32_t generation = ForkGeneration();
+  if (pool.generation != generation || pool.used + bytes.size() > pool.bytes.size()) {
     FillFromSystem(pool.bytes.data(), pool.bytes.size());
     pool.used = 0;
-    pool.owner = process;
+    pool.generation = generation;
   }
   std::memcpy(bytes.data(), pool.bytes.data() + pool.used, bytes.size());
   // Bytes handed out are not kept.

@@ -200,6 +200,24 @@ TEST_F(ContractTest, NameLookupsTrimAndRefusedItemsAreInNeitherList) {
   EXPECT_EQ(S().ContractQ->ByName().Count(), 1);
 }
 
+TEST_F(ContractTest, NameIndexFindsEveryContractLeftAfterRemovalsAcrossItsGrowth) {
+  // Enough contracts to grow the table several times; removals close their gaps so that no
+  // later look-up stops short.
+  std::vector<TContractItem*> contracts;
+  for (int i = 0; i < 600; ++i) contracts.push_back(AddContract(commodity_, "F", "D" + std::to_string(i)));
+  for (int i = 0; i < 600; i += 3) {
+    S().RetiredItems.Keep(S().ContractQ->Remove(contracts[static_cast<std::size_t>(i)]));
+  }
+  EXPECT_EQ(S().ContractQ->ByName().Count(), 400);
+  for (int i = 0; i < 600; ++i) {
+    TContractItem* found = S().ContractQ->FindByName("LME", "CU", "D" + std::to_string(i));
+    EXPECT_EQ(found, i % 3 == 0 ? nullptr : contracts[static_cast<std::size_t>(i)]) << i;
+  }
+  // A name freed by a removal can be taken again.
+  TContractItem* again = AddContract(commodity_, "F", "D0");
+  EXPECT_EQ(S().ContractQ->FindByName(" LME ", "CU", "D0"), again);
+}
+
 TEST_F(ContractTest, GetContractItemWaitsForTheReadWakingEveryWaiterAndTheSessionEnd) {
   S().ContractsReading = true;
   std::map<int, TContractItem*> found;
