@@ -1135,6 +1135,83 @@ NQ_EXPORT int32_t NQ_CALL nqAddProtectionOrder(const TNewOrderRec* newOrder, con
                                                char* orderID);
 
 /* ---------------------------------------------------------------------------------------- */
+/* Batch, aggregate and customer-request entry                                               */
+/* ---------------------------------------------------------------------------------------- */
+
+#pragma pack(push, 1)
+
+/* An aggregate order (147 bytes), read by nqAddAggregateOrder: an order of the type "AggOrder"
+   (number 25) with an account, a contract, a side and a reference but no price and no lots.
+   Customer requests name it as their parent. */
+typedef struct TAggOrderRec {
+  char TraderAccount[21]; /* must be known and tradable */
+  char Exchange[11];      /* the contract: exchange, */
+  char ContractName[11];  /* commodity */
+  char ContractDate[51];  /* and contract date names */
+  char BuySell;           /* 'B' buy, any other character sell */
+  char Price[21];         /* not read */
+  char Reference[26];
+  char DoneForDay; /* 'Y' or 'N' */
+  int32_t XRef;    /* the caller's cross reference */
+} TAggOrderRec;
+NQ_STATIC_ASSERT(sizeof(TAggOrderRec) == 147, "TAggOrderRec is 147 bytes");
+
+/* A customer request (222 bytes), read by nqAddCustRequest: an order of the type "CustReq"
+   (number 26) that carries its lots, filled lots, average price and price as given. */
+typedef struct TCustRequestRec {
+  char TraderAccount[21]; /* must be known and tradable */
+  char Exchange[11];      /* the contract: exchange, */
+  char ContractName[11];  /* commodity */
+  char ContractDate[51];  /* and contract date names */
+  char BuySell;           /* 'B' buy, any other character sell */
+  char Unused1[4];
+  char OrderType[11]; /* not read */
+  char Price[21];     /* decimal text ('.' point, the minus sign in front or at the end);
+                         empty reads as 0 */
+  char Unused2[21];
+  char AggregateID[11]; /* the aggregate order it belongs to; empty for none */
+  int32_t Lots;         /* target lots */
+  int32_t ActualLots;   /* lots filled so far */
+  char AvgPrice[21];    /* average price, read as Price */
+  char Reference[26];
+  int32_t XRef; /* the caller's cross reference */
+} TCustRequestRec;
+NQ_STATIC_ASSERT(sizeof(TCustRequestRec) == 222, "TCustRequestRec is 222 bytes");
+
+#pragma pack(pop)
+
+/* Enters count new orders (orders[0] to orders[count - 1]) as one batch. Every record is first
+   checked as nqAddOrder would check it (its parent order and trigger included); the first
+   refusal is answered and nothing is added, no order ID drawn. Then the orders are added one
+   after the other as nqAddOrder adds them: orderIDs (count entries of 11 bytes) receives each
+   added order's ID. The first order is its own batch unless its record names one; every later
+   record without a BatchID joins the first order's batch, and that ID is written into its
+   BatchID field, so the records show the batch after the call. batchID (11 bytes) receives
+   the first order's batch as soon as the first order is added. An order refused while adding
+   ends the batch with its code: the orders added before it stay and go to the host, and its
+   own orderIDs entry is left as it was.
+   NQ_NO_DATA for a count below 1; NQ_UNEXPECTED_ERROR when orders, orderIDs or batchID is
+   NULL. */
+NQ_EXPORT int32_t NQ_CALL nqAddBatchOrder(int32_t count, TNewOrderRec* orders, char* orderIDs, char* batchID);
+/* Enters an aggregate order. orderID, when not NULL, receives its ID (at most 10 characters
+   and a NUL) on success. The checks run in this order:
+     NQ_NOT_INITIALISED, NQ_NOT_LOGGED_ON;
+     an order ID is drawn here and spent even when a later check refuses the order
+     (NQ_DATABASE_DOWN when the host hands out none);
+     NQ_TRANSACTION_SERVER_DOWN, NQ_MARKET_DATA_SERVER_DOWN (as nqAddOrder);
+     NQ_TRADER_NOT_FOUND, NQ_VIEW_ONLY_ACCOUNT; NQ_UNKNOWN_CONTRACT.
+   The exchange's "AggOrder" type is created when it has none. The order goes to the host as
+   nqAddOrder's orders do and raises an nqOrder callback. */
+NQ_EXPORT int32_t NQ_CALL nqAddAggregateOrder(const TAggOrderRec* aggOrder, char* orderID);
+/* Enters a customer request, with the checks of nqAddAggregateOrder and then:
+     NQ_INVALID_PARENT_ORDER when AggregateID is given and names no aggregate order of the
+     same exchange, commodity, contract date and trader account;
+     NQ_INVALID_PRICE when Price or AvgPrice is given and is not a decimal number.
+   The exchange's "CustReq" type is created when it has none. The request's parent is its
+   aggregate order. */
+NQ_EXPORT int32_t NQ_CALL nqAddCustRequest(const TCustRequestRec* custRequest, char* orderID);
+
+/* ---------------------------------------------------------------------------------------- */
 /* Order queries and the order detail record                                                 */
 /* ---------------------------------------------------------------------------------------- */
 
@@ -1358,8 +1435,14 @@ NQ_EXPORT int32_t NQ_CALL nqAmendOrder(const char* orderID, const TAmendOrderRec
 NQ_EXPORT int32_t NQ_CALL nqAmendOrderEx(const char* orderID, const TAmendOrderRec* amend,
                                          const char* userName);
 /* Moves a customer request under an aggregate order, or an ordinary order under a customer
-   request of the same contract and account; newParentID "-1" creates the parent first. An
-   order without a parent cannot move (NQ_INVALID_PARENT_ORDER), nor can any other pair. */
+   request of the same contract and account. An order without a parent cannot move
+   (NQ_INVALID_PARENT_ORDER), nor can any other pair. newParentID "-1" creates the parent
+   first, as nqAddAggregateOrder (for a customer request) or nqAddCustRequest (for an ordinary
+   order, the request taking the order's side, price and filled lots) would, and answers their
+   codes; the new parent needs one of the host's order IDs (NQ_DATABASE_DOWN while only a local
+   one can be drawn), and is made only when the order's state lets it move
+   (NQ_CONTRACT_ACCESS_DENIED, NQ_INVALID_ORDER_STATE otherwise). An aggregate order gets no
+   parent (NQ_INVALID_PARENT_ORDER). */
 NQ_EXPORT int32_t NQ_CALL nqReParent(const char* orderID, const char* newParentID);
 /* Toggles the done-for-day flag of an aggregate order (else NQ_DONE_FOR_DAY_NOT_ALLOWED). */
 NQ_EXPORT int32_t NQ_CALL nqDoneForDay(const char* orderID);

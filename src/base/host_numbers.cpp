@@ -28,7 +28,7 @@ std::int64_t PowerOfTenAtLeast(std::int64_t value) {
   return power;
 }
 
-double HostStrToFloat(std::string_view text, double defaultValue) {
+std::optional<double> ReadHostFloat(std::string_view text) {
   text = TrimView(text);
   bool trailingMinus = false;
   if (!text.empty() && text.back() == '-') {
@@ -36,9 +36,11 @@ double HostStrToFloat(std::string_view text, double defaultValue) {
     trailingMinus = true;
   }
   const auto value = TextToFloat(text);
-  if (!value) return defaultValue;
+  if (!value) return std::nullopt;
   return trailingMinus ? -*value : *value;
 }
+
+double HostStrToFloat(std::string_view text, double defaultValue) { return ReadHostFloat(text).value_or(defaultValue); }
 
 std::optional<std::int32_t> ReadHostInt(std::string_view text) {
   text = TrimView(text);

@@ -12,6 +12,8 @@ namespace razadur {
 // Reads a trimmed decimal text ('.' point, optional exponent, the minus sign in front or at
 // the end); the default, as given, when the whole text does not read.
 double HostStrToFloat(std::string_view text, double defaultValue);
+// The same, nothing when the text does not read.
+std::optional<double> ReadHostFloat(std::string_view text);
 std::int32_t HostStrToInt(std::string_view text, std::int32_t defaultValue);
 // The same, nothing when the text is not a whole number.
 std::optional<std::int32_t> ReadHostInt(std::string_view text);

@@ -59,6 +59,20 @@ TOrderTypeItem* TOrderTypeQ::Find(std::string_view exchange, std::string_view or
   return ItemByKey(MakeKey(exchange, orderType));
 }
 
+TOrderTypeItem& TOrderTypeQ::FindOrAddAutoType(TExchange* exchange, std::string_view name, std::uint16_t typeID,
+                                               std::uint8_t pricesRequired) {
+  const std::string exchangeName = exchange != nullptr ? exchange->Name : std::string();
+  if (TOrderTypeItem* found = Find(exchangeName, name)) return *found;
+  auto orderType = std::make_unique<TOrderTypeItem>();
+  orderType->Name = std::string(name);
+  orderType->Exchange = exchange;
+  orderType->OrderTypeID = typeID;
+  orderType->AutoCreated = true;
+  orderType->PricesRequired = pricesRequired;
+  const AddResult added = AddItem(std::move(orderType));
+  return *ItemAt(added.index);
+}
+
 TOrderTypeItem* TOrderTypeQ::FindByTypeID(const TExchange* exchange, std::int32_t type) const {
   for (std::int32_t i = 0; i < Count(); ++i) {
     TOrderTypeItem* item = ItemAt(i);

@@ -48,6 +48,11 @@ class TOrderTypeQ : public TTypedIndexList<TOrderTypeItem> {
   static std::string MakeKey(std::string_view exchange, std::string_view orderType);
   std::string GetKey(const TStreamable& item) const override;
   TOrderTypeItem* Find(std::string_view exchange, std::string_view orderType) const;
+  // The exchange's type of that name; when it has none, one made by the library itself
+  // (AutoCreated) with the number and the prices it requires is added first. `exchange` may be
+  // nullptr: the type then stands under an empty exchange name.
+  TOrderTypeItem& FindOrAddAutoType(TExchange* exchange, std::string_view name, std::uint16_t typeID,
+                                    std::uint8_t pricesRequired);
   // The first order type of that very exchange with that number.
   TOrderTypeItem* FindByTypeID(const TExchange* exchange, std::int32_t type) const;
 };

@@ -17,6 +17,7 @@
 #include "model/order_queue.h"
 #include "model/order_type_queue.h"
 #include "model/trader_account_queue.h"
+#include "session/aggregate_entry.h"
 #include "session/order_changes.h"
 #include "session/session.h"
 
@@ -169,6 +170,42 @@ void ApplyAmendment(TOrderItem& clone, const TAmendOrderRec& amend, const Trigge
   clone.ICSFarLegPrice = Field(amend.ICSFarLegPrice);
 }
 
+std::int32_t TypeIDOf(const TOrderItem& entry) { return entry.OrderType != nullptr ? entry.OrderType->OrderTypeID : 0; }
+
+// The account, contract and side of a new parent as the order names them.
+template <class Values>
+Values ParentValuesOf(const TOrderItem& order) {
+  Values values;
+  values.TraderAccount = order.TraderAccountName();
+  values.Exchange = order.Contract->ExchangeStr();
+  values.ContractName = order.Contract->CommodityStr();
+  values.ContractDate = order.Contract->ContractDateName;
+  values.BuySell = order.BuySell == TPurchase::Buy ? 'B' : 'S';
+  return values;
+}
+
+// The parent that nqReParent's "-1" asks for: an aggregate order over a customer request, a
+// customer request over any other order but an aggregate one (none: no ID). Made only when
+// the move can then be amended, so that a refused move leaves no stray parent at the host.
+OrderEntryResult CreateParent(TClassAPI& session, const TOrderItem& order, TOrderSends& sends) {
+  if (order.Contract == nullptr || !order.Contract->IsTradable()) return {NQ_CONTRACT_ACCESS_DENIED, {}};
+  if (!IsOneOf(order.OrderStatus, {S::osQueued, S::osAmendPending, S::osWorking, S::osPart, S::osORPIPart,
+                                   S::osHeldOrder, S::osBalCancelled, S::osFilled})) {
+    return {NQ_INVALID_ORDER_STATE, {}};
+  }
+  const std::int32_t type = TypeIDOf(order);
+  if (type == kAggregateOrder) return {NQ_SUCCESS, {}};
+  if (type == kCustomerRequest) {
+    TAggOrderValues aggregate = ParentValuesOf<TAggOrderValues>(order);
+    aggregate.DoneForDay = 'N';
+    return EnterParentAggregateOrder(session, aggregate, sends);
+  }
+  TCustRequestValues request = ParentValuesOf<TCustRequestValues>(order);
+  request.Lots = order.ActualLots;
+  request.Price = FloatToText(order.Price);
+  return EnterParentCustRequest(session, request, sends);
+}
+
 // The stored UTC trigger as the caller's local 'DDMMYYYY' and 'HHMMSS'; empty texts for no
 // trigger or one that does not read.
 TriggerMoment LocalTrigger(const TOrderItem& entry) {
@@ -292,16 +329,23 @@ std::int32_t ReParentInternal(TClassAPI& session, std::string_view orderID, std:
                               TOrderSends& sends) {
   if (!session.LoggedOn) return NQ_NOT_LOGGED_ON;
   if (!session.OrderQ || session.OrderQ->Count() == 0) return NQ_NO_DATA;
-  const TOrderItem* order = session.OrderQ->GetCurrentOrder(orderID);
+  const std::string id = Trim(orderID).substr(0, kOrderIDLength);
+  const TOrderItem* order = session.OrderQ->GetCurrentOrder(id);
   if (order == nullptr) return NQ_INVALID_ORDER_ID;
   // An order without a parent has nothing to move from.
   if (Trim(order->ParentID).empty()) return NQ_INVALID_PARENT_ORDER;
-  // Creating the parent belongs to the aggregate and customer-request entry, which this
-  // library does not offer: "-1" names no parent that could be found.
-  const TOrderItem* parent = Trim(newParentID) == "-1" ? nullptr : session.OrderQ->GetCurrentOrder(newParentID);
+  const TOrderItem* parent = nullptr;
+  if (Trim(newParentID) == "-1") {
+    const OrderEntryResult created = CreateParent(session, *order, sends);
+    if (created.code != NQ_SUCCESS) return created.code;
+    order = session.OrderQ->GetCurrentOrder(id);
+    if (!created.orderID.empty()) parent = session.OrderQ->GetCurrentOrder(created.orderID);
+  } else {
+    parent = session.OrderQ->GetCurrentOrder(newParentID);
+  }
   if (parent == nullptr) return NQ_INVALID_PARENT_ORDER;
-  const std::int32_t orderType = order->OrderType != nullptr ? order->OrderType->OrderTypeID : 0;
-  const std::int32_t parentType = parent->OrderType != nullptr ? parent->OrderType->OrderTypeID : 0;
+  const std::int32_t orderType = TypeIDOf(*order);
+  const std::int32_t parentType = TypeIDOf(*parent);
   const bool requestUnderAggregate = orderType == kCustomerRequest && parentType == kAggregateOrder;
   const bool orderUnderRequest = orderType != kAggregateOrder && orderType != kCustomerRequest &&
                                  parentType == kCustomerRequest && parent->Contract == order->Contract &&

@@ -156,38 +156,65 @@ struct EnteredOrder {
 
 EnteredOrder Refused(std::int32_t code) { return {code, {}, {}}; }
 
-// Steps from the account check to the callback, under the model lock.
-EnteredOrder EnterUnderLock(TClassAPI& session, const TNewOrderValues& order, const TProtectionValues* protection,
-                            const OrderEntryOptions& options, const std::string& drawnID) {
+}  // namespace
+
+std::int32_t CheckOrderLinks(TClassAPI& session) {
+  if (!LinkConnected(session, TPriceSource::psHost)) return NQ_TRANSACTION_SERVER_DOWN;
+  if (PriceLinkRequired(session) && !LinkConnected(session, TPriceSource::psPriceFeed)) {
+    return NQ_MARKET_DATA_SERVER_DOWN;
+  }
+  return NQ_SUCCESS;
+}
+
+CheckedNewOrder CheckNewOrderRecord(TClassAPI& session, const TNewOrderValues& order, bool traceCall) {
+  CheckedNewOrder checked;
+  const auto refused = [&checked](std::int32_t code) {
+    checked.code = code;
+    return checked;
+  };
   TTraderAccountItem* account = session.TraderAccountQ ? session.TraderAccountQ->FindOrAdd(order.TraderAccount)
                                                        : nullptr;
-  if (account == nullptr) return Refused(NQ_TRADER_NOT_FOUND);
-  if (!account->Tradable) return Refused(NQ_VIEW_ONLY_ACCOUNT);
-  if (DebugOn(kTraceAppCalls)) {
+  if (account == nullptr) return refused(NQ_TRADER_NOT_FOUND);
+  if (!account->Tradable) return refused(NQ_VIEW_ONLY_ACCOUNT);
+  if (traceCall && DebugOn(kTraceAppCalls)) {
     TraceLine(std::string(kRoutine) + " " + order.ContractName + " " + order.ContractDate + " " +
               std::string(1, order.BuySell) + " " + IntToText(order.Lots));
   }
   TContractItem* contract =
       session.ContractQ ? session.ContractQ->GetContractItem(order.Exchange, order.ContractName, order.ContractDate)
                         : nullptr;
-  if (contract == nullptr) return Refused(NQ_UNKNOWN_CONTRACT);
-  if (!contract->IsTradable()) return Refused(NQ_CONTRACT_ACCESS_DENIED);
+  if (contract == nullptr) return refused(NQ_UNKNOWN_CONTRACT);
+  if (!contract->IsTradable()) return refused(NQ_CONTRACT_ACCESS_DENIED);
   if (!Trim(order.ParentID).empty() && (!session.OrderQ || session.OrderQ->GetCurrentOrder(order.ParentID) == nullptr)) {
-    return Refused(NQ_INVALID_ORDER_ID);
+    return refused(NQ_INVALID_ORDER_ID);
   }
   TOrderTypeItem* orderType = session.OrderTypeQ ? session.OrderTypeQ->Find(contract->ExchangeStr(), order.OrderType)
                                                  : nullptr;
-  if (orderType == nullptr) return Refused(NQ_UNKNOWN_ORDER_TYPE);
-  if (orderType->AutoCreated) return Refused(NQ_ORDER_TYPE_NOT_ALLOWED);
+  if (orderType == nullptr) return refused(NQ_UNKNOWN_ORDER_TYPE);
+  if (orderType->AutoCreated) return refused(NQ_ORDER_TYPE_NOT_ALLOWED);
   if (const std::int32_t code =
           CheckPricesAndLots(order.Price, order.Price2, order.Lots, orderType, orderType->PricesRequired);
       code != NQ_SUCCESS) {
-    return Refused(code);
+    return refused(code);
   }
   // A trigger that names no moment is the caller's bad value, refused before a held-order
   // number is spent.
   const std::optional<TriggerMoment> trigger = TriggerToUTC(order.TriggerDate, order.TriggerTime);
-  if (!trigger) return Refused(NQ_GENERIC_ERROR);
+  if (!trigger) return refused(NQ_GENERIC_ERROR);
+  checked.items = {account, orderType, contract};
+  checked.trigger = *trigger;
+  return checked;
+}
+
+namespace {
+
+// Steps from the account check to the callback, under the model lock.
+EnteredOrder EnterUnderLock(TClassAPI& session, const TNewOrderValues& order, const TProtectionValues* protection,
+                            const OrderEntryOptions& options, const std::string& drawnID) {
+  const CheckedNewOrder checked = CheckNewOrderRecord(session, order, true);
+  if (checked.code != NQ_SUCCESS) return Refused(checked.code);
+  TContractItem* contract = checked.items.contract;
+  TOrderTypeItem* orderType = checked.items.orderType;
   if (!session.OrderQ) throw std::logic_error("the session has no order queue");
 
   auto entry = std::make_unique<TOrderItem>(session.OrderQ->Context());
@@ -205,7 +232,7 @@ EnteredOrder EnterUnderLock(TClassAPI& session, const TNewOrderValues& order, co
   if (protectionGiven) {
     if (const std::int32_t code = ApplyProtection(*entry, *protection); code != NQ_SUCCESS) return Refused(code);
   }
-  FillNewOrderEntry(*entry, order, {account, orderType, contract}, *trigger);
+  FillNewOrderEntry(*entry, order, checked.items, checked.trigger);
   entry->UserName = options.userName;
   entry->BuySell = SideOf(order.BuySell);
   entry->BatchID = options.batchSelf ? entry->ID : order.BatchID;
@@ -250,10 +277,7 @@ EnteredOrder EnterOrder(TClassAPI& session, const TNewOrderValues& order, const 
   // Drawn before every other check, and spent whatever they find.
   const std::string drawnID = session.GetNewOrderID();
   if (drawnID.empty()) return Refused(NQ_DATABASE_DOWN);
-  if (!LinkConnected(session, TPriceSource::psHost)) return Refused(NQ_TRANSACTION_SERVER_DOWN);
-  if (PriceLinkRequired(session) && !LinkConnected(session, TPriceSource::psPriceFeed)) {
-    return Refused(NQ_MARKET_DATA_SERVER_DOWN);
-  }
+  if (const std::int32_t code = CheckOrderLinks(session); code != NQ_SUCCESS) return Refused(code);
   std::lock_guard lock(session.ModelLock);
   return EnterUnderLock(session, order, protection, options, drawnID);
 }
@@ -262,18 +286,12 @@ EnteredOrder EnterOrder(TClassAPI& session, const TNewOrderValues& order, const 
 
 OrderEntryResult AddOrderInternal(TClassAPI& session, const TNewOrderValues& order,
                                   const TProtectionValues* protection, const OrderEntryOptions& options) {
-  try {
+  return GuardedEntry(kRoutine, [&]() -> OrderEntryResult {
     EnteredOrder entered = EnterOrder(session, order, protection, options);
     // Sent with no lock held: the throttle may make this thread wait.
     entered.sends.SendAll(*session.OrderMessages, ThrottleWait::Allowed);
     return {entered.code, entered.orderID};
-  } catch (const std::out_of_range&) {
-    return {NQ_INVALID_INDEX, {}};
-  } catch (const std::exception& error) {
-    return {HandleUnexpectedError(kRoutine, error.what(), ExceptionClassName(error)), {}};
-  } catch (...) {
-    return {HandleUnexpectedError(kRoutine, "Unknown exception", "Unknown"), {}};
-  }
+  });
 }
 
 }  // namespace razadur

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "base/unexpected_error.h"
 #include "model/order_item.h"
 
 namespace razadur {
@@ -77,6 +79,36 @@ struct OrderEntryResult {
   // The new order's ID when the code is 0.
   std::string orderID;
 };
+
+// The guard of an entry's body: a list index failure gives 8, anything else unexpected 99,
+// traced under the routine's name.
+template <class Body>
+OrderEntryResult GuardedEntry(std::string_view routine, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::out_of_range&) {
+    return {NQ_INVALID_INDEX, {}};
+  } catch (const std::exception& error) {
+    return {HandleUnexpectedError(routine, error.what(), ExceptionClassName(error)), {}};
+  } catch (...) {
+    return {HandleUnexpectedError(routine, "Unknown exception", "Unknown"), {}};
+  }
+}
+
+// The links a new order needs: 35 when the host link is down, 36 when the price link is down
+// while the logon requires it, else 0.
+std::int32_t CheckOrderLinks(TClassAPI& session);
+
+// The items a new-order record names and its trigger in UTC, once the record's checks from
+// the trader account to the trigger passed (code 0); else the first refusal's code. With
+// `traceCall` the TraceAppCalls line of the entry is written after the account checks. Called
+// with the model lock held; draws nothing and changes nothing.
+struct CheckedNewOrder {
+  std::int32_t code = 0;
+  NewOrderItems items;
+  TriggerMoment trigger;
+};
+CheckedNewOrder CheckNewOrderRecord(TClassAPI& session, const TNewOrderValues& order, bool traceCall);
 
 // The core of every new-order export, for a session whose user is logged on (the caller
 // checks that). The checks run in a fixed order and the first failure gives its code; the

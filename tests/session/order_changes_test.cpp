@@ -377,12 +377,11 @@ TEST_F(OrderChangesTest, ReParentMovesARequestUnderAnAggregateOrderOnly) {
   EXPECT_EQ(moved->TriggerDate, "20270315");
   EXPECT_EQ(moved->TriggerTime, "143000");
   EXPECT_FALSE(sends.Empty());
-  // Neither a plain order as the parent nor one that is unknown, nor a parent still to make.
+  // Neither a plain order as the parent nor one that is unknown.
   Report("952", St::osWorking, 0, TPurchase::Buy, request)->ParentID = "951";
   Report("953", St::osWorking);
   EXPECT_EQ(ReParentInternal(S(), "952", "953", sends), NQ_INVALID_PARENT_ORDER);
   EXPECT_EQ(ReParentInternal(S(), "952", "999", sends), NQ_INVALID_PARENT_ORDER);
-  EXPECT_EQ(ReParentInternal(S(), "952", "-1", sends), NQ_INVALID_PARENT_ORDER);
 }
 
 TEST_F(OrderChangesTest, ResendingTheOrderAsItStandsChangesNothing) {

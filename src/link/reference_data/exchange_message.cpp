@@ -17,19 +17,6 @@ constexpr int kExchangeLayoutLength = 14;
 
 bool IsQueryExchange(const std::string& name) { return name == "Eurex" || name == "XEurex" || name == "Liffe"; }
 
-// The order types that OMI adds to every exchange, each only when the exchange lacks it.
-void EnsureAutoOrderType(TLinkSession& session, TExchange& exchange, std::string_view name, std::uint16_t typeID,
-                         std::uint8_t pricesRequired) {
-  if (session.OrderTypeQ->Find(exchange.Name, name) != nullptr) return;
-  auto orderType = std::make_unique<TOrderTypeItem>();
-  orderType->Name = std::string(name);
-  orderType->Exchange = &exchange;
-  orderType->OrderTypeID = typeID;
-  orderType->AutoCreated = true;
-  orderType->PricesRequired = pricesRequired;
-  session.OrderTypeQ->AddItem(std::move(orderType));
-}
-
 }  // namespace
 
 void TMExchange::Receive(const std::uint8_t* buffer, int length) {
@@ -85,8 +72,9 @@ void TMExchange::ReceiveFields(const TFieldsList& fields) {
   if (code == 3664) RegisterItemUUID(*exchange);
   if (!IsDownloading(*session)) QueueExchangeCallback(nqExchangeUpdated, exchange->Name);
   if (session->OMIEnabled && session->OrderTypeQ) {
-    EnsureAutoOrderType(*session, *exchange, "CustReq", 26, 1);
-    EnsureAutoOrderType(*session, *exchange, "AggOrder", 25, 0);
+    // The order types that OMI adds to every exchange, each only when the exchange lacks it.
+    session->OrderTypeQ->FindOrAddAutoType(exchange, "CustReq", 26, 1);
+    session->OrderTypeQ->FindOrAddAutoType(exchange, "AggOrder", 25, 0);
   }
 }
 
