@@ -56,10 +56,7 @@ void RegisterFillUUID(TLinkSession& session, TFill& fill) {
     TOrderItem* order = orders->GetCurrentOrder(fill.OrderID);
     if (order != nullptr && !order->HasOwner(&fill)) order->AddOwner(&fill);
   }
-  for (const std::string& uuid : fill.BelongsToSnapshot()) {
-    if (uuid == fill.UUID) return;
-  }
-  RegisterItemUUID(fill);
+  RegisterItemUUID(session, fill);
 }
 
 // A new fill enters the queue and the positions once and is counted on its order; false when

@@ -184,6 +184,19 @@ class TLinkSession : public TModelContext, public TLinkSettings, public TLogonSt
   virtual bool NotifiesAllMessages() const = 0;
   // Seconds a cancellation waits for the host's answer (nqSetOrderCancelFailureDelay).
   virtual std::int32_t CancelWatchDelay() const = 0;
+
+  // Object-status news (the UUID status message, the object-status command of a user
+  // message): queued for the UUID message thread. The action's first character says what
+  // ('A' activate, 'I' deactivate, 'E' expire; any other is traced for each member); the
+  // UUID text is one UUID or a comma-separated list. Thread-safe; applies nothing by itself.
+  void QueueUUIDMessage(std::string_view action, std::string_view uuids);
+  // Starts the UUID message thread, or wakes it, to apply what is queued. Call it after
+  // queueing, with or without the model lock; once the session is ending it does nothing.
+  void StartUUIDMessageThread();
+  // The end-of-session purge: every expired exchange deleted before now rolls its session's
+  // fills up into start-of-day positions, then purges what was deleted before the moment
+  // (the purge command of a user message gives the current local time). Takes the model lock.
+  virtual void Purge(platform::DateTime before) = 0;
 };
 
 // The connection of a side, held for the caller's use; nullptr when there is none.

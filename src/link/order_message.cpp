@@ -19,6 +19,7 @@
 #include "model/commodity_queue.h"
 #include "model/contract_item.h"
 #include "model/contract_queue.h"
+#include "model/uuid_objects.h"
 #include "model/margin_order_list.h"
 #include "model/order_context.h"
 #include "model/order_queue.h"
@@ -555,7 +556,9 @@ void TMOrder::ReceiveFields(const TFieldsList& fields) {
     if (session_.VLOK) {
       ApplyActRule(*entry, fields);
       SetUUIDFromFields(*entry, fields);
-      RegisterItemUUID(*entry);
+      // Every entry keeps its UUID; a report of the host's receipt joins the UUID's group.
+      entry->AddBelongsTo(entry->UUID);
+      if (status == S::osSent && session_.UUIDObjects) session_.UUIDObjects->Add(*entry);
     }
     if (DebugOn(kDebugging)) TraceLine(OrderDump(*entry, {exchange, commodity, date}, true));
 

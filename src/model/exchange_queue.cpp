@@ -1,6 +1,8 @@
 #include "model/exchange_queue.h"
 
 #include "base/callback_builders.h"
+#include "model/end_of_session.h"
+#include "model/model_context.h"
 #include "razadur.h"
 
 namespace razadur {
@@ -50,6 +52,8 @@ void TExchange::Expire() {
 
 bool TExchange::Purge(DateTime limit) {
   if (!IsPurgeable(platform::Now())) return false;
+  // The session's fills become the next session's start-of-day positions before they go.
+  if (TModelContext* model = CurrentModel()) RollUpEndOfSession(*model, *this);
   NotifyOwners(OwnerAction::Purge, limit);
   QueueExchangeCallback(nqPurgeCompleted, Name);
   return true;

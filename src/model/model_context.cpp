@@ -15,6 +15,7 @@
 #include "model/trader_account_queue.h"
 #include "model/user_logon_queue.h"
 #include "model/user_message_queue.h"
+#include "model/uuid_objects.h"
 
 namespace razadur {
 namespace {
@@ -23,7 +24,8 @@ std::atomic<TModelContext*> currentModel{nullptr};
 
 }  // namespace
 
-TModelContext::TModelContext() : PositionModel(std::make_unique<ModelPositions>(*this)) {}
+TModelContext::TModelContext()
+    : PositionModel(std::make_unique<ModelPositions>(*this)), UUIDObjects(std::make_unique<TUUIDObjectList>()) {}
 TModelContext::~TModelContext() = default;
 
 TModelContext* CurrentModel() { return currentModel.load(); }

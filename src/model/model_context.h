@@ -11,6 +11,8 @@
 
 #include "model/retired_items.h"
 #include "model/subscriptions.h"
+#include "model/uuid_message_thread.h"
+#include "model/uuid_messages.h"
 #include "platform/event.h"
 #include "platform/replace_file.h"
 
@@ -33,6 +35,7 @@ class TReportTypeQ;
 class TTraderAccountQ;
 class TUserLogonQ;
 class TUserMessageQ;
+class TUUIDObjectList;
 
 class TModelContext {
  public:
@@ -96,6 +99,11 @@ class TModelContext {
   // The thread reading or writing the contract file; replaced under the model lock, ended
   // before the contract queue is freed.
   std::unique_ptr<TContractDataThread> ContractDataThread;
+  // The UUID groups of the items the host reported; freed before the queues, so that the
+  // items going with them need not leave it one by one.
+  std::unique_ptr<TUUIDObjectList> UUIDObjects;
+  // Object-status messages waiting for the UUID message thread.
+  TUUIDMessageQ UUIDMessages;
   // Tests: cuts short the data-file writes, as a killed process or a full disk would. Set
   // before the write starts; empty in use.
   platform::ReplaceFileFault FileWriteFault;
@@ -107,6 +115,9 @@ class TModelContext {
   virtual bool OptionMarginGranted() const = 0;
   // The contract file gave no contracts: the local data cannot spare a full download.
   virtual void ContractFileUnusable() = 0;
+
+  // Last, so that it stops before anything it reaches is freed; the session stops it first.
+  TUUIDMessageThread UUIDMessageThread{*this};
 };
 
 // The model of the session, or nullptr when there is none.

@@ -20,6 +20,10 @@ std::unique_ptr<TStreamable> TStreamable::Clone() const {
   return copy;
 }
 
+TUUIDStreamable::~TUUIDStreamable() {
+  if (groups_ != nullptr) groups_->MemberFreed(*this);
+}
+
 void TUUIDStreamable::SetUUID(std::string_view text) {
   UUID = text.empty() ? platform::NewGuidText() : std::string(text);
 }
@@ -74,6 +78,20 @@ void TUUIDStreamable::RemoveOwner(const TUUIDStreamable* owner) {
   std::lock_guard lock(ownersLock_);
   // Every entry of the owner goes, as it may have been added more than once.
   for (std::size_t slot = OwnerSlot(owner); slot < owners_.size(); slot = OwnerSlot(owner)) RemoveOwnerAt(slot);
+}
+
+void TUUIDStreamable::ReplaceOwner(const TUUIDStreamable* owner, TUUIDStreamable* by) {
+  if (by == nullptr) return;
+  std::lock_guard lock(ownersLock_);
+  const std::size_t slot = OwnerSlot(owner);
+  if (slot >= owners_.size()) {
+    AddOwner(by);
+    return;
+  }
+  owners_[slot]->ownedByCount_.fetch_sub(1, std::memory_order_relaxed);
+  by->slotInOwned_.store(static_cast<std::uint32_t>(slot), std::memory_order_relaxed);
+  by->ownedByCount_.fetch_add(1, std::memory_order_relaxed);
+  owners_[slot] = by;
 }
 
 bool TUUIDStreamable::HasOwner(const TUUIDStreamable* owner) const {

@@ -60,9 +60,22 @@ enum TimeStampKind : std::int32_t { kStampAdded = 0,
                                     kStampUpdated = 1,
                                     kStampDeleted = 2 };
 
+class TUUIDStreamable;
+
+// The UUID groups an item was registered with; told when a member is freed, so that no group
+// keeps a link to it.
+class TUUIDGroups {
+ public:
+  virtual void MemberFreed(const TUUIDStreamable& item) = 0;
+
+ protected:
+  ~TUUIDGroups() = default;
+};
+
 class TUUIDStreamable : public TStreamable {
  public:
   TUUIDStreamable() = default;
+  ~TUUIDStreamable() override;
 
   DateTime DeletedTime = 0;
   DateTime AddedTime = 0;
@@ -80,6 +93,8 @@ class TUUIDStreamable : public TStreamable {
   void RemoveOwner(const TUUIDStreamable* owner);
   bool HasOwner(const TUUIDStreamable* owner) const;
   std::vector<TUUIDStreamable*> OwnersSnapshot() const;
+  // `by` takes the place of `owner` (the first entry of it); appended when `owner` is absent.
+  void ReplaceOwner(const TUUIDStreamable* owner, TUUIDStreamable* by);
   std::size_t OwnerCount() const;
   std::recursive_mutex& OwnersLock() const { return ownersLock_; }
 
@@ -88,6 +103,10 @@ class TUUIDStreamable : public TStreamable {
   std::vector<std::string> BelongsToSnapshot() const;
   // Hands the group UUIDs over to another item (an order's newest entry takes them).
   void MoveBelongsTo(TUUIDStreamable& to);
+
+  // The groups that hold the item as a member (set by them); told when the item is freed.
+  void SetGroups(TUUIDGroups* groups) { groups_ = groups; }
+  TUUIDGroups* Groups() const { return groups_; }
 
   virtual void SetTimeStamp(std::int32_t kind);
   virtual bool IsPurgeable(DateTime limit) const;
@@ -119,6 +138,7 @@ class TUUIDStreamable : public TStreamable {
   std::atomic<std::uint32_t> ownedByCount_{0};
   mutable std::mutex belongsToLock_;
   std::vector<std::string> belongsTo_;
+  TUUIDGroups* groups_ = nullptr;
 };
 
 }  // namespace razadur

@@ -28,6 +28,7 @@
 #include "model/trader_account_queue.h"
 #include "model/user_logon_queue.h"
 #include "model/user_message_queue.h"
+#include "model/uuid_objects.h"
 #include "platform/files.h"
 #include "platform/replace_file.h"
 #include "razadur.h"
@@ -298,6 +299,8 @@ void TClassAPI::ShutdownRepository() {
     platform::DeleteFile(logonFile);
   }
   TraceRoutine(RingLevel::Empty, kShutdown, "Data Saved. Freeing memory...");
+  // The groups go first, so the items need not leave them one by one.
+  if (UUIDObjects) UUIDObjects->Clear();
   FillQ.reset();
   OrderQ.reset();
   ContractQ.reset();
@@ -321,6 +324,7 @@ void TClassAPI::ResetRepository() {
   // here).
   if (ContractDataThread) ContractDataThread->StopReads();
   Subscriptions.Clear();
+  if (UUIDObjects) UUIDObjects->Clear();
   if (FillQ) FillQ->Clear();
   if (OrderQ) OrderQ->Clear();
   if (ContractQ) ContractQ->Clear();

@@ -76,6 +76,9 @@ TClassAPI::~TClassAPI() {
   TraceRoutine(RingLevel::Start, kDestroy, "Started");
   Ending = true;
   EndingEvent.Set();
+  // The UUID message thread ends before anything it reaches goes; what it has not applied
+  // stays unapplied.
+  UUIDMessageThread.Stop();
   if (DebugOn(kDebugging)) TraceLine("API shutdown - killing heartbeat monitor ...");
   SessionTimer.SetEnabled(false);
   TraceRoutine(RingLevel::Step, kDestroy, "Timer Stopped");

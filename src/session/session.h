@@ -147,7 +147,7 @@ class TClassAPI : public TLinkSession {
   std::shared_ptr<platform::CorvalinxLibrary> SharedSSLLibrary();
   void RecordConnectAttempt(TPriceSource source, DateTime when);
   // Asks the reference data to purge items deleted before the moment.
-  void Purge(DateTime before);
+  void Purge(DateTime before) override;
   // Resets every contract's prices with their callbacks while a user is logged on; always 0.
   int ClearAllPrices() override;
   std::string NewHeldOrderID();

@@ -76,11 +76,11 @@ bool TicksPerPointReadable(const TFieldsList& fields) {
   return ReadHostInt(fields.GetFieldValue("TPP", 0)).has_value();
 }
 
-void ApplyIdentity(TContractItem& contract, const TFieldsList& fields, bool keepUUID) {
+void ApplyIdentity(TLinkSession& session, TContractItem& contract, const TFieldsList& fields, bool keepUUID) {
   ApplyActRule(contract, fields);
   if (keepUUID && fields.GetFieldValue("GUID", 0).empty()) return;
   SetUUIDFromFields(contract, fields);
-  RegisterItemUUID(contract);
+  RegisterItemUUID(session, contract);
 }
 
 // An update of a stored contract: its template and deltas are replaced in place, so every
@@ -100,7 +100,7 @@ bool UpdateStoredContract(TLinkSession& session, TContractItem& stored, TContrac
   stored.ContractTemplate = &contractTemplate;
   stored.DeltaList().CopyFrom(incoming.DeltaList());
   if (newKey != oldKey) session.ContractQ->Reposition(&stored);
-  ApplyIdentity(stored, fields, true);
+  ApplyIdentity(session, stored, fields, true);
   return true;
 }
 
@@ -213,7 +213,7 @@ void TMContractDate::ProcessFields(const TFieldsList& fields) {
     return;
   }
   if (TCommodity* commodity = added->Commodity()) commodity->AddOwner(added);
-  ApplyIdentity(*added, fields, false);
+  ApplyIdentity(*session, *added, fields, false);
   if (!IsDownloading(*session)) {
     added->QueueCallback(nqContractAdded);
     TraceDebugging("ContractDate add: " + NamesText(exchange, commodityName, date));

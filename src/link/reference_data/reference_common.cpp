@@ -8,6 +8,7 @@
 #include "base/trace.h"
 #include "model/contract_queue.h"
 #include "model/streamable.h"
+#include "model/uuid_objects.h"
 
 namespace razadur {
 
@@ -23,7 +24,9 @@ void SetUUIDFromFields(TUUIDStreamable& item, const TFieldsList& fields) {
   item.SetUUID(fields.GetFieldValue("GUID", 0));
 }
 
-void RegisterItemUUID(TUUIDStreamable& item) { item.AddBelongsTo(item.UUID); }
+void RegisterItemUUID(TLinkSession& session, TUUIDStreamable& item) {
+  if (session.UUIDObjects) session.UUIDObjects->Register(item);
+}
 
 std::int32_t HostMessageCode(const TFieldsList& fields) {
   return HostStrToInt(fields.GetFieldValue("Msg", 0), 0);

@@ -22,8 +22,8 @@ bool IsDownloading(const TLinkSession& session);
 void ApplyActRule(TUUIDStreamable& item, const TFieldsList& fields);
 // UUID from "GUID" (a new one when empty).
 void SetUUIDFromFields(TUUIDStreamable& item, const TFieldsList& fields);
-// The item joins the group of its own UUID.
-void RegisterItemUUID(TUUIDStreamable& item);
+// The item joins the group of its own UUID (once), which it keeps among those it belongs to.
+void RegisterItemUUID(TLinkSession& session, TUUIDStreamable& item);
 
 // The four-digit code of "Msg"; 0 when missing.
 std::int32_t HostMessageCode(const TFieldsList& fields);
