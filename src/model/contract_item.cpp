@@ -263,49 +263,66 @@ TContractItem* TContractItem::FindLegContract(std::int32_t leg) {
 }
 
 void TContractItem::SetDeltas(const ContractFieldSource& fields, TContractTemplate* givenTemplate) {
+  // Worked on a copy and written back once; a failure part way keeps what was set before it.
+  std::vector<TNorqTag> tags = deltaList_.Tags();
+  std::vector<TContractLeg> legs;
   try {
     if (ContractTemplate == nullptr) ContractTemplate = givenTemplate;
+    static constexpr std::array<std::string_view, 5> kLegTags = {"X1", "X2", "X3", "X4", "X5"};
     const std::int32_t legCount = std::max(0, fields.FieldCount("X1"));
-    std::vector<TContractLeg> legs(static_cast<std::size_t>(legCount));
+    legs.resize(static_cast<std::size_t>(legCount));
     for (std::int32_t k = 0; k < legCount; ++k) {
-      for (std::int32_t j = 1; j <= 5; ++j) {
-        legs[static_cast<std::size_t>(k)][static_cast<std::size_t>(j - 1)] =
-            fields.FieldValue("X" + std::to_string(j), k).value_or(std::string());
+      for (std::size_t j = 0; j < kLegTags.size(); ++j) {
+        legs[static_cast<std::size_t>(k)][j] = fields.FieldValue(kLegTags[j], k).value_or(std::string());
       }
     }
-    deltaList_.SetLegs(std::move(legs));
     // Deltas are differences from the contract's own template.
     const TContractTemplate* own = ContractTemplate;
-    auto text = [&](std::string_view tag, std::string templateValue) {
-      const std::string value = fields.FieldValue(tag, 0).value_or(std::string());
-      if (value != templateValue) deltaList_.SetDelta(tag, value);
-      else deltaList_.RemoveDelta(tag);
+    auto set = [&tags](std::string_view tag, std::string value) {
+      const auto found = std::find_if(tags.begin(), tags.end(), [tag](const TNorqTag& item) { return item.Tag == tag; });
+      if (found != tags.end()) found->Value = std::move(value);
+      else tags.push_back({std::string(tag), std::move(value)});
+    };
+    auto remove = [&tags](std::string_view tag) {
+      std::erase_if(tags, [tag](const TNorqTag& item) { return item.Tag == tag; });
+    };
+    auto text = [&](std::string_view tag, std::string_view templateValue) {
+      std::string value = fields.FieldValue(tag, 0).value_or(std::string());
+      if (value != templateValue) set(tag, std::move(value));
+      else remove(tag);
     };
     auto field = [own](std::string TContractTemplate::*member) {
-      return own != nullptr ? own->*member : std::string();
+      return own != nullptr ? std::string_view(own->*member) : std::string_view();
     };
     text("XD", field(&TContractTemplate::expiryDate));
     text("LT", field(&TContractTemplate::lastTrade));
     text("Mar", field(&TContractTemplate::margin));
-    text("ETe", own != nullptr && own->ESATemplate != '\0' ? std::string(1, own->ESATemplate) : std::string());
+    const char esa = own != nullptr ? own->ESATemplate : '\0';
+    text("ETe", esa != '\0' ? std::string_view(&esa, 1) : std::string_view());
     text("MkR", field(&TContractTemplate::marketReference));
-    if (const auto tickSize = fields.FieldValue("TSz", 0)) {
-      if (HostStrToFloat(*tickSize, 0) != (own != nullptr ? own->TickSize : 0)) deltaList_.SetDelta("TSz", *tickSize);
-      else deltaList_.RemoveDelta("TSz");
+    if (auto tickSize = fields.FieldValue("TSz", 0)) {
+      if (HostStrToFloat(*tickSize, 0) != (own != nullptr ? own->TickSize : 0)) set("TSz", std::move(*tickSize));
+      else remove("TSz");
     }
-    if (const auto ticksPerPoint = fields.FieldValue("TPP", 0)) {
+    if (auto ticksPerPoint = fields.FieldValue("TPP", 0)) {
       if (HostStrToInt(*ticksPerPoint, 0) != (own != nullptr ? own->TicksPerPoint : 0)) {
-        deltaList_.SetDelta("TPP", *ticksPerPoint);
+        set("TPP", std::move(*ticksPerPoint));
       } else {
-        deltaList_.RemoveDelta("TPP");
+        remove("TPP");
       }
     }
     text("CTy", field(&TContractTemplate::ContractType));
     text("lnEx", field(&TContractTemplate::lnExchange));
     text("lnC", field(&TContractTemplate::lnCommodity));
     text("lnCD", field(&TContractTemplate::lnContract));
+    deltaList_.Assign(tags, legs);
   } catch (const std::exception&) {
     TraceLine("error while creating the delta list");
+    try {
+      deltaList_.Assign(tags, legs);
+    } catch (const std::exception&) {
+      // Nothing more can be kept.
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 #include "model/contract_template.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/number_text.h"
 #include "model/commodity_queue.h"
@@ -82,65 +84,57 @@ void TContractTemplateList::RemoveCommodity(const TCommodity* commodity) {
   }
 }
 
-void TContractDeltaList::SetDelta(std::string_view tag, std::string_view value) {
-  std::lock_guard lock(lock_);
-  for (auto& item : tags_) {
-    if (item.Tag == tag) {
-      item.Value = std::string(value);
-      return;
-    }
-  }
-  tags_.push_back({std::string(tag), std::string(value)});
-}
-
-std::string TContractDeltaList::GetDelta(std::string_view tag) const {
-  std::lock_guard lock(lock_);
-  for (const auto& item : tags_) {
-    if (item.Tag == tag) return item.Value;
-  }
-  return {};
-}
-
-bool TContractDeltaList::HasDelta(std::string_view tag) const {
-  std::lock_guard lock(lock_);
-  for (const auto& item : tags_) {
-    if (item.Tag == tag) return true;
-  }
-  return false;
-}
-
-void TContractDeltaList::RemoveDelta(std::string_view tag) {
-  std::lock_guard lock(lock_);
-  std::erase_if(tags_, [tag](const TNorqTag& item) { return item.Tag == tag; });
-}
-
-std::vector<TNorqTag> TContractDeltaList::Tags() const {
-  std::lock_guard lock(lock_);
-  return tags_;
-}
-
-std::int32_t TContractDeltaList::LegCount() const {
-  std::lock_guard lock(lock_);
-  return static_cast<std::int32_t>(legs_.size());
-}
-
-std::string TContractDeltaList::Leg(std::int32_t leg, std::int32_t field) const {
-  std::lock_guard lock(lock_);
-  if (leg < 1 || leg > static_cast<std::int32_t>(legs_.size()) || field < 1 || field > 5) return {};
-  return legs_[static_cast<std::size_t>(leg - 1)][static_cast<std::size_t>(field - 1)];
-}
-
-void TContractDeltaList::SetLegs(std::vector<TContractLeg> legs) {
-  std::lock_guard lock(lock_);
-  legs_ = std::move(legs);
-}
-
-std::vector<TContractLeg> TContractDeltaList::Legs() const {
-  std::lock_guard lock(lock_);
-  return legs_;
-}
-
 namespace {
+
+// The block: tag count and leg count (two bytes each), then the texts, each a length (one byte,
+// or 255 and four bytes) and its bytes.
+constexpr std::size_t kBlockHeader = 4;
+constexpr unsigned char kLongText = 255;
+
+std::size_t PackedSize(std::string_view text) { return (text.size() < kLongText ? 1 : 5) + text.size(); }
+
+char* PackText(char* out, std::string_view text) {
+  if (text.size() < kLongText) {
+    *out++ = static_cast<char>(text.size());
+  } else {
+    *out++ = static_cast<char>(kLongText);
+    const auto size = static_cast<std::uint32_t>(text.size());
+    std::memcpy(out, &size, sizeof size);
+    out += sizeof size;
+  }
+  text.copy(out, text.size());
+  return out + text.size();
+}
+
+// Reads the texts of a block in order.
+class BlockReader {
+ public:
+  explicit BlockReader(const char* block) : at_(block + kBlockHeader) {
+    std::uint16_t counts[2];
+    std::memcpy(counts, block, sizeof counts);
+    tags_ = counts[0];
+    legs_ = counts[1];
+  }
+  std::size_t Tags() const { return tags_; }
+  std::size_t Legs() const { return legs_; }
+  std::string_view Next() {
+    std::size_t size = static_cast<unsigned char>(*at_++);
+    if (size == kLongText) {
+      std::uint32_t longSize = 0;
+      std::memcpy(&longSize, at_, sizeof longSize);
+      at_ += sizeof longSize;
+      size = longSize;
+    }
+    const std::string_view text(at_, size);
+    at_ += size;
+    return text;
+  }
+
+ private:
+  const char* at_;
+  std::size_t tags_ = 0;
+  std::size_t legs_ = 0;
+};
 
 // A count stored as an extended float: a whole number that the bytes left can hold.
 std::size_t ReadStoredCount(TMemoryStream& stream, std::size_t bytesPerEntry) {
@@ -154,22 +148,151 @@ std::size_t ReadStoredCount(TMemoryStream& stream, std::size_t bytesPerEntry) {
 
 }  // namespace
 
-void TContractDeltaList::WriteToStream(TMemoryStream& stream) const {
-  std::lock_guard lock(lock_);
-  WriteExtended(stream, static_cast<double>(tags_.size()));
-  for (const auto& item : tags_) {
-    WriteStreamString(stream, item.Tag);
-    WriteStreamString(stream, item.Value);
+void TContractDeltaList::Pack(const std::vector<TNorqTag>& tags, const std::vector<TContractLeg>& legs) {
+  if (tags.empty() && legs.empty()) {
+    block_.reset();
+    return;
   }
-  WriteExtended(stream, static_cast<double>(legs_.size()));
-  for (const auto& leg : legs_) {
-    for (const auto& field : leg) WriteStreamString(stream, field);
+  // The counts are two bytes: what a message or a file can carry is far below.
+  if (tags.size() > 0xFFFF || legs.size() > 0xFFFF) throw StreamError("Too many deltas or legs");
+  std::size_t size = kBlockHeader;
+  for (const TNorqTag& tag : tags) size += PackedSize(tag.Tag) + PackedSize(tag.Value);
+  for (const TContractLeg& leg : legs) {
+    for (const std::string& field : leg) size += PackedSize(field);
+  }
+  auto block = std::make_unique<char[]>(size);
+  const std::uint16_t counts[2] = {static_cast<std::uint16_t>(tags.size()), static_cast<std::uint16_t>(legs.size())};
+  std::memcpy(block.get(), counts, sizeof counts);
+  char* out = block.get() + kBlockHeader;
+  for (const TNorqTag& tag : tags) out = PackText(PackText(out, tag.Tag), tag.Value);
+  for (const TContractLeg& leg : legs) {
+    for (const std::string& field : leg) out = PackText(out, field);
+  }
+  block_ = std::move(block);
+}
+
+void TContractDeltaList::Unpack(std::vector<TNorqTag>* tags, std::vector<TContractLeg>* legs) const {
+  if (!block_) return;
+  BlockReader reader(block_.get());
+  if (tags != nullptr) tags->reserve(tags->size() + reader.Tags());
+  for (std::size_t i = 0; i < reader.Tags(); ++i) {
+    const std::string_view tag = reader.Next();
+    const std::string_view value = reader.Next();
+    if (tags != nullptr) tags->push_back({std::string(tag), std::string(value)});
+  }
+  if (legs == nullptr) return;
+  legs->resize(reader.Legs());
+  for (TContractLeg& leg : *legs) {
+    for (std::string& field : leg) field = reader.Next();
   }
 }
 
+bool TContractDeltaList::FindTag(std::string_view tag, std::string_view& value) const {
+  if (!block_) return false;
+  BlockReader reader(block_.get());
+  for (std::size_t i = 0; i < reader.Tags(); ++i) {
+    const std::string_view name = reader.Next();
+    const std::string_view held = reader.Next();
+    if (name == tag) {
+      value = held;
+      return true;
+    }
+  }
+  return false;
+}
+
+void TContractDeltaList::SetDelta(std::string_view tag, std::string_view value) {
+  std::lock_guard lock(lock_);
+  std::vector<TNorqTag> tags;
+  std::vector<TContractLeg> legs;
+  Unpack(&tags, &legs);
+  const auto found = std::find_if(tags.begin(), tags.end(), [tag](const TNorqTag& item) { return item.Tag == tag; });
+  if (found != tags.end()) found->Value = std::string(value);
+  else tags.push_back({std::string(tag), std::string(value)});
+  Pack(tags, legs);
+}
+
+std::string TContractDeltaList::GetDelta(std::string_view tag) const {
+  std::lock_guard lock(lock_);
+  std::string_view value;
+  return FindTag(tag, value) ? std::string(value) : std::string();
+}
+
+bool TContractDeltaList::HasDelta(std::string_view tag) const {
+  std::lock_guard lock(lock_);
+  std::string_view value;
+  return FindTag(tag, value);
+}
+
+void TContractDeltaList::RemoveDelta(std::string_view tag) {
+  std::lock_guard lock(lock_);
+  std::string_view value;
+  if (!FindTag(tag, value)) return;
+  std::vector<TNorqTag> tags;
+  std::vector<TContractLeg> legs;
+  Unpack(&tags, &legs);
+  std::erase_if(tags, [tag](const TNorqTag& item) { return item.Tag == tag; });
+  Pack(tags, legs);
+}
+
+std::vector<TNorqTag> TContractDeltaList::Tags() const {
+  std::lock_guard lock(lock_);
+  std::vector<TNorqTag> tags;
+  Unpack(&tags, nullptr);
+  return tags;
+}
+
+std::int32_t TContractDeltaList::LegCount() const {
+  std::lock_guard lock(lock_);
+  return block_ ? static_cast<std::int32_t>(BlockReader(block_.get()).Legs()) : 0;
+}
+
+std::string TContractDeltaList::Leg(std::int32_t leg, std::int32_t field) const {
+  std::lock_guard lock(lock_);
+  if (!block_ || field < 1 || field > 5) return {};
+  BlockReader reader(block_.get());
+  if (leg < 1 || static_cast<std::size_t>(leg) > reader.Legs()) return {};
+  const std::size_t skip = reader.Tags() * 2 + static_cast<std::size_t>(leg - 1) * 5 + static_cast<std::size_t>(field - 1);
+  for (std::size_t i = 0; i < skip; ++i) reader.Next();
+  return std::string(reader.Next());
+}
+
+void TContractDeltaList::SetLegs(std::vector<TContractLeg> legs) {
+  std::lock_guard lock(lock_);
+  std::vector<TNorqTag> tags;
+  Unpack(&tags, nullptr);
+  Pack(tags, legs);
+}
+
+std::vector<TContractLeg> TContractDeltaList::Legs() const {
+  std::lock_guard lock(lock_);
+  std::vector<TContractLeg> legs;
+  Unpack(nullptr, &legs);
+  return legs;
+}
+
+void TContractDeltaList::Assign(const std::vector<TNorqTag>& tags, const std::vector<TContractLeg>& legs) {
+  std::lock_guard lock(lock_);
+  Pack(tags, legs);
+}
+
+void TContractDeltaList::WriteToStream(TMemoryStream& stream) const {
+  std::lock_guard lock(lock_);
+  if (!block_) {
+    WriteExtended(stream, 0);
+    WriteExtended(stream, 0);
+    return;
+  }
+  BlockReader reader(block_.get());
+  WriteExtended(stream, static_cast<double>(reader.Tags()));
+  for (std::size_t i = 0; i < reader.Tags() * 2; ++i) WriteStreamString(stream, reader.Next());
+  WriteExtended(stream, static_cast<double>(reader.Legs()));
+  for (std::size_t i = 0; i < reader.Legs() * 5; ++i) WriteStreamString(stream, reader.Next());
+}
+
 void TContractDeltaList::ReadFromStream(TMemoryStream& stream) {
-  std::vector<TNorqTag> tags(ReadStoredCount(stream, 2));
-  for (auto& item : tags) {
+  std::vector<TNorqTag> read(ReadStoredCount(stream, 2));
+  for (auto& item : read) {
     ReadStreamString(stream, item.Tag);
     ReadStreamString(stream, item.Value);
   }
@@ -178,15 +301,20 @@ void TContractDeltaList::ReadFromStream(TMemoryStream& stream) {
     for (auto& field : leg) ReadStreamString(stream, field);
   }
   std::lock_guard lock(lock_);
-  for (auto& item : tags) tags_.push_back(std::move(item));
-  legs_ = std::move(legs);
+  // The tags read join those held; the legs replace them.
+  std::vector<TNorqTag> tags;
+  Unpack(&tags, nullptr);
+  for (auto& item : read) tags.push_back(std::move(item));
+  Pack(tags, legs);
 }
 
 void TContractDeltaList::CopyFrom(const TContractDeltaList& other) {
   if (&other == this) return;
   std::scoped_lock lock(lock_, other.lock_);
-  tags_ = other.tags_;
-  legs_ = other.legs_;
+  std::vector<TNorqTag> tags;
+  std::vector<TContractLeg> legs;
+  other.Unpack(&tags, &legs);
+  Pack(tags, legs);
 }
 
 }  // namespace razadur

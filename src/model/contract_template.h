@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "model/index_list.h"
 #include "model/streamable.h"
+#include "platform/tiny_mutex.h"
 
 namespace razadur {
 
@@ -63,8 +65,15 @@ struct TNorqTag {
 
 using TContractLeg = std::array<std::string, 5>;
 
+// A contract's overrides and legs, packed into one block of its own: a count of tags and of
+// legs, then each tag and value and each leg's five fields as a length and its bytes. Every
+// change writes a new block, so a contract costs one small allocation for all of them.
 class TContractDeltaList {
  public:
+  TContractDeltaList() = default;
+  TContractDeltaList(const TContractDeltaList&) = delete;
+  TContractDeltaList& operator=(const TContractDeltaList&) = delete;
+
   void SetDelta(std::string_view tag, std::string_view value);
   // Empty when the tag is absent.
   std::string GetDelta(std::string_view tag) const;
@@ -77,6 +86,8 @@ class TContractDeltaList {
   std::string Leg(std::int32_t leg, std::int32_t field) const;
   void SetLegs(std::vector<TContractLeg> legs);
   std::vector<TContractLeg> Legs() const;
+  // Replaces the tags and the legs in one step.
+  void Assign(const std::vector<TNorqTag>& tags, const std::vector<TContractLeg>& legs);
 
   // Tag count (extended), tag and value strings, leg count (extended), five strings a leg.
   void WriteToStream(TMemoryStream& stream) const;
@@ -84,9 +95,14 @@ class TContractDeltaList {
   void CopyFrom(const TContractDeltaList& other);
 
  private:
-  mutable std::mutex lock_;
-  std::vector<TNorqTag> tags_;
-  std::vector<TContractLeg> legs_;
+  // The block, decoded; hold the lock.
+  void Unpack(std::vector<TNorqTag>* tags, std::vector<TContractLeg>* legs) const;
+  // The value of a tag in the block, or nothing; hold the lock.
+  bool FindTag(std::string_view tag, std::string_view& value) const;
+  void Pack(const std::vector<TNorqTag>& tags, const std::vector<TContractLeg>& legs);
+
+  mutable platform::TinyMutex lock_;
+  std::unique_ptr<char[]> block_;
 };
 
 }  // namespace razadur

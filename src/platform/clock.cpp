@@ -45,9 +45,20 @@ class SystemClock final : public Clock {
   int UtcOffsetSecondsAt(DateTime utc) override {
     const double seconds = (utc - kUnixEpochDays) * kSecondsPerDay;
     const auto when = static_cast<std::time_t>(seconds);
+    // Offsets change only at quarter hours of UTC: each thread keeps the last quarter's, so
+    // the many stamps of a busy second do not each ask the time zone.
+    constexpr std::time_t kQuarter = 15 * 60;
+    struct Cached {
+      std::time_t quarter = -1;
+      int offset = 0;
+    };
+    thread_local Cached cached;
+    const std::time_t quarter = when >= 0 ? when / kQuarter : -1;
+    if (quarter >= 0 && quarter == cached.quarter) return cached.offset;
     std::tm local{};
     if (localtime_r(&when, &local) == nullptr) return 0;
-    return static_cast<int>(local.tm_gmtoff);
+    cached = Cached{quarter, static_cast<int>(local.tm_gmtoff)};
+    return cached.offset;
   }
 };
 

@@ -63,14 +63,16 @@ std::string NewGuidText() {
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string text = "{";
+  char text[38];
+  char* out = text;
+  *out++ = '{';
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-    text += kHex[bytes[i] >> 4];
-    text += kHex[bytes[i] & 0x0F];
+    if (i == 4 || i == 6 || i == 8 || i == 10) *out++ = '-';
+    *out++ = kHex[bytes[i] >> 4];
+    *out++ = kHex[bytes[i] & 0x0F];
   }
-  text += '}';
-  return text;
+  *out++ = '}';
+  return std::string(text, static_cast<std::size_t>(out - text));
 }
 
 }  // namespace razadur::platform
