@@ -330,6 +330,13 @@ void FillFromFields(TOrderItem& entry, const TFieldsList& fields, const TOrderIt
   entry.ExchangeField = present("EAc") || current == nullptr ? value("EAc") : current->ExchangeField;
   entry.BOFID = present("BOF") || current == nullptr ? value("BOF") : current->BOFID;
   entry.Badge = present("Bdg") || current == nullptr ? value("Bdg") : current->Badge;
+  // An aggregate order's done-for-day flag, which a report need not carry: absent, it stands as
+  // the current snapshot has it ('N' for a new order), so that a report never clears it.
+  if (present("DFD")) {
+    entry.DoneForDay = value("DFD")[0];
+  } else {
+    entry.DoneForDay = current != nullptr && current->DoneForDay != '\0' ? current->DoneForDay : 'N';
+  }
   entry.LocalUserName = value("lUsr");
   entry.LocalTraderAccount = value("lTA");
   entry.LocalBOF = value("lBOF");
@@ -531,7 +538,6 @@ void TMOrder::ReceiveFields(const TFieldsList& fields) {
     entry->OrderType = orderType;
     entry->Contract = contract;
     FillFromFields(*entry, fields, current);
-    entry->DoneForDay = 'N';
     entry->QuoteID = BigRefValue(entry->BigRefField, "QUOTEID");
     entry->TimeOut = HostStrToInt(BigRefValue(entry->BigRefField, "TIMEOUT"), 0);
     if (status == S::osSent && entry->EntryTime.empty()) {

@@ -57,6 +57,20 @@ void SendOrderIDRequest(TClassAPI& session) {
   TraceRoutine(RingLevel::Exit, kCheckRoutine, "Finished");
 }
 
+// An order that waited under a local ID now has the host's: the orders still waiting that
+// name it as their batch or parent name the host's ID, as does the order's own batch, so
+// that none goes out naming an ID the host never saw. Called with both locks held.
+void RenameWaitingReferences(TClassAPI& session, TOrderItem& renamed, const std::string& local,
+                             const std::string& host) {
+  if (renamed.BatchID == local) renamed.BatchID = host;
+  for (std::int32_t i = 0; i < session.QueuedOrderIDs.Count(); ++i) {
+    TOrderItem* waiting = session.OrderQ->GetCurrentOrder(session.QueuedOrderIDs.ItemAt(i)->OrderID);
+    if (waiting == nullptr) continue;
+    if (waiting->BatchID == local) waiting->BatchID = host;
+    if (waiting->ParentID == local) waiting->ParentID = host;
+  }
+}
+
 void OrderLogLine(const std::string& text) {
   if (DebugOn(kGenerateOrderLog)) TraceLine(text);
 }
@@ -126,6 +140,7 @@ void TClassAPI::CheckQueuedSQTVOrders(int granted) {
       PreAllocatedOrderIDs.Delete(0);
       OrderLogLine("OrderID :" + local + ": assigned to :" + host);
       TOrderItem& current = *history->CurrentOrder();
+      RenameWaitingReferences(*this, current, local, host);
       auto message = std::make_unique<TMSQTVSendOrder>();
       message->BuildOrder(kNewOrderCode, current, *OrderMessages);
       sends.Add(std::move(message));

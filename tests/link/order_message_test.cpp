@@ -525,6 +525,11 @@ TEST_F(OrderReportTest, UnknownAccountsContractsAndOrderTypesAndAbsentFields) {
   EXPECT_EQ(entry->Randomise, ' ');
   EXPECT_EQ(entry->DoneForDay, 'N');
   EXPECT_EQ(entry->ExchangeName, "LME");
+  // The done-for-day flag stands until a report carries another.
+  Host(Report("192", "12", {{"OTy", "AggOrder"}, {"DFD", "Y"}, {"OHSq", "2"}}));
+  EXPECT_EQ(Current("192")->DoneForDay, 'Y');
+  Host(Report("192", "3", {{"OTy", "AggOrder"}, {"OHSq", "3"}}));
+  EXPECT_EQ(Current("192")->DoneForDay, 'Y');
 
   const std::int32_t types = S().OrderTypeQ->Count();
   Host(Report("193", "3", {{"OTy", "ICEBERG"}}));

@@ -4,6 +4,7 @@
 // adding.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -177,6 +178,40 @@ TEST_F(BatchEntryTest, AnOrderRefusedWhileAddingEndsTheBatchAndTheOrdersBeforeIt
   // The refused order's record shows the batch it was to join; the one not reached does not.
   EXPECT_STREQ(records[1].BatchID, "900");
   EXPECT_STREQ(records[2].BatchID, "");
+}
+
+TEST_F(BatchEntryTest, OrdersWaitingForHostIDsJoinTheBatchUnderItsHostID) {
+  S().ClearNewOrderIDs();
+  std::vector<TNewOrderRec> records = Batch(3);
+  const Outcome outcome = Add(records);
+  ASSERT_EQ(outcome.code, NQ_SUCCESS);
+  EXPECT_EQ(outcome.orderIDs, (std::vector<std::string>{"N1", "N2", "N3"}));
+  EXPECT_EQ(outcome.batchID, "N1");
+  EXPECT_TRUE(Sent("3301").empty());
+  // A customer request waiting under a local ID for its aggregate order waiting likewise.
+  TAggOrderRec aggregate{};
+  std::strcpy(aggregate.TraderAccount, "ACC1");
+  std::strcpy(aggregate.Exchange, "LME");
+  std::strcpy(aggregate.ContractName, "CU");
+  std::strcpy(aggregate.ContractDate, "MAR27");
+  char aggregateID[11] = {};
+  ASSERT_EQ(nqAddAggregateOrder(&aggregate, aggregateID), NQ_SUCCESS);
+  TCustRequestRec request{};
+  std::memcpy(&request, &aggregate, offsetof(TCustRequestRec, Unused1));
+  std::strcpy(request.AggregateID, aggregateID);
+  request.Lots = 2;
+  ASSERT_EQ(nqAddCustRequest(&request, nullptr), NQ_SUCCESS);
+
+  Grant({"700", "701", "702", "703", "704"}, 0);
+  const std::vector<SentFrame> frames = Sent("3301");
+  ASSERT_EQ(frames.size(), 5u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(frames[i].Field("OID"), std::to_string(700 + i));
+    EXPECT_EQ(frames[i].Field("BtID"), "700");
+  }
+  EXPECT_EQ(frames[3].Field("OTy"), "AggOrder");
+  EXPECT_EQ(frames[4].Field("POD"), frames[3].Field("OID"));
+  EXPECT_EQ(S().OrderQ->GetCurrentOrder("704")->ParentID, "703");
 }
 
 }  // namespace

@@ -57,9 +57,12 @@ bool IsDone(int status) {
 }
 
 // The fields of the new order that its states echo, in the order the host writes them.
-constexpr const char* kEchoedTags[] = {"TA", "Ex", "C", "CD", "OTy", "Usr", "BS", "Pr2", "OC", "CTX", "Lnk",
-                                       "XR", "GTD", "Ref", "Pri", "TgD", "BgRf", "POD", "sLoc", "rPr", "rPr2",
-                                       "CID", "ERf", "MiCS", "MxCS", "RAN", "TicT", "EAc", "BOF", "Bdg"};
+constexpr const char* kEchoedTags[] = {"TA", "Ex", "C", "CD", "OTy", "Usr", "BS", "Pr2", "OC",
+                                       "CTX", "Lnk", "XR", "GTD", "Ref", "Pri", "TgD", "BtID", "BtTy",
+                                       "BtCt", "BtSt", "BgRf", "POD", "DFD", "sLoc", "rPr", "rPr2", "CID",
+                                       "ERf", "MiCS", "MxCS", "RAN", "TicT", "EAc", "BOF", "Bdg"};
+// The fields of the order that an amendment changes (besides lots and prices).
+constexpr const char* kAmendedTags[] = {"Ref", "OC", "TgD", "Pri", "POD", "DFD"};
 
 }  // namespace
 
@@ -146,7 +149,7 @@ void OrderDesk::OnRequest(const ReceivedFrame& frame) {
     if (request.Has("TLt")) order.targetLots = Number(request.Value("TLt"));
     if (request.Has("Pr")) order.price = request.Value("Pr");
     if (request.Has("Pr2")) order.price2 = request.Value("Pr2");
-    for (const char* tag : {"Ref", "OC", "TgD"}) {
+    for (const char* tag : kAmendedTags) {
       if (request.Has(tag)) SetValue(order.fields, tag, request.Value(tag));
     }
   }
