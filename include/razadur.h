@@ -1630,6 +1630,57 @@ NQ_EXPORT int32_t NQ_CALL nqGetOptionPremium(const char* exchange, const char* c
 /* User messages and reports                                                                 */
 /* ---------------------------------------------------------------------------------------- */
 
+/* User messages are texts for the trader: the host's messages and alerts, the price feed's
+   messages, exchange broadcasts (after nqSubscribeBroadcast) and the library's own
+   confirmations. Each is kept once under its ID: the host's positive numbers, or the
+   library's own IDs 0, -1, -2 and so on. A new message is announced by the nqMessage callback
+   with its ID when it is an alert, or when nqNotifyAllMessages asks for every message; none is
+   announced while the logon's download runs. Messages are listed in ID order. */
+typedef struct TUserMessageRec {
+  char MsgID[11];    /* the message ID */
+  char MsgText[501]; /* the text, at most 500 characters */
+  char MsgType;      /* 'N' normal, 'A' alert, 'S' suppressed, ' ' any other kind */
+  char Status;       /* 'P' pending, 'C' cleared (acknowledged), ' ' any other state */
+} TUserMessageRec;
+NQ_STATIC_ASSERT(sizeof(TUserMessageRec) == 514, "TUserMessageRec is 514 bytes");
+
+/* *count := the number of user messages (0 unless the call succeeds). NQ_NOT_INITIALISED,
+   NQ_NOT_LOGGED_ON. */
+NQ_EXPORT int32_t NQ_CALL nqCountUsrMsgs(int32_t* count);
+/* The message at index (0 to count - 1) in ID order. A bad index gives NQ_INVALID_INDEX with
+   the record zeroed. Without a logged-on user the record is filled all the same and the result
+   is NQ_NOT_LOGGED_ON; without a session (NQ_NOT_INITIALISED) it is not written. */
+NQ_EXPORT int32_t NQ_CALL nqGetUsrMsg(int32_t index, TUserMessageRec* message);
+/* The message of an ID (at most 11 characters, surrounding blanks ignored). NQ_NO_DATA when
+   there are no messages (the record is left as it was); NQ_MESSAGE_ID_NOT_FOUND with the
+   record zeroed for an unknown ID; NQ_NOT_INITIALISED, NQ_NOT_LOGGED_ON (record untouched). */
+NQ_EXPORT int32_t NQ_CALL nqGetUsrMsgByID(const char* msgID, TUserMessageRec* message);
+/* Marks the message cleared; a host message (ID above 0) is acknowledged to the host as well,
+   again each time it is called. NQ_MESSAGE_ID_NOT_FOUND for an unknown ID;
+   NQ_TRANSACTION_SERVER_DOWN when the host's acknowledgement could not be sent (the message
+   stays pending, so the call can be repeated); NQ_NOT_INITIALISED, NQ_NOT_LOGGED_ON. */
+NQ_EXPORT int32_t NQ_CALL nqAcknowledgeUsrMsg(const char* msgID);
+
+/* Reports by type: the price feed's reports of the types it announces, and the daily trade
+   reports built from the host's order details, one per trade date, typed by the day
+   ("Sat 26-DEC-2026"). A report type is a text of at most 20 characters (reportType: 21
+   bytes). Types are listed in name order. */
+/* *count := the number of report types. NQ_NOT_INITIALISED, NQ_NOT_LOGGED_ON. */
+NQ_EXPORT int32_t NQ_CALL nqCountReportTypes(int32_t* count);
+/* The name of the type at index. NQ_INVALID_INDEX, with the first 4 bytes zeroed, for a bad
+   index. */
+NQ_EXPORT int32_t NQ_CALL nqGetReportType(int32_t index, char* reportType);
+/* NQ_SUCCESS when the type (exactly as given) is known, else NQ_GENERIC_ERROR; NQ_NO_DATA
+   when there are no report types. */
+NQ_EXPORT int32_t NQ_CALL nqReportTypeExists(const char* reportType);
+/* *size := the bytes the type's text needs with its terminating NUL (0 first). NQ_NO_DATA
+   when there are no report types; NQ_NO_MATCHING_REPORT when the type has no text. */
+NQ_EXPORT int32_t NQ_CALL nqGetReportSize(const char* reportType, int32_t* size);
+/* Copies the texts of the type's reports, joined and NUL-terminated, into buffer
+   (bufferSize bytes). NQ_NO_DATA when there are no reports; NQ_NO_MATCHING_REPORT when the
+   text is empty; NQ_NO_ROOM_FOR_REPORT when bufferSize is too small (nothing written). */
+NQ_EXPORT int32_t NQ_CALL nqGetReport(const char* reportType, int32_t bufferSize, char* buffer);
+
 #ifdef __cplusplus
 }
 #endif

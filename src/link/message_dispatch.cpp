@@ -18,9 +18,12 @@
 #include "link/position_messages.h"
 #include "link/order_message.h"
 #include "link/reference_data/reference_messages.h"
+#include "link/report_messages.h"
 #include "link/session_receivers.h"
 #include "link/strategy_replies.h"
 #include "link/tag_value_fields.h"
+#include "link/user_messages.h"
+#include "link/uuid_status_message.h"
 #include "link/session_price_context.h"
 #include "platform/clock.h"
 
@@ -66,6 +69,12 @@ void ReceiveHostSettlement(TLinkSession& session, const TFieldsList& fields) {
   TMSettlementPrice(context).ReceiveFields(fields);
 }
 
+// The status news are queued, then the UUID message thread applies them.
+void ReceiveUUIDStatus(TLinkSession& session, const TFieldsList& fields) {
+  TUUIDMsg(session).ReceiveFields(fields);
+  session.StartUUIDMessageThread();
+}
+
 void OlderFormComplete(TLinkSession& session, const std::uint8_t* message, int length) {
   OlderDownloadComplete(session, message, length);
 }
@@ -87,7 +96,7 @@ constexpr std::array kHostTable = {
     HostRoute{3002, 3002, "ignored", &IgnoreHost},
     HostRoute{3601, 3601, "TMOrder", &ReceiveHostFields<TMOrder>},
     HostRoute{3602, 3602, "TMFill", &ReceiveHostFields<TMFill>},
-    HostRoute{3603, 3603, "TMUserMessage", nullptr},
+    HostRoute{3603, 3603, "TMUserMessage", &ReceiveHostFields<TMUserMessage>},
     HostRoute{3620, 3620, "download complete", &DownloadComplete},
     HostRoute{3621, 3621, "client report download complete", &ClientReportDownloadComplete},
     HostRoute{3622, 3622, "TMPreAllocatedOrderIDs", &ReceivePreAllocatedOrderIDs},
@@ -108,21 +117,21 @@ constexpr std::array kHostTable = {
     HostRoute{3678, 3678, "ignored", &IgnoreHost},
     HostRoute{3679, 3681, "TMTraderAccount", &ReceiveHostFields<TMTraderAccount>},
     HostRoute{3688, 3688, "TMSettlementPrice", &ReceiveHostSettlement},
-    HostRoute{3701, 3701, "TUUIDMsg, TLinkSession.StartUUIDMessageThread", nullptr},
+    HostRoute{3701, 3701, "TUUIDMsg, TLinkSession.StartUUIDMessageThread", &ReceiveUUIDStatus},
     HostRoute{3702, 3704, "TMEODPosition", &ReceiveHostFields<TMEODPosition>},
 };
 
 constexpr std::array kPriceTable = {
-    PriceRoute{2, 2, "TMUserMessage", nullptr},
+    PriceRoute{2, 2, "TMUserMessage", &ReceiveFixedWidth<TMUserMessage>},
     PriceRoute{23, 25, "TMCommodity", &ReceiveFixedWidth<TMCommodity>},
     PriceRoute{30, 31, "TMTraderAccount", &ReceiveFixedWidth<TMTraderAccount>},
     PriceRoute{39, 39, "ignored", &IgnorePrice},
     PriceRoute{40, 40, "download complete (older form)", &OlderFormComplete},
     PriceRoute{41, 41, "ignored", &IgnorePrice},
     PriceRoute{46, 47, "TMExchange", &ReceiveFixedWidth<TMExchange>},
-    PriceRoute{48, 48, "TMReport", nullptr},
+    PriceRoute{48, 48, "TMReport", &ReceiveFixedWidth<TMReport>},
     PriceRoute{52, 53, "TMExchangeRate", &ReceiveFixedWidth<TMExchangeRate>},
-    PriceRoute{54, 55, "TMReportType", nullptr},
+    PriceRoute{54, 55, "TMReportType", &ReceiveFixedWidth<TMReportType>},
     PriceRoute{56, 56, "TMDOM", &ReceivePriceMessage<TMDOM>},
     PriceRoute{57, 57, "TMAtBest", &ReceivePriceMessage<TMAtBest>},
     PriceRoute{58, 60, "TMOrderType", &ReceiveFixedWidth<TMOrderType>},
@@ -135,9 +144,9 @@ constexpr std::array kPriceTable = {
     PriceRoute{84, 84, "TMPriceArray", &ReceivePriceMessage<TMPriceArray>},
     PriceRoute{85, 86, "TMSettlementPrice", &ReceivePriceMessage<TMSettlementPrice>},
     PriceRoute{87, 87, "TMMarginRating", &ReceiveFixedWidth<TMMarginRating>},
-    PriceRoute{314, 314, "TMBroadcastMsg", nullptr},
+    PriceRoute{314, 314, "TMBroadcastMsg", &ReceiveFixedWidth<TMBroadcastMsg>},
     PriceRoute{340, 340, "TMConnectivityStatus", &ReceiveConnectivity},
-    PriceRoute{345, 345, "TMBroadcastMsg", nullptr},
+    PriceRoute{345, 345, "TMBroadcastMsg", &ReceiveFixedWidth<TMBroadcastMsg>},
     PriceRoute{806, 806, "TMBlankPrices", &ReceivePriceMessage<TMBlankPrices>},
     PriceRoute{807, 807, "TMSubscriberDepth", &ReceivePriceMessage<TMSubscriberDepth>},
     PriceRoute{810, 810, "TMGenericPrice", &ReceivePriceMessage<TMGenericPrice>},

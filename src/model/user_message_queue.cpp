@@ -14,8 +14,8 @@ const PropertyTable& TUserMessage::Properties() const {
                                    {
                                        FieldProperty<&TUserMessage::Sequence>("Sequence"),
                                        FieldProperty<&TUserMessage::Content>("Content"),
-                                       FieldProperty<&TUserMessage::IsAlert, 0, 3>("IsAlert"),
-                                       FieldProperty<&TUserMessage::Status, 0, 1>("Status"),
+                                       FieldProperty<&TUserMessage::IsAlert, 0, kMaxUserMessageFlag>("IsAlert"),
+                                       FieldProperty<&TUserMessage::Status, 0, kMaxUserMessageFlag>("Status"),
                                    });
   return table;
 }

@@ -18,6 +18,11 @@ enum class TAlert : std::uint8_t { alNormal = 0,
 enum class TAlertStatus : std::uint8_t { altPending = 0,
                                          altCleared = 1 };
 
+// The price feed's alert and status characters give a digit's value or 2, so a message may
+// hold values beyond the enumerations (shown to the caller as blanks); the stored form keeps
+// them, and a data file holding one still loads.
+inline constexpr std::int64_t kMaxUserMessageFlag = 9;
+
 class TUserMessage : public TStreamable {
  public:
   // Host messages carry the host's positive number, local ones 0, -1, -2, ...

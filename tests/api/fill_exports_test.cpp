@@ -22,27 +22,12 @@
 #include "model/user_message_queue.h"
 #include "model/model_fixture.h"
 #include "razadur.h"
+#include "support/caller_records.h"
 
 namespace razadur::testing {
 namespace {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
-
-template <class Record>
-Record Filled() {
-  Record record;
-  std::memset(&record, 0x5A, sizeof record);
-  return record;
-}
-
-template <class Record>
-bool AllZero(const Record& record) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
-  for (std::size_t i = 0; i < sizeof record; ++i) {
-    if (bytes[i] != 0) return false;
-  }
-  return true;
-}
 
 class FillExportsTest : public ModelTest {
  protected:

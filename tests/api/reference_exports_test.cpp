@@ -15,25 +15,10 @@
 #include "link/tag_value_fields.h"
 #include "model/model_fixture.h"
 #include "razadur.h"
+#include "support/caller_records.h"
 
 namespace razadur::testing {
 namespace {
-
-template <class Record>
-bool AllZero(const Record& record) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
-  for (std::size_t i = 0; i < sizeof(record); ++i) {
-    if (bytes[i] != 0) return false;
-  }
-  return true;
-}
-
-template <class Record>
-Record Filled() {
-  Record record;
-  std::memset(&record, 0x5A, sizeof(record));
-  return record;
-}
 
 class ReferenceExportsTest : public ModelTest {
  protected:

@@ -80,7 +80,7 @@ TEST_F(DispatchTest, UnknownAndNotYetBuiltCodesAreLoggedAndSwallowed) {
       {TPriceSource::psHost, "Msg=3002\x01", "3002", ""},
       {TPriceSource::psPriceFeed, "0039", "0039", ""},
       {TPriceSource::psPriceFeed, "0041", "0041", ""},
-      // A code whose class is not built yet is only traced in the ring.
+      // A report of a type the session does not know is read and dropped.
       {TPriceSource::psPriceFeed, "0048 report", "0048", ""},
   };
   for (const Case& c : cases) {
@@ -99,7 +99,6 @@ TEST_F(DispatchTest, UnknownAndNotYetBuiltCodesAreLoggedAndSwallowed) {
   const std::string messageErrors = testing::ReadWholeFile(folder.file("MsgError.log"));
   EXPECT_NE(messageErrors.find("Unhandled Message Code 61"), std::string::npos);
   EXPECT_EQ(messageErrors.find("Unhandled Message Code 48"), std::string::npos);
-  EXPECT_NE(TraceRingDump().find("Unhandled Message Code 48"), std::string::npos);
 }
 
 TEST_F(DispatchTest, WhileEndingOnlyTheHandshakeRepliesAreRead) {
