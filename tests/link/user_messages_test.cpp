@@ -14,8 +14,10 @@
 #include "link/message_dispatch.h"
 #include "link/user_messages.h"
 #include "model/model_fixture.h"
+#include "model/exchange_queue.h"
 #include "model/report_queue.h"
 #include "model/user_message_queue.h"
+#include "model/uuid_objects.h"
 #include "razadur.h"
 
 namespace razadur::testing {
@@ -139,6 +141,37 @@ TEST_F(UserMessageReceiveTest, PurgeCommandRunsOnceWithItsMessage) {
   EXPECT_EQ(trace.find("Starting Purge", first + 1), std::string::npos) << "a repeated ID runs no command";
   EXPECT_NE(trace.find("User Message: 30: purge now"), std::string::npos);
   EXPECT_NE(Message("30"), nullptr);
+}
+
+// The object-status command of a host text and the UUID status message both reach the UUID
+// message thread, which applies the action to every item of each UUID of the list.
+TEST_F(UserMessageReceiveTest, ObjectStatusCommandsReachTheUUIDGroups) {
+  S().UUIDObjects = std::make_unique<TUUIDObjectList>();
+  TExchange* first = S().ExchangeQ->FindOrAdd("CME");
+  TExchange* second = S().ExchangeQ->FindOrAdd("LME");
+  first->SetUUID("{U1}");
+  second->SetUUID("{U2}");
+  {
+    std::lock_guard lock(S().ModelLock);
+    S().UUIDObjects->Register(*first);
+    S().UUIDObjects->Register(*second);
+  }
+  auto statuses = [&] {
+    std::lock_guard lock(S().ModelLock);
+    return std::make_pair(first->Status, second->Status);
+  };
+  // 'z', any character, the action letter in either case, any character, the list.
+  Host(hostsim::HostUserMessagePayload("50", "z-i-{U1},{U2}"));
+  ASSERT_TRUE(WaitFor([&] { return statuses() == std::pair<int, int>(kStatusInactive, kStatusInactive); }));
+  ASSERT_NE(Message("50"), nullptr) << "the command is a stored message as well";
+  EXPECT_EQ(Message("50")->Content, "z-i-{U1},{U2}");
+  Host(hostsim::UUIDStatusPayload("A", "{U2}"));
+  ASSERT_TRUE(WaitFor([&] { return statuses() == std::pair<int, int>(kStatusInactive, kStatusActive); }));
+  // A text too short to name an action or a list changes nothing.
+  Host(hostsim::HostUserMessagePayload("51", "Z"));
+  Host(hostsim::HostUserMessagePayload("52", "ZxE"));
+  Host(hostsim::UUIDStatusPayload("A", "{U1}"));
+  ASSERT_TRUE(WaitFor([&] { return statuses() == std::pair<int, int>(kStatusActive, kStatusActive); }));
 }
 
 TEST_F(UserMessageReceiveTest, BroadcastsTakeANewLocalIDEachTime) {
