@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "link/host_message.h"
@@ -19,12 +20,14 @@
 namespace {
 
 struct OrderField {
-  const char* tag;
+  razadur::TFieldTag tag;
   int fixTag;
-  const char* value;
+  std::string_view value;
 };
 
-// The order message's fields, "Msg" first; each has a FIX tag of like meaning.
+// The order message's fields, "Msg" first; each has a FIX tag of like meaning. Both sides get
+// the values with their lengths, as a caller holding them in strings has them; our tags carry
+// their keys, as a builder's literals do.
 constexpr std::array<OrderField, 25> kOrder = {{
     {"Msg", 35, "3301"},
     {"OID", 11, "1234567"},
@@ -91,7 +94,9 @@ BENCHMARK(HostParse);
 // The same fields but "Msg", which travels as the header's message type "D".
 std::vector<fixside::FixField> FixFields() {
   std::vector<fixside::FixField> fields;
-  for (std::size_t i = 1; i < kOrder.size(); ++i) fields.push_back({kOrder[i].fixTag, kOrder[i].value});
+  for (std::size_t i = 1; i < kOrder.size(); ++i) {
+    fields.push_back({kOrder[i].fixTag, kOrder[i].value.data(), kOrder[i].value.size()});
+  }
   return fields;
 }
 

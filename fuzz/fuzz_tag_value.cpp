@@ -1,9 +1,12 @@
 // Parses arbitrary bytes as a received host message, reads every field back, rebuilds the
-// plain fields as an outgoing message and parses that again: the values must survive.
+// plain fields as an outgoing message and parses that again: the values must survive, and the
+// frame must hold exactly the rebuilt fields. Parsed as an outgoing list, no value may keep a
+// control byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "link/host_message.h"
 #include "link/tag_value_fields.h"
@@ -32,9 +35,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (count == 1) rebuilt.Fields.AddField(entry.Tag, received.ValueAt(i, 0), false, -1, -1);
   }
 
+  TFieldsSendList outgoing;
+  outgoing.SetFieldsFromBuffer(reinterpret_cast<const char*>(data), size);
+  for (std::size_t i = 0; i < outgoing.Count(); ++i) {
+    for (const char ch : outgoing.ValueAt(i, 0)) {
+      if (static_cast<unsigned char>(ch) < 0x20 || ch == '\x7f') std::abort();
+    }
+  }
+
   TFrameBuffer frame;
   if (!rebuilt.FillBuffer(frame)) return 0;
   if (frame.size() < 2) std::abort();
+  std::string expected;
+  for (std::size_t i = 0; i < rebuilt.Fields.Count(); ++i) {
+    expected.append(rebuilt.Fields.At(i).Tag).append("=").append(rebuilt.Fields.ValueAt(i, 0)).append("\x01");
+  }
+  if (std::string_view(frame).substr(2) != expected) std::abort();
   TFieldsList reparsed;
   reparsed.SetFields(std::string_view(frame).substr(2));
   for (std::size_t i = 0; i < rebuilt.Fields.Count(); ++i) {

@@ -8,7 +8,7 @@ std::string BuildFixOrder(const FixField* fields, std::size_t count) {
   FIX::Message message;
   message.getHeader().setField(8, "FIX.4.4");
   message.getHeader().setField(35, "D");
-  for (std::size_t i = 0; i < count; ++i) message.setField(fields[i].tag, fields[i].value);
+  for (std::size_t i = 0; i < count; ++i) message.setField(fields[i].tag, std::string(fields[i].value, fields[i].length));
   std::string text;
   message.toString(text);
   return text;

@@ -10,6 +10,7 @@ namespace fixside {
 struct FixField {
   int tag;
   const char* value;
+  std::size_t length;
 };
 
 // Builds a new-order message of the fields and serialises it (length and checksum included).

@@ -45,6 +45,10 @@ class TInlineArray {
     size_ += count;
     return first;
   }
+  // Makes room for `count` items in all, so that adding up to them does not move the array.
+  void Reserve(std::size_t count) {
+    if (count > capacity_) Grow(count);
+  }
   // Drops the items from `size` on; the storage stays for reuse.
   void Truncate(std::size_t size) { size_ = std::min(size, size_); }
   void clear() { size_ = 0; }

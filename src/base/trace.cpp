@@ -1,5 +1,6 @@
 #include "base/trace.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <typeinfo>
@@ -31,6 +32,10 @@ struct TraceState {
   std::vector<RingEntry> ring;
   std::size_t writeIndex = 0;
   std::FILE* file = nullptr;
+  // Whether the ring has entries and a file is open, read without the lock by the routines
+  // called for every message, so that they cost next to nothing while tracing is off.
+  std::atomic<bool> ringOn{false};
+  std::atomic<bool> fileOpen{false};
   std::string fileName;
   std::size_t written = 2;
   std::string stamp;
@@ -45,6 +50,11 @@ TraceState& State() { return traceState.Get(); }
 
 constexpr std::size_t kTraceFileLimit = 50'000'000;
 
+void SetFile(TraceState& s, std::FILE* file) {
+  s.file = file;
+  s.fileOpen.store(file != nullptr, std::memory_order_relaxed);
+}
+
 std::string TimeOfDay(platform::DateTime when) { return FormatDateTime("hh:nn:ss.zzz", when); }
 
 // Opens a new file exclusively, so that two processes started in the same second never share
@@ -53,7 +63,7 @@ void OpenNewTraceFile(TraceState& s) {
   constexpr int kAttempts = 1000;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const std::string name = ClientFile("NorqDLLTrace_" + TraceFileStamp() + ".Log");
-    s.file = platform::CreateFileExclusive(name);
+    SetFile(s, platform::CreateFileExclusive(name));
     if (s.file != nullptr) {
       s.fileName = name;
       s.written = 2;
@@ -99,11 +109,13 @@ void SetTraceRingSize(std::size_t count) {
   auto& s = State();
   std::lock_guard lock(s.lock);
   s.ring.assign(count, RingEntry{});
+  s.ringOn.store(count != 0, std::memory_order_relaxed);
   if (s.writeIndex >= count) s.writeIndex = 0;
 }
 
 void TraceRoutine(RingLevel level, std::string_view routine, std::string_view message) {
   auto& s = State();
+  if (!s.ringOn.load(std::memory_order_relaxed)) return;
   std::lock_guard lock(s.lock);
   if (s.ring.empty()) return;
   RingEntry& entry = s.ring[s.writeIndex];
@@ -145,6 +157,7 @@ std::string MaskMessageForTrace(std::string_view text) { return PrintableMessage
 
 void TraceSentMessage(std::string_view title, std::string_view text) {
   TraceRoutine(RingLevel::Step, "TConnection.Send", "debugmsg");
+  if (!State().fileOpen.load(std::memory_order_relaxed)) return;
   TraceDumpLock lock;
   if (State().file == nullptr) return;  // no file: spare the masking
   TraceWrite("", true);
@@ -164,7 +177,7 @@ void CheckTraceFileSize(std::size_t length) {
   std::lock_guard lock(s.lock);
   if (s.written + length / 2 <= kTraceFileLimit) return;
   if (s.file != nullptr) std::fclose(s.file);
-  s.file = nullptr;
+  SetFile(s, nullptr);
   OpenNewTraceFile(s);
   s.written = 2;
 }
@@ -190,7 +203,7 @@ void CloseTraceFile() {
   auto& s = State();
   std::lock_guard lock(s.lock);
   if (s.file != nullptr) std::fclose(s.file);
-  s.file = nullptr;
+  SetFile(s, nullptr);
   s.fileName.clear();
 }
 
@@ -303,6 +316,7 @@ void ShutdownTrace() {
   std::lock_guard lock(s.lock);
   CloseTraceFile();
   s.ring.clear();
+  s.ringOn.store(false, std::memory_order_relaxed);
   s.writeIndex = 0;
 }
 

@@ -108,6 +108,15 @@ void AppendList(Sink& sink, const TFieldsList& list, bool groups) {
 // and never lands inside the group's last occurrence on the receiving side.
 template <class Sink>
 void AppendMessage(Sink& sink, const TFieldsList& fields, const TFieldsList& groupFields) {
+  // Lists of plain fields each added once, as most messages are, go out as their stores hold
+  // them.
+  const auto plainFields = fields.WholeWireText();
+  const auto plainGroupFields = groupFields.WholeWireText();
+  if (plainFields && plainGroupFields) {
+    sink.Text(*plainFields);
+    sink.Text(*plainGroupFields);
+    return;
+  }
   AppendList(sink, fields, false);
   AppendList(sink, groupFields, false);
   AppendList(sink, fields, true);

@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <bit>
-#include <emmintrin.h>
 #include <cstring>
 #include <limits>
 
 #include "base/number_text.h"
 #include "base/trace.h"
+#include "link/tag_value_scan.h"
 #include "model/model_context.h"
 
 namespace razadur {
 namespace {
+
+static_assert(std::endian::native == std::endian::little, "packed tags read the low byte first");
 
 constexpr char Folded(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
@@ -23,52 +25,115 @@ bool SameTag(std::string_view a, std::string_view b) {
   return true;
 }
 
-constexpr std::uint32_t FoldedByte(char ch) { return static_cast<unsigned char>(Folded(ch)); }
-
-// The tag's first three bytes folded to upper case, its length (up to 255) in the top byte.
-// Tags of up to three bytes that share a key are the same tag; longer ones are compared whole.
-constexpr std::uint32_t TagKey(std::string_view tag) {
-  const std::size_t size = tag.size();
-  std::uint32_t key = static_cast<std::uint32_t>(std::min<std::size_t>(size, 0xFF)) << 24;
-  if (size > 0) key |= FoldedByte(tag[0]);
-  if (size > 1) key |= FoldedByte(tag[1]) << 8;
-  if (size > 2) key |= FoldedByte(tag[2]) << 16;
-  return key;
-}
-
 constexpr std::uint32_t kGroupStartKey = TagKey(kGroupStartTag);
 constexpr std::uint32_t kGroupEndKey = TagKey(kGroupEndTag);
 
-std::uint32_t Mixed(std::uint32_t key) {
-  key *= 0x9E3779B1u;
-  return key ^ (key >> 15);
+template <class T>
+T Load(const char* bytes) {
+  T word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
 }
 
-// The scan reads the store sixteen bytes at a time; it keeps this many bytes after the text.
-constexpr std::size_t kScanPadding = 16;
+// TagKey of the `length` bytes at `tag`, of which four may be read: the first three bytes in
+// one load, folded to upper case all at once.
+std::uint32_t StoredTagKey(const char* tag, std::uint32_t length) {
+  const std::uint32_t kept = 0xFFFFFFu >> (8 * (3 - std::min(length, 3u)));
+  std::uint32_t word = Load<std::uint32_t>(tag) & kept;
+  // A byte of 'a' to 'z' (top bit clear, at least 0x61, at most 0x7A) loses 0x20.
+  const std::uint32_t low = word & 0x7F7F7F7Fu;
+  const std::uint32_t fromA = low + 0x1F1F1F1Fu;
+  const std::uint32_t pastZ = low + 0x05050505u;
+  word ^= (fromA & ~pastZ & ~word & 0x80808080u) >> 2;
+  return word | std::min(length, 0xFFu) << 24;
+}
+
+// The top half of a 64-bit product, in which every bit of the key has a part.
+std::uint64_t Mixed(std::uint32_t key) { return (key * 0x9E3779B97F4A7C15ULL) >> 32; }
+
+// The scan reads the store a block at a time; it keeps a block of zeros after the text.
+constexpr std::size_t kScanPadding = kScanBlock;
 
 constexpr std::int32_t kMaxOccurrence = 256;
-constexpr std::size_t kFirstSlots = 64;
+// The table is kept no more than a quarter full, so that few tags of a message share a slot.
+constexpr std::size_t kFirstSlots = 128;
+constexpr std::size_t kSlotsPerEntry = 4;
 
 bool IsControlByte(char ch) {
   const auto byte = static_cast<unsigned char>(ch);
   return byte < 0x20 || byte == 0x7F;
 }
 
-bool HasControlByte(std::string_view text) {
-  // Eight bytes at a time: a byte below blank borrows into its top bit, DEL is matched whole.
+// True when one of the eight bytes is below blank (it borrows into its top bit) or DEL.
+bool HasControlByteIn(std::uint64_t word) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kTops = 0x8080808080808080ULL;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, 8);
-    const std::uint64_t del = word ^ (kOnes * 0x7F);
-    if ((((word - kOnes * 0x20) | (del - kOnes)) & ~word & kTops) != 0) return true;
+  const std::uint64_t del = word ^ (kOnes * 0x7F);
+  return (((word - kOnes * 0x20) | (del - kOnes)) & ~word & kTops) != 0;
+}
+
+// Eight bytes at a time; a short text is read as words that overlap, or byte by byte into a
+// word of letters, so no byte outside it is read.
+bool HasControlByte(std::string_view text) {
+  const char* bytes = text.data();
+  const std::size_t size = text.size();
+  if (size >= 8) {
+    for (std::size_t i = 0; i + 8 < size; i += 8) {
+      if (HasControlByteIn(Load<std::uint64_t>(bytes + i))) return true;
+    }
+    return HasControlByteIn(Load<std::uint64_t>(bytes + size - 8));
   }
-  bool found = false;
-  for (; i < text.size(); ++i) found |= IsControlByte(text[i]);
-  return found;
+  if (size >= 4) {
+    return HasControlByteIn(Load<std::uint32_t>(bytes) |
+                            static_cast<std::uint64_t>(Load<std::uint32_t>(bytes + size - 4)) << 32);
+  }
+  if (size == 0) return false;
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i])); };
+  constexpr std::uint64_t kLetters = 0x4141414141414141ULL & ~0xFFFFFFULL;
+  return HasControlByteIn(kLetters | byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16);
+}
+
+// Copies a short run without a call: tags and most values are a few bytes long.
+void CopyBytes(char* out, std::string_view bytes) {
+  const char* in = bytes.data();
+  const std::size_t size = bytes.size();
+  if (size > 16) {
+    std::memcpy(out, in, size);
+  } else if (size >= 8) {
+    std::memcpy(out, in, 8);
+    std::memcpy(out + size - 8, in + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(out, in, 4);
+    std::memcpy(out + size - 4, in + size - 4, 4);
+  } else if (size > 0) {
+    out[0] = in[0];
+    out[size / 2] = in[size / 2];
+    out[size - 1] = in[size - 1];
+  }
+}
+
+// What a trim drops.
+bool IsBlankOrControl(char ch) { return static_cast<unsigned char>(ch) <= ' '; }
+
+// True unless the value is already trimmed: it is empty or starts or ends with a blank or a
+// control byte.
+bool NeedsTrim(std::string_view value) {
+  return value.empty() || IsBlankOrControl(value.front()) || IsBlankOrControl(value.back());
+}
+
+constexpr std::uint32_t kNoSign = 0xFFFFFFFF;
+
+// The position of the first '=' in data[start, end), kNoSign when there is none; sixteen bytes
+// from `start` may be read.
+std::uint32_t FirstEquals(const char* data, std::uint32_t start, std::uint32_t end) {
+  const std::uint32_t signs = EqualsSignsIn16(data + start);
+  if (signs != 0) [[likely]] {
+    const std::uint32_t at = start + static_cast<std::uint32_t>(std::countr_zero(signs));
+    return at < end ? at : kNoSign;
+  }
+  // A tag of sixteen bytes or more.
+  const void* sign = end - start > 16 ? std::memchr(data + start + 16, '=', end - start - 16) : nullptr;
+  return sign == nullptr ? kNoSign : static_cast<std::uint32_t>(static_cast<const char*>(sign) - data);
 }
 
 void RecordBadGroupNumber(std::string_view value) {
@@ -94,6 +159,7 @@ void TFieldsList::Clear() {
   entries_.clear();
   values_.clear();
   if (!slots_.empty()) std::memset(slots_.data(), 0, slots_.size() * sizeof(std::uint32_t));
+  wholeWire_ = true;
 }
 
 void TFieldsList::SetFieldsFromBuffer(const char* buffer, std::size_t length) {
@@ -127,62 +193,99 @@ void TFieldsList::SetFields(std::string_view text) {
   ParseStore();
 }
 
-void TFieldsList::ParseStore() {
-  const char* data = bytes_.data();
-  const auto size = static_cast<std::uint32_t>(bytes_.size());
-  int occurrence = 0;
-  int group = 0;
-  std::uint32_t start = 0;
-  std::uint32_t equals = kNone;
-  // Sixteen bytes at a time: the separators and '=' signs of a block in the order they stand.
-  // The zeros after the text hold neither.
-  const __m128i separator = _mm_set1_epi8(kFieldSeparator);
-  const __m128i equalsSign = _mm_set1_epi8('=');
-  for (std::uint32_t base = 0; base < size; base += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base));
-    const auto separators = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, separator)));
-    const auto signs = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, equalsSign)));
-    for (std::uint32_t marks = separators | signs; marks != 0; marks &= marks - 1) {
-      const int bit = std::countr_zero(marks);
-      const std::uint32_t at = base + static_cast<std::uint32_t>(bit);
-      if (((separators >> bit) & 1) == 0) {
-        if (equals == kNone) equals = at;
-        continue;
-      }
-      // A field without '=' is skipped.
-      if (equals != kNone) {
-        const std::string_view tag(data + start, equals - start);
-        const std::uint32_t key = TagKey(tag);
-        if (key == kGroupStartKey && tag == kGroupStartTag) {
-          const std::string_view value(data + equals + 1, at - equals - 1);
-          const auto number = TextToInt(value);
-          if (!number) {
-            // The fields parsed so far stay, and the message is processed with them.
-            RecordBadGroupNumber(value);
-            return;
-          }
-          if (*number == group) {
-            occurrence += 1;
-          } else {
-            group = *number;
-            occurrence = 1;
-          }
-        } else if (key != kGroupEndKey || tag != kGroupEndTag) {
-          const Slice value = CleanInPlace(equals + 1, at);
-          // No element past 255 can be read, and padding up to a forged occurrence would be
-          // unbounded.
-          if (value.length != 0 && occurrence <= kMaxOccurrence) {
-            AddValue(Find(tag, key), Slice{start, equals - start}, key, value, false, -1, occurrence);
-          }
-        }
-      }
-      start = at + 1;
-      equals = kNone;
-    }
-  }
+void TFieldsList::ReserveFor(std::size_t fields) {
+  entries_.Reserve(fields);
+  std::size_t slots = kFirstSlots;
+  while (slots < fields * kSlotsPerEntry) slots *= 2;
+  Rehash(slots);
 }
 
-[[gnu::always_inline]] inline TFieldsList::Slice TFieldsList::CleanInPlace(std::uint32_t first, std::uint32_t last) {
+void TFieldsList::ParseStore() {
+  // The fields go in as parsed, with the text's markers and skipped fields between them.
+  wholeWire_ = false;
+  TInlineArray<std::uint32_t, 128> ends;
+  AppendSeparatorPositions(bytes_.data(), bytes_.size(), ends);
+  // Each field ends at a separator, so there are no more entries than separators.
+  ReserveFor(ends.size());
+  const ParseRun run{bytes_.data(), entries_.Extend(ends.size()), slots_.data(), slots_.size() - 1, 0, {}, removesInnerControlBytes_};
+  entries_.Truncate(AddFields(run, ends.data(), ends.size()));
+}
+
+std::uint32_t TFieldsList::AddFields(ParseRun run, const std::uint32_t* ends, std::size_t count) {
+  std::uint32_t start = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!ParseField(run, start, ends[i])) break;
+    start = ends[i] + 1;
+  }
+  return run.count;
+}
+
+// The rare cases (a field without '=', group markers, values to trim or clean, tags that share
+// a slot) leave the loop, so that the ordinary field runs straight through.
+[[gnu::always_inline]] inline bool TFieldsList::ParseField(ParseRun& run, std::uint32_t start, std::uint32_t end) {
+  const std::uint32_t equals = FirstEquals(run.data, start, end);
+  // A field without '=' is skipped.
+  if (equals == kNoSign) [[unlikely]]
+    return true;
+  const Slice tag{start, equals - start};
+  const std::uint32_t key = StoredTagKey(run.data + start, tag.length);
+  if (key == kGroupStartKey || key == kGroupEndKey) [[unlikely]] {
+    const std::string_view text(run.data + start, tag.length);
+    if (text == kGroupStartTag) {
+      const auto groups = NextGroups(std::string_view(run.data + equals + 1, end - equals - 1), run.groups);
+      if (!groups) return false;
+      run.groups = *groups;
+      return true;
+    }
+    if (text == kGroupEndTag) return true;
+  }
+  Slice value{equals + 1, end - equals - 1};
+  // The '=' before an empty value and the separator after it stand in for its ends.
+  if (run.cleansValues || IsBlankOrControl(run.data[equals + 1]) || IsBlankOrControl(run.data[end - 1])) [[unlikely]] {
+    value = CleanInPlace(equals + 1, end);
+  }
+  // No element past 255 can be read, and padding up to a forged occurrence would be unbounded.
+  if (value.length == 0 || run.groups.occurrence > kMaxOccurrence) [[unlikely]]
+    return true;
+  const std::size_t slot = Mixed(key) & run.mask;
+  if (run.slots[slot] != 0) [[unlikely]] {
+    run.count = AddSharingSlot(run, tag, key, value);
+  } else {
+    AppendParsedEntry(run, slot, tag, key, value);
+  }
+  return true;
+}
+
+[[gnu::noinline]] std::optional<TFieldsList::GroupState> TFieldsList::NextGroups(std::string_view number,
+                                                                                 GroupState state) {
+  const auto group = TextToInt(number);
+  if (!group) {
+    // The fields parsed so far stay, and the message is processed with them.
+    RecordBadGroupNumber(number);
+    return std::nullopt;
+  }
+  if (*group == state.group) return GroupState{state.group, state.occurrence + 1};
+  return GroupState{*group, 1};
+}
+
+[[gnu::always_inline]] inline void TFieldsList::AppendParsedEntry(ParseRun& run, std::size_t slot, Slice tag,
+                                                                  std::uint32_t key, Slice value) {
+  run.slots[slot] = run.count + 1;
+  SetNewEntry(run.entries[run.count++], key, tag, -1, value, run.groups.occurrence);
+}
+
+[[gnu::noinline]] std::uint32_t TFieldsList::AddSharingSlot(ParseRun run, Slice tag, std::uint32_t key, Slice value) {
+  const std::string_view text(run.data + tag.offset, tag.length);
+  const Place place = Probe(run.entries, run.slots, run.mask, run.data, text, key, run.count);
+  if (place.index == run.count) {
+    AppendParsedEntry(run, place.slot, tag, key, value);
+  } else {
+    AddValue(place, tag, key, value, false, -1, run.groups.occurrence);
+  }
+  return run.count;
+}
+
+[[gnu::noinline]] TFieldsList::Slice TFieldsList::CleanInPlace(std::uint32_t first, std::uint32_t last) {
   char* bytes = bytes_.data();
   if (removesInnerControlBytes_) {
     // Control bytes go first, so the blanks they hid are trimmed and the value reads back as
@@ -199,37 +302,59 @@ void TFieldsList::ParseStore() {
   return Slice{static_cast<std::uint32_t>(clean.data() - bytes), static_cast<std::uint32_t>(clean.size())};
 }
 
-void TFieldsList::AddField(std::string_view tag, std::string_view value, bool replace,
-                           std::int32_t groupNo, std::int32_t occurrence) {
+void TFieldsList::AddField(TFieldTag tag, std::string_view value, bool replace, std::int32_t groupNo,
+                           std::int32_t occurrence) {
   // No element past 255 can be read, and padding up to a forged occurrence would be unbounded.
   if (occurrence > kMaxOccurrence) return;
-  if (bytes_.Holds(tag.data()) || bytes_.Holds(value.data())) {
+  if (bytes_.Holds(tag.Text().data()) || bytes_.Holds(value.data())) {
     // A view into this list would move as the store grows.
-    const std::string ownTag(tag);
+    const std::string ownTag(tag.Text());
     const std::string ownValue(value);
     AddField(ownTag, ownValue, replace, groupNo, occurrence);
     return;
   }
   // Trimming first leaves the same value: what it drops is blanks and control bytes at the ends.
-  const std::string_view trimmed = TrimView(value);
-  const bool filter = removesInnerControlBytes_ && HasControlByte(trimmed);
+  const std::string_view trimmed = NeedsTrim(value) ? TrimView(value) : value;
   if (trimmed.empty()) return;
-  const std::uint32_t key = TagKey(tag);
-  const Place place = Find(tag, key);
+  const Place place = Find(tag.Text(), tag.Key());
+  if (place.index == entries_.size() && occurrence <= 1 && !(removesInnerControlBytes_ && HasControlByte(trimmed))) {
+    AppendPlainField(place, tag, trimmed, groupNo);
+  } else {
+    StoreField(place, tag, trimmed, replace, groupNo, occurrence);
+  }
+}
+
+[[gnu::always_inline]] inline void TFieldsList::AppendPlainField(Place place, TFieldTag tag, std::string_view value,
+                                                                 std::int32_t groupNo) {
+  place = RoomFor(place, tag.Text(), tag.Key());
+  const auto first = static_cast<std::uint32_t>(bytes_.size());
+  const auto tagLength = static_cast<std::uint32_t>(tag.Text().size());
+  const auto valueLength = static_cast<std::uint32_t>(value.size());
+  char* out = bytes_.Extend(tagLength + valueLength + 2);
+  CopyBytes(out, tag.Text());
+  out[tagLength] = '=';
+  CopyBytes(out + tagLength + 1, value);
+  out[tagLength + 1 + valueLength] = kFieldSeparator;
+  slots_[place.slot] = static_cast<std::uint32_t>(entries_.size() + 1);
+  SetNewEntry(*entries_.Extend(1), tag.Key(), Slice{first, tagLength}, groupNo, Slice{first + tagLength + 1, valueLength}, 1);
+}
+
+void TFieldsList::StoreField(Place place, TFieldTag tag, std::string_view value, bool replace,
+                             std::int32_t groupNo, std::int32_t occurrence) {
   const bool newTag = place.index == entries_.size();
   // Stored as the wire has it, "Tag=Value<0x01>" (the tag only with its first value), so that a
   // plain field is written out in one piece.
   const auto first = static_cast<std::uint32_t>(bytes_.size());
-  const std::size_t tagBytes = newTag ? tag.size() + 1 : 0;
-  char* out = bytes_.Extend(tagBytes + trimmed.size() + 1);
+  const std::size_t tagBytes = newTag ? tag.Text().size() + 1 : 0;
+  char* out = bytes_.Extend(tagBytes + value.size() + 1);
   if (newTag) {
-    if (!tag.empty()) std::memcpy(out, tag.data(), tag.size());
-    out[tag.size()] = '=';
+    CopyBytes(out, tag.Text());
+    out[tag.Text().size()] = '=';
   }
   const auto valueStart = static_cast<std::uint32_t>(first + tagBytes);
-  std::memcpy(out + tagBytes, trimmed.data(), trimmed.size());
-  Slice clean{valueStart, static_cast<std::uint32_t>(trimmed.size())};
-  if (filter) {
+  CopyBytes(out + tagBytes, value);
+  Slice clean{valueStart, static_cast<std::uint32_t>(value.size())};
+  if (removesInnerControlBytes_ && HasControlByte(value)) {
     clean = CleanInPlace(valueStart, valueStart + clean.length);
     if (clean.length == 0) {
       bytes_.Truncate(first);
@@ -238,22 +363,45 @@ void TFieldsList::AddField(std::string_view tag, std::string_view value, bool re
     bytes_.Truncate(clean.offset + clean.length + 1);
   }
   bytes_[clean.offset + clean.length] = kFieldSeparator;
-  AddValue(place, Slice{first, static_cast<std::uint32_t>(tag.size())}, key, clean, replace, groupNo,
+  // A padded first element, or blanks left before the cleaned value, part the store from the
+  // wire text.
+  wholeWire_ = wholeWire_ && newTag && occurrence <= 1 && clean.offset == valueStart;
+  AddValue(place, Slice{first, static_cast<std::uint32_t>(tag.Text().size())}, tag.Key(), clean, replace, groupNo,
            occurrence);
 }
 
-[[gnu::always_inline]] inline void TFieldsList::AddValue(Place place, Slice tag, std::uint32_t key, Slice value, bool replace,
-                                                         std::int32_t groupNo, std::int32_t occurrence) {
-  const std::uint32_t wanted = occurrence > 1 ? static_cast<std::uint32_t>(occurrence) : 1;
+[[gnu::always_inline]] inline void TFieldsList::SetNewEntry(TagEntry& entry, std::uint32_t key, Slice tag, std::int32_t groupNo, Slice value,
+                                                            std::int32_t occurrence) {
+  // Elements before the occurrence's are padding.
+  const std::uint32_t size = occurrence > 1 ? static_cast<std::uint32_t>(occurrence) : 1;
+  entry.key = key;
+  entry.tag = tag;
+  entry.groupNo = groupNo;
+  entry.size = size;
+  entry.value = value;
+  entry.element = size - 1;
+  entry.more = kNone;
+  entry.last = kNone;
+}
+
+TFieldsList::Place TFieldsList::RoomFor(Place place, std::string_view tag, std::uint32_t key) {
+  if ((entries_.size() + 1) * kSlotsPerEntry <= slots_.size()) [[likely]]
+    return place;
+  Rehash(std::max(kFirstSlots, slots_.size() * 2));
+  return Find(tag, key);
+}
+
+void TFieldsList::AddValue(Place place, Slice tag, std::uint32_t key, Slice value, bool replace,
+                           std::int32_t groupNo, std::int32_t occurrence) {
   if (place.index == entries_.size()) {
-    if ((place.index + 1) * 2 > slots_.size()) {
-      Rehash(std::max(kFirstSlots, slots_.size() * 2));
-      place = Find(View(tag), key);
-    }
+    place = RoomFor(place, View(tag), key);
     slots_[place.slot] = static_cast<std::uint32_t>(place.index + 1);
-    entries_.push_back(TagEntry{key, tag, groupNo, wanted, value, wanted - 1, kNone, kNone});
+    SetNewEntry(*entries_.Extend(1), key, tag, groupNo, value, occurrence);
     return;
   }
+  // A second value, or one that replaces the first, is not where the wire text has it.
+  wholeWire_ = false;
+  const std::uint32_t wanted = occurrence > 1 ? static_cast<std::uint32_t>(occurrence) : 1;
   TagEntry& entry = entries_[place.index];
   entry.groupNo = groupNo;
   const auto at = static_cast<std::uint32_t>(values_.size());
@@ -290,30 +438,37 @@ void TFieldsList::Rehash(std::size_t slots) {
   }
 }
 
-[[gnu::always_inline]] inline TFieldsList::Place TFieldsList::Find(std::string_view tag, std::uint32_t key) const {
-  if (slots_.empty()) return Place{entries_.size(), 0};
-  const std::size_t mask = slots_.size() - 1;
+[[gnu::always_inline]] inline TFieldsList::Place TFieldsList::Probe(const TagEntry* entries, const std::uint32_t* slots,
+                                                                    std::size_t mask, const char* bytes,
+                                                                    std::string_view tag, std::uint32_t key,
+                                                                    std::size_t absent) {
   for (std::size_t slot = Mixed(key) & mask;; slot = (slot + 1) & mask) {
-    const std::uint32_t held = slots_[slot];
-    if (held == 0) return Place{entries_.size(), slot};
-    const std::size_t index = held - 1;
-    if (entries_[index].key == key && (tag.size() <= 3 || SameTag(View(entries_[index].tag), tag))) {
-      return Place{index, slot};
+    const std::uint32_t held = slots[slot];
+    if (held == 0) return Place{absent, slot};
+    const TagEntry& entry = entries[held - 1];
+    if (entry.key == key &&
+        (tag.size() <= 3 || SameTag(std::string_view(bytes + entry.tag.offset, entry.tag.length), tag))) {
+      return Place{held - 1, slot};
     }
   }
 }
 
-std::string TFieldsList::GetFieldValue(std::string_view tag, int index) const {
+[[gnu::always_inline]] inline TFieldsList::Place TFieldsList::Find(std::string_view tag, std::uint32_t key) const {
+  if (slots_.empty()) return Place{entries_.size(), 0};
+  return Probe(entries_.data(), slots_.data(), slots_.size() - 1, bytes_.data(), tag, key, entries_.size());
+}
+
+std::string TFieldsList::GetFieldValue(TFieldTag tag, int index) const {
   return std::string(FieldView(tag, index));
 }
 
-std::string_view TFieldsList::FieldView(std::string_view tag, int index) const {
+std::string_view TFieldsList::FieldView(TFieldTag tag, int index) const {
   if (index < 0 || index > 255) return {};
-  return ValueAt(Find(tag, TagKey(tag)).index, static_cast<std::size_t>(index));
+  return ValueAt(Find(tag.Text(), tag.Key()).index, static_cast<std::size_t>(index));
 }
 
-int TFieldsList::FieldCount(std::string_view tag) const {
-  return FieldCountAt(static_cast<int>(Find(tag, TagKey(tag)).index));
+int TFieldsList::FieldCount(TFieldTag tag) const {
+  return FieldCountAt(static_cast<int>(Find(tag.Text(), tag.Key()).index));
 }
 
 }  // namespace razadur

@@ -11,10 +11,13 @@
 // entries and the table kept inside the list, so it costs no allocation at all.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "base/inline_array.h"
 
@@ -23,6 +26,43 @@ namespace razadur {
 inline constexpr char kFieldSeparator = '\x01';
 inline constexpr std::string_view kGroupStartTag = "<SG";
 inline constexpr std::string_view kGroupEndTag = "EG>";
+
+// A tag's first three bytes folded to upper case, its length (up to 255) in the top byte.
+// Tags of up to three bytes that share a key are the same tag; longer ones are compared whole.
+constexpr std::uint32_t TagKey(std::string_view tag) {
+  constexpr auto folded = [](char ch) -> std::uint32_t {
+    const auto byte = static_cast<unsigned char>(ch);
+    return byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte;
+  };
+  const std::size_t size = tag.size();
+  std::uint32_t key = static_cast<std::uint32_t>(std::min<std::size_t>(size, 0xFF)) << 24;
+  if (size > 0) key |= folded(tag[0]);
+  if (size > 1) key |= folded(tag[1]) << 8;
+  if (size > 2) key |= folded(tag[2]) << 16;
+  return key;
+}
+
+// A tag with its key. Made from a literal, as the message builders pass them, the key is
+// worked out by the compiler, so adding or finding a field does not work it out again.
+// Sixteen bytes, so that it is passed in two registers.
+class TFieldTag {
+ public:
+  template <class TText>
+  requires std::is_convertible_v<const TText&, std::string_view>
+  constexpr TFieldTag(const TText& text)  // NOLINT(google-explicit-constructor): a tag is its text
+      : TFieldTag(std::string_view(text)) {}
+  constexpr TFieldTag(std::string_view text)  // NOLINT(google-explicit-constructor)
+      : text_(text.data()), length_(static_cast<std::uint32_t>(text.size())), key_(TagKey(text)) {}
+
+  constexpr std::string_view Text() const { return std::string_view(text_, length_); }
+  constexpr std::uint32_t Key() const { return key_; }
+
+ private:
+  const char* text_;
+  // No tag comes near 4 GB: those of the code are literals, a parsed one lies in a frame.
+  std::uint32_t length_;
+  std::uint32_t key_;
+};
 
 class TFieldsList {
  public:
@@ -52,14 +92,14 @@ class TFieldsList {
   // empty value is never added. Without Replace the value is appended, at element
   // Occurrence - 1 when the tag holds fewer values than that (the gap is padded with empty
   // values), so a group occurrence that lacks the field keeps later values in their place.
-  void AddField(std::string_view tag, std::string_view value, bool replace, std::int32_t groupNo,
+  void AddField(TFieldTag tag, std::string_view value, bool replace, std::int32_t groupNo,
                 std::int32_t occurrence);
 
   // Element `index` of the tag's values; empty when absent (tags compare without case).
-  std::string GetFieldValue(std::string_view tag, int index) const;
+  std::string GetFieldValue(TFieldTag tag, int index) const;
   // The same as a view into the list, valid until the list changes.
-  std::string_view FieldView(std::string_view tag, int index) const;
-  int FieldCount(std::string_view tag) const;
+  std::string_view FieldView(TFieldTag tag, int index) const;
+  int FieldCount(TFieldTag tag) const;
   int FieldCountAt(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return 0;
     return static_cast<int>(entries_[static_cast<std::size_t>(index)].size);
@@ -88,6 +128,13 @@ class TFieldsList {
       return {};
     }
     return View(Slice{entry.tag.offset, end + 1 - entry.tag.offset});
+  }
+  // The whole list as its wire text when the store holds exactly that, every entry one plain
+  // field in the order of the entries, as it does for fields added once each and kept as
+  // given; else nothing.
+  std::optional<std::string_view> WholeWireText() const {
+    if (!wholeWire_) return std::nullopt;
+    return std::string_view(bytes_.data(), bytes_.size());
   }
   void Clear();
 
@@ -143,12 +190,60 @@ class TFieldsList {
     std::size_t index;
     std::size_t slot;
   };
+  // The probe of Find over the table `slots` (size mask + 1) of `entries`, whose tags lie in
+  // `bytes`; a tag it lacks is at index `absent`.
+  static Place Probe(const TagEntry* entries, const std::uint32_t* slots, std::size_t mask,
+                     const char* bytes, std::string_view tag, std::uint32_t key, std::size_t absent);
   Place Find(std::string_view tag, std::uint32_t key) const;
+  // The place again after the table grew, when a new entry would fill it past half.
+  Place RoomFor(Place place, std::string_view tag, std::uint32_t key);
+  // Fills an entry of one value, at element `occurrence` - 1 when that is past the first.
+  static void SetNewEntry(TagEntry& entry, std::uint32_t key, Slice tag, std::int32_t groupNo, Slice value,
+                          std::int32_t occurrence);
   // The value's bytes as stored: trimmed, and for an outgoing list without control bytes;
   // `first` and `last` bound them in bytes_, which they may be rewritten within.
   Slice CleanInPlace(std::uint32_t first, std::uint32_t last);
+
+  // The group markers read so far in a parse.
+  struct GroupState {
+    std::int32_t group = 0;
+    std::int32_t occurrence = 0;
+  };
+  // A parse writes its entries and their slots straight into the room reserved for them.
+  struct ParseRun {
+    const char* data;
+    TagEntry* entries;
+    std::uint32_t* slots;
+    std::size_t mask;
+    std::uint32_t count;
+    GroupState groups;
+    // An outgoing list's: every value is cleaned of control bytes.
+    bool cleansValues;
+  };
   // Parses the text held in bytes_.
   void ParseStore();
+  // Makes room for `fields` entries and a table that never has to grow for them.
+  void ReserveFor(std::size_t fields);
+  // Adds the fields that end at the separators at `ends`; gives the count of entries. The run
+  // is a copy, so that the parse keeps it in registers.
+  std::uint32_t AddFields(ParseRun run, const std::uint32_t* ends, std::size_t count);
+  // Adds the field of bytes_[start, end); false when the parse stops there.
+  bool ParseField(ParseRun& run, std::uint32_t start, std::uint32_t end);
+  // The state after a group start marker with `number`; nothing when it is no number.
+  static std::optional<GroupState> NextGroups(std::string_view number, GroupState state);
+  // Adds a parsed value as a new entry at the free slot `slot`.
+  static void AppendParsedEntry(ParseRun& run, std::size_t slot, Slice tag, std::uint32_t key, Slice value);
+  // Adds a parsed value whose first slot is taken: to its tag's entry when the tag came
+  // before, else as a new entry; gives the run's new count.
+  std::uint32_t AddSharingSlot(ParseRun run, Slice tag, std::uint32_t key, Slice value);
+
+  // Adds a trimmed, non-empty value of a tag the list lacks, with no control byte inside, in
+  // the wire's form.
+  void AppendPlainField(Place place, TFieldTag tag, std::string_view value, std::int32_t groupNo);
+  // Appends "Tag=Value<0x01>" (the tag only for a new entry) for a trimmed, non-empty value
+  // and adds it at the tag's place.
+  void StoreField(Place place, TFieldTag tag, std::string_view value, bool replace,
+                  std::int32_t groupNo, std::int32_t occurrence);
   // Adds a value already cleaned and held in bytes_ at the tag's place; a new entry's tag is
   // `tag`, a slice of bytes_.
   void AddValue(Place place, Slice tag, std::uint32_t key, Slice value, bool replace,
@@ -156,12 +251,14 @@ class TFieldsList {
   void Rehash(std::size_t slots);
 
   bool removesInnerControlBytes_ = false;
+  // True while bytes_ is the whole list's wire text (see WholeWireText).
+  bool wholeWire_ = true;
   TInlineArray<char, 512> bytes_;
   TInlineArray<TagEntry, 32> entries_;
   TInlineArray<Value, 16> values_;
   // Open addressing over the packed tags: entry index + 1, 0 for a free slot; never more than
-  // half full, and empty until the first entry.
-  TInlineArray<std::uint32_t, 64> slots_;
+  // a quarter full, and empty until the first entry.
+  TInlineArray<std::uint32_t, 128> slots_;
 };
 
 // The lists of an outgoing message. A control byte inside a value (a 0x01 would start a forged

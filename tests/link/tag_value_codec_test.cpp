@@ -57,6 +57,14 @@ TEST(TagValueParse, TableOfMessages) {
        Wire({"Ref= \x02 v w \x03 "}),
        {{"Ref", 0, "v w"}},
        {}},
+      {"tags of sixteen bytes and more, with and without '='",
+       Wire({"ABCDEFGHIJKLMNOPQRS=1", "NoSignInThisLongField", "LongerTagThanSixteen=x=y", "A=2"}),
+       {{"abcdefghijklmnopqrs", 0, "1"}, {"LongerTagThanSixteen", 0, "x=y"}, {"A", 0, "2"}},
+       {"NoSignInThisLongField"}},
+      {"case is folded for letters only",
+       Wire({"a{=1", "A[=2", "\xE1x=3", "\xC1X=4", "_=5", "\x7F=6"}),
+       {{"A{", 0, "1"}, {"a[", 0, "2"}, {"\xE1X", 0, "3"}, {"\xC1x", 0, "4"}, {"_", 0, "5"}, {"\x7F", 0, "6"}},
+       {"A{=", "\xC1x="}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,6 +187,24 @@ TEST(TagValueParse, LargeMessagesAndMovedListsReadBackWhole) {
   EXPECT_EQ(list.GetFieldValue("Cp", 0), "1");
 }
 
+// Fields so short that a block of the scan holds many of them, the message's first and last
+// bytes, and fields across the blocks' edges.
+TEST(TagValueParse, ShortFieldsCrowdedIntoEachBlock) {
+  std::vector<std::string> fields;
+  for (int i = 0; i < 120; ++i) fields.push_back((i % 7 == 0 ? "=" : "t" + std::to_string(i) + "=") + std::to_string(i));
+  TFieldsList list;
+  list.SetFields(Wire(fields));
+  for (int i = 0; i < 120; ++i) {
+    if (i % 7 != 0) {
+      EXPECT_EQ(list.GetFieldValue("T" + std::to_string(i), 0), std::to_string(i)) << i;
+    }
+  }
+  // The empty tag's values, in order.
+  EXPECT_EQ(list.FieldCount(""), 18);
+  EXPECT_EQ(list.GetFieldValue("", 17), "119");
+  EXPECT_EQ(list.Count(), 120u - 18u + 1u);
+}
+
 class SendMessageForTest : public TSendHostMessage {};
 
 std::string Payload(TSendHostMessage& message) {
@@ -263,6 +289,19 @@ TEST(TagValueBuild, ControlBytesAreRemovedBeforeTheTrimSoAValueReadsBackAsSent) 
        "bcdefghijklmnopq",
        "abcdefghijklmnopq"},
       {"abcdefg\x80\xffhijkl", "abcdefg\x80\xffhijkl"},
+      // Short values are read as overlapping words or byte by byte.
+      {"a\x7f"
+       "b",
+       "ab"},
+      {"ab\x7f"
+       "c",
+       "abc"},
+      {"abcde\x7f"
+       "f",
+       "abcdef"},
+      {"abcd\x1f"
+       "efg",
+       "abcdefg"},
   };
   for (const Case& c : cases) {
     SendMessageForTest message;
@@ -274,6 +313,27 @@ TEST(TagValueBuild, ControlBytesAreRemovedBeforeTheTrimSoAValueReadsBackAsSent) 
     parsed.SetFields(text);
     EXPECT_EQ(parsed.GetFieldValue("Txt", 0), message.Fields.GetFieldValue("Txt", 0));
   }
+}
+
+// Plain fields go out as the list stores them; once a cleaned value no longer follows its tag
+// there, or a second list joins, the fields are written one by one, to the same effect.
+TEST(TagValueBuild, StoredAndWrittenTextsAgree) {
+  SendMessageForTest plain;
+  plain.Fields.AddField("Msg", "3306", false, -1, -1);
+  plain.Fields.AddField("OID", " 12 ", false, 3, -1);
+  plain.GroupFields.AddField("LgC", "A", false, 1, 1);
+  EXPECT_EQ(Payload(plain), Wire({"Msg=3306", "OID=12", "LgC=A"}));
+
+  SendMessageForTest cleaned;
+  cleaned.Fields.AddField("A", "1", false, -1, -1);
+  cleaned.Fields.AddField("B",
+                          "\x7f"
+                          " x",
+                          false, -1, -1);
+  cleaned.Fields.AddField("C", "3", false, -1, -1);
+  cleaned.GroupFields.AddField("D", "4", false, -1, -1);
+  EXPECT_EQ(Payload(cleaned), Wire({"A=1", "B=x", "C=3", "D=4"}));
+  EXPECT_EQ(cleaned.MessageText(), Wire({"A=1", "B=x", "C=3", "D=4"}));
 }
 
 TEST(TagValueBuild, ReplaceOverwritesTheFirstValue) {

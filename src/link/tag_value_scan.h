@@ -1,0 +1,108 @@
+// Finding the separators and '=' signs of a tag=value text a block of 64 bytes at a time: bit
+// i of each mask stands for byte i of the block.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "base/inline_array.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace razadur {
+
+inline constexpr std::size_t kScanBlock = 64;
+
+struct TScanMasks {
+  std::uint64_t separators;
+  std::uint64_t equals;
+};
+
+// One byte at a time, for any machine.
+inline TScanMasks ScanBlockPlain(const char* block) {
+  TScanMasks masks{0, 0};
+  for (std::size_t i = 0; i < kScanBlock; ++i) {
+    masks.separators |= static_cast<std::uint64_t>(block[i] == '\x01') << i;
+    masks.equals |= static_cast<std::uint64_t>(block[i] == '=') << i;
+  }
+  return masks;
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes a compare. Every x86-64 machine has SSE2; wider registers would save a few
+// instructions a block, which is not where a message's time goes.
+inline TScanMasks ScanBlock(const char* block) {
+  const __m128i separator = _mm_set1_epi8('\x01');
+  const __m128i equalsSign = _mm_set1_epi8('=');
+  TScanMasks masks{0, 0};
+  for (int part = 0; part < 4; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+    const auto separators = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, separator)));
+    const auto equals = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, equalsSign)));
+    masks.separators |= static_cast<std::uint64_t>(separators) << (16 * part);
+    masks.equals |= static_cast<std::uint64_t>(equals) << (16 * part);
+  }
+  return masks;
+}
+#else
+inline TScanMasks ScanBlock(const char* block) { return ScanBlockPlain(block); }
+#endif
+
+// The bits set; counted in the word itself where the machine's own count may be missing (it
+// is not on every x86-64).
+inline std::uint32_t BitCount(std::uint64_t bits) {
+#if defined(__POPCNT__)
+  return static_cast<std::uint32_t>(std::popcount(bits));
+#else
+  bits -= (bits >> 1) & 0x5555555555555555ULL;
+  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<std::uint32_t>((bits * 0x0101010101010101ULL) >> 56);
+#endif
+}
+
+// Bit i set where byte i of the sixteen at `bytes` is '='.
+inline std::uint32_t EqualsSignsIn16Plain(const char* bytes) {
+  std::uint32_t signs = 0;
+  for (std::uint32_t i = 0; i < 16; ++i) signs |= static_cast<std::uint32_t>(bytes[i] == '=') << i;
+  return signs;
+}
+
+#if defined(__SSE2__)
+inline std::uint32_t EqualsSignsIn16(const char* bytes) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  return static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('='))));
+}
+#else
+inline std::uint32_t EqualsSignsIn16(const char* bytes) { return EqualsSignsIn16Plain(bytes); }
+#endif
+
+// Appends the positions of the separators in text[0, size), in order. The text is read a block
+// at a time, so up to 63 bytes after it are read, and must not hold a separator. Eight
+// positions are written for each block whatever it holds, so that a block of up to eight
+// separators (an ordinary one) takes no branch on its count.
+template <std::size_t N>
+void AppendSeparatorPositions(const char* text, std::size_t size, TInlineArray<std::uint32_t, N>& positions) {
+  // Set so that a word emptied by the loop still has a lowest bit.
+  constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+  for (std::size_t base = 0; base < size; base += kScanBlock) {
+    std::uint64_t separators = ScanBlock(text + base).separators;
+    const std::size_t count = BitCount(separators);
+    const std::size_t kept = positions.size();
+    std::uint32_t* out = positions.Extend(8);
+    for (std::size_t i = 0; i < 8; ++i) {
+      out[i] = static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(std::countr_zero(separators | kTopBit));
+      separators &= separators - 1;
+    }
+    positions.Truncate(kept + count);
+    for (std::size_t i = 8; i < count; ++i) {
+      positions.push_back(static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(std::countr_zero(separators)));
+      separators &= separators - 1;
+    }
+  }
+}
+
+}  // namespace razadur

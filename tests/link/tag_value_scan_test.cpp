@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "link/tag_value_scan.h"
+
+namespace razadur {
+namespace {
+
+// Texts of separators, '=' signs and other bytes, from sparse to dense, with a block of zeros
+// after each as the parse keeps it.
+std::vector<std::string> Texts() {
+  std::mt19937 random(17);
+  const std::string alphabet = std::string("\x01=aZ\x80\xff\x00 ", 8);
+  std::vector<std::string> texts;
+  for (int density = 1; density <= 8; ++density) {
+    for (std::size_t size : {0u, 1u, 15u, 16u, 63u, 64u, 65u, 200u, 1000u}) {
+      std::string text;
+      for (std::size_t i = 0; i < size; ++i) {
+        const auto pick = random() % 16;
+        text += pick < static_cast<unsigned>(density) ? alphabet[pick % 2] : alphabet[2 + random() % 6];
+      }
+      texts.push_back(text);
+    }
+  }
+  return texts;
+}
+
+TEST(TagValueScan, BlocksMatchTheBytes) {
+  for (std::string text : Texts()) {
+    text.append(kScanBlock + 16, '\0');
+    for (std::size_t at = 0; at + kScanBlock <= text.size(); at += 7) {
+      const TScanMasks fast = ScanBlock(text.data() + at);
+      const TScanMasks plain = ScanBlockPlain(text.data() + at);
+      EXPECT_EQ(fast.separators, plain.separators);
+      EXPECT_EQ(fast.equals, plain.equals);
+      EXPECT_EQ(EqualsSignsIn16(text.data() + at), EqualsSignsIn16Plain(text.data() + at));
+      for (std::size_t i = 0; i < kScanBlock; ++i) {
+        EXPECT_EQ((plain.separators >> i) & 1, text[at + i] == '\x01' ? 1u : 0u);
+        EXPECT_EQ((plain.equals >> i) & 1, text[at + i] == '=' ? 1u : 0u);
+      }
+    }
+  }
+}
+
+TEST(TagValueScan, SeparatorPositionsInOrder) {
+  for (const std::string& text : Texts()) {
+    std::vector<std::uint32_t> expected;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\x01') expected.push_back(static_cast<std::uint32_t>(i));
+    }
+    std::string padded = text;
+    padded.append(kScanBlock, '\0');
+    TInlineArray<std::uint32_t, 8> positions;
+    positions.push_back(99);
+    AppendSeparatorPositions(padded.data(), text.size(), positions);
+    ASSERT_EQ(positions.size(), expected.size() + 1);
+    EXPECT_EQ(positions[0], 99u);
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(positions[i + 1], expected[i]) << i;
+  }
+}
+
+TEST(TagValueScan, BitCountCountsEveryBit) {
+  for (std::uint64_t bits : {0ULL, 1ULL, 0x8000000000000000ULL, 0xFFFFFFFFFFFFFFFFULL, 0x0123456789ABCDEFULL}) {
+    std::uint32_t count = 0;
+    for (int i = 0; i < 64; ++i) count += static_cast<std::uint32_t>((bits >> i) & 1);
+    EXPECT_EQ(BitCount(bits), count) << bits;
+  }
+}
+
+}  // namespace
+}  // namespace razadur
