@@ -122,6 +122,7 @@ BENCHMARK(BM_WriteContractFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SaveAtLogOff(benchmark::State& state) {
   BenchFolder folder;
   double seconds = 0;
+  double contractFileSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     TClassAPI& s = BuildSession(kContracts);
@@ -129,11 +130,17 @@ void BM_SaveAtLogOff(benchmark::State& state) {
     const auto start = Stopwatch::now();
     StartContractDataWrite(s);
     WaitUntil(s.ContractsWriting);
+    contractFileSeconds += SecondsSince(start);
     s.SaveLogonRecord();
     ReplaceSession(nullptr);
     seconds += SecondsSince(start);
   }
   ReportGoal(state, seconds, 0.15);
+  // Where the time goes: the contract file, then the session's end (the other files and the
+  // freeing of the queues).
+  const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["contract_file_ms"] = contractFileSeconds / iterations * 1000;
+  state.counters["session_end_ms"] = (seconds - contractFileSeconds) / iterations * 1000;
   state.counters["info_bytes"] = static_cast<double>(folder.Size("NorqInfo.dat"));
   state.SetItemsProcessed(state.iterations() * kContracts);
 }

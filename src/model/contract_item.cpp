@@ -37,8 +37,14 @@ std::string FirstChars(std::string text, std::size_t count) {
 }  // namespace
 
 std::int32_t ContractTypeRank(std::string_view type) {
-  const std::string quoted = "\"" + Trim(type) + "\"";
-  const std::size_t found = kContractTypeOrder.find(quoted);
+  // The type between double quotes, looked up in the order text (no longer one is in it).
+  const std::string_view trimmed = TrimView(type);
+  char quoted[24];
+  if (trimmed.size() + 2 > sizeof quoted) return static_cast<std::int32_t>(kContractTypeOrder.size() + 1);
+  quoted[0] = '"';
+  trimmed.copy(quoted + 1, trimmed.size());
+  quoted[trimmed.size() + 1] = '"';
+  const std::size_t found = kContractTypeOrder.find(std::string_view(quoted, trimmed.size() + 2));
   if (found == std::string_view::npos) return static_cast<std::int32_t>(kContractTypeOrder.size() + 1);
   // 1-based position p = found + 1; the first comma at or after p + 3.
   const std::size_t comma = kContractTypeOrder.find(',', found + 3);
@@ -94,10 +100,17 @@ const PropertyTable& TContractItem::Properties() const {
 }
 
 void TContractItem::WriteExtra(TMemoryStream& stream) const {
+  TStreamBuffer buffer(stream);
   // The settlement price as it stands now (in the array while one exists).
-  WriteExtended(stream, GetPrice(kSettlementSlot).Price);
-  WriteStreamString(stream, ContractDateName);
-  WriteStreamString(stream, TemplateKey());
+  buffer.Extended(GetPrice(kSettlementSlot).Price);
+  buffer.String(ContractDateName);
+  buffer.Flush();
+  // The template key (TemplateKey) from its parts, without copying the names.
+  const TCommodity* commodity = Commodity();
+  const std::string_view exchange =
+      commodity != nullptr && commodity->Exchange != nullptr ? std::string_view(commodity->Exchange->Name) : "";
+  const std::string_view commodityName = commodity != nullptr ? std::string_view(commodity->Name) : "";
+  WriteStreamString(stream, {exchange, "\x01", commodityName, "\x01", GetLeg(1, 1)});
   deltaList_.WriteToStream(stream);
 }
 

@@ -1,5 +1,6 @@
 #include "model/contract_queue.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "base/number_text.h"
@@ -8,6 +9,7 @@
 #include "model/contract_data_thread.h"
 #include "model/exchange_queue.h"
 #include "model/fill_queue.h"
+#include "model/item_set.h"
 #include "model/margin_rating_queue.h"
 #include "model/model_context.h"
 #include "model/subscriptions.h"
@@ -165,12 +167,21 @@ TContractQ::~TContractQ() { Clear(); }
 
 std::string TContractQ::GetKey(const TStreamable& item) const {
   const auto& contract = static_cast<const TContractItem&>(item);
-  std::string key = contract.ExchangeStr();
+  std::string_view exchange;
+  std::string_view commodity;
+  if (const TCommodity* held = contract.Commodity()) {
+    commodity = held->Name;
+    if (held->Exchange != nullptr) exchange = held->Exchange->Name;
+  }
+  const std::string expiry = contract.ExpiryDate();
+  std::string key;
+  key.reserve(exchange.size() + commodity.size() + expiry.size() + contract.ContractDateName.size() + 3);
+  key += exchange;
   key += '\x01';
-  key += contract.CommodityStr();
+  key += commodity;
   key += '\x01';
   key += static_cast<char>(ContractTypeRank(contract.GetLeg(1, 1)) + 65);
-  key += contract.ExpiryDate();
+  key += expiry;
   key += contract.ContractDateName;
   return key;
 }
@@ -209,16 +220,16 @@ void TContractQ::Unlink(const TContractItem& item) {
   byName_.Remove(&item);
   std::erase_if(positions_, [&item](const auto& entry) { return entry.second == &item; });
   if (TCommodity* commodity = item.Commodity()) commodity->RemoveOwner(&item);
-  if (subscriptions_ != nullptr) subscriptions_->Forget(&item);
-  if (TModelContext* model = CurrentModel(); model != nullptr && model->TraderAccountQ) {
-    model->TraderAccountQ->ForgetContract(&item);
-  }
-  if (TModelContext* model = CurrentModel(); model != nullptr && model->FillQ) {
-    model->FillQ->ForgetContract(&item);
-  }
-  if (TModelContext* model = CurrentModel(); model != nullptr && model->MarginRatingQ) {
-    model->MarginRatingQ->RemoveLinkedTo(&item);
-  }
+  ForgetLinks(TItemSet({&item}));
+}
+
+void TContractQ::ForgetLinks(const TItemSet& contracts) {
+  if (subscriptions_ != nullptr) subscriptions_->ForgetContracts(contracts);
+  TModelContext* model = CurrentModel();
+  if (model == nullptr) return;
+  if (model->TraderAccountQ) model->TraderAccountQ->ForgetContracts(contracts);
+  if (model->FillQ) model->FillQ->ForgetContracts(contracts);
+  if (model->MarginRatingQ) model->MarginRatingQ->RemoveLinkedToContracts(contracts);
 }
 
 void TContractQ::ItemLeaving(const TStreamable& item) { Unlink(static_cast<const TContractItem&>(item)); }
@@ -276,7 +287,25 @@ bool TContractQ::AwaitContractsRead(std::chrono::milliseconds limit) {
 void TContractQ::Clear() {
   byName_.Clear();
   positions_.clear();
-  TIndexList::Clear();
+  // Every contract leaves: each list that refers to contracts is walked once for all of them.
+  std::vector<const TUUIDStreamable*> leaving;
+  std::vector<TCommodity*> commodities;
+  ForEachItem([&](TStreamable& item) {
+    const auto& contract = static_cast<const TContractItem&>(item);
+    leaving.push_back(&contract);
+    // Contracts of one commodity mostly stand together.
+    TCommodity* commodity = contract.Commodity();
+    if (commodity != nullptr && (commodities.empty() || commodities.back() != commodity)) {
+      commodities.push_back(commodity);
+    }
+  });
+  if (leaving.empty()) return;
+  std::sort(commodities.begin(), commodities.end());
+  commodities.erase(std::unique(commodities.begin(), commodities.end()), commodities.end());
+  const TItemSet contracts(std::move(leaving));
+  for (TCommodity* commodity : commodities) commodity->RemoveOwners(contracts);
+  ForgetLinks(contracts);
+  ClearWithoutLeaving();
 }
 
 std::int32_t TContractQ::MergeLoaded(std::vector<std::unique_ptr<TStreamable>> loaded) {

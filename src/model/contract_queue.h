@@ -17,6 +17,7 @@
 namespace razadur {
 
 class TCommodity;
+class TItemSet;
 class TSubscriptions;
 
 // The contracts by name key (trimmed exchange, commodity and contract date names joined by
@@ -90,6 +91,9 @@ class TContractQ : public TTypedIndexList<TContractItem> {
  private:
   // Drops every non-owning reference to the contract before it is freed.
   void Unlink(const TContractItem& item);
+  // The links held outside the queue and its commodities: subscriptions, accounts, fills,
+  // margin ratings.
+  void ForgetLinks(const TItemSet& contracts);
 
   TContractNameIndex byName_;
   std::map<std::string, TContractItem*> positions_;

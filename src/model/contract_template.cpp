@@ -284,10 +284,12 @@ void TContractDeltaList::WriteToStream(TMemoryStream& stream) const {
     return;
   }
   BlockReader reader(block_.get());
-  WriteExtended(stream, static_cast<double>(reader.Tags()));
-  for (std::size_t i = 0; i < reader.Tags() * 2; ++i) WriteStreamString(stream, reader.Next());
-  WriteExtended(stream, static_cast<double>(reader.Legs()));
-  for (std::size_t i = 0; i < reader.Legs() * 5; ++i) WriteStreamString(stream, reader.Next());
+  TStreamBuffer buffer(stream);
+  buffer.Extended(static_cast<double>(reader.Tags()));
+  for (std::size_t i = 0; i < reader.Tags() * 2; ++i) buffer.String(reader.Next());
+  buffer.Extended(static_cast<double>(reader.Legs()));
+  for (std::size_t i = 0; i < reader.Legs() * 5; ++i) buffer.String(reader.Next());
+  buffer.Flush();
 }
 
 void TContractDeltaList::ReadFromStream(TMemoryStream& stream) {

@@ -8,6 +8,7 @@
 #include "model/contract_item.h"
 #include "model/contract_queue.h"
 #include "model/fill_positions.h"
+#include "model/item_set.h"
 #include "model/position_context.h"
 #include "model/trader_position.h"
 
@@ -93,11 +94,11 @@ std::vector<TFill*> TFillQ::FillsInTimeOrder(const std::function<bool(const TFil
   return fills;
 }
 
-void TFillQ::ForgetContract(const TContractItem* contract) {
+void TFillQ::ForgetContracts(const TItemSet& contracts) {
   FillQueueLock lock(*this);
   for (std::int32_t i = 0; i < Count(); ++i) {
     TFill* fill = ItemAt(i);
-    if (fill->Contract == contract) {
+    if (contracts.Contains(fill->Contract)) {
       // The names stay, so that the fill is stored as it came.
       fill->Contract = nullptr;
     }

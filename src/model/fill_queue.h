@@ -15,6 +15,7 @@ namespace razadur {
 
 class PositionContext;
 class TContractItem;
+class TItemSet;
 
 class TFillQ : public TTypedIndexList<TFill> {
  public:
@@ -36,8 +37,8 @@ class TFillQ : public TTypedIndexList<TFill> {
   std::unique_ptr<TFill> Take(const TFill* fill);
   // Under the lock: the fills that `keep` accepts, in time order (see FillTimeLess).
   std::vector<TFill*> FillsInTimeOrder(const std::function<bool(const TFill&)>& keep);
-  // Drops every reference to a contract that is about to be freed.
-  void ForgetContract(const TContractItem* contract);
+  // Drops every reference to contracts that are about to be freed.
+  void ForgetContracts(const TItemSet& contracts);
   void Clear() override;
 
  protected:

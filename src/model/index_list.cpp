@@ -87,13 +87,40 @@ TIndexList::TIndexList(std::string name, std::string className,
       className_(std::move(className)),
       ownsItems_(ownsItems) {}
 
-TIndexList::~TIndexList() {
-  // Non-owned entries are only dropped; owned ones are freed last first, as Clear does.
-  MergePending();
-  while (!items_.empty()) {
-    FreeEntry(items_.back());
-    items_.pop_back();
+TIndexList::~TIndexList() { FreeAll(); }
+
+void TIndexList::FreeAll() {
+  // Non-owned entries are only dropped.
+  if (pending_) {
+    if (ownsItems_) {
+      for (const auto& [key, item] : pending_->tree) delete item;
+    }
+    pending_->tree.clear();
   }
+  hasPending_.store(false, std::memory_order_release);
+  for (Entry& entry : items_) FreeEntry(entry);
+  items_.clear();
+}
+
+void TIndexList::ForEachItem(const std::function<void(TStreamable&)>& visit) const {
+  for (const Entry& entry : items_) {
+    if (entry.item != nullptr) visit(*entry.item);
+  }
+  if (!hasPending_.load(std::memory_order_acquire)) return;
+  std::vector<TStreamable*> pending;
+  {
+    std::lock_guard guard(settleLock_);
+    if (!pending_) return;
+    pending.reserve(pending_->tree.size());
+    for (const auto& [key, item] : pending_->tree) pending.push_back(item);
+  }
+  for (TStreamable* item : pending) visit(*item);
+}
+
+void TIndexList::ClearWithoutLeaving() {
+  std::unique_ptr<std::lock_guard<std::recursive_mutex>> guard;
+  if (lock_) guard = std::make_unique<std::lock_guard<std::recursive_mutex>>(*lock_);
+  FreeAll();
 }
 
 TStreamable* TIndexList::At(std::int32_t index) const {
@@ -401,13 +428,17 @@ void TIndexList::CacheKeys() {
 
 void TIndexList::SortItems() {
   // Keys are made once per item (a sorted list holds them already); the order is the
-  // comparison of Find. A run that is in order already (a file saved sorted) stays as it is.
+  // comparison of Find. A run that is in order already (a file saved sorted) stays as it is,
+  // and two such runs (a file's records appended to those of another) are merged.
   const bool cached = sorted_ && !loading_ && keysCached_;
   MergePending();
   if (!cached) CacheKeys();
   keysCached_ = sorted_;
   const auto before = [this](const Entry& a, const Entry& b) { return Before(a.key.Probe(), b.key.Probe()); };
-  if (!std::is_sorted(items_.begin(), items_.end(), before)) std::stable_sort(items_.begin(), items_.end(), before);
+  const auto split = std::is_sorted_until(items_.begin(), items_.end(), before);
+  if (split == items_.end()) return;
+  if (std::is_sorted(split, items_.end(), before)) std::inplace_merge(items_.begin(), split, items_.end(), before);
+  else std::stable_sort(items_.begin(), items_.end(), before);
 }
 
 std::vector<TStreamable*> TIndexList::SortAndRemoveDuplicates() {
@@ -438,16 +469,30 @@ bool TIndexList::SaveToStream(TMemoryStream& stream, SectionPlace place) {
   RingScope ring("SaveToStream: " + name_);
   if (place == SectionPlace::First) WriteVarInt(stream, kIndexListStreamVersion ^ kIndexListVersionMask);
   Settle();
-  // The records go straight behind the stream's end and the count is put in front of them
-  // once known; a stream written in the middle stages them first.
+  // The records go straight behind the stream's end; a stream written in the middle stages
+  // them first. With an item class every item makes a record, so the count is known and goes
+  // first; else it is put in front of the records once known.
   const std::size_t start = stream.Position();
   const bool atEnd = start == stream.Size();
   TMemoryStream staged;
   TMemoryStream& staging = atEnd ? stream : staged;
+  std::int32_t expected = 0;
+  if (itemClass_) {
+    for (const Entry& entry : items_) expected += entry.item != nullptr ? 1 : 0;
+  }
+  const bool countFirst = atEnd && expected > 0;
+  if (countFirst) WriteVarInt(stream, expected);
+  const std::size_t recordsStart = staging.Position();
+  // Once a few records show their size, the buffer is grown once for the whole section.
+  constexpr std::int32_t kSizingRecords = 16;
   std::int32_t written = 0;
   bool failed = false;
   for (const Entry& entry : items_) {
     if (entry.item == nullptr) continue;
+    if (written == kSizingRecords && items_.size() > 4 * kSizingRecords) {
+      const std::size_t perRecord = (staging.Position() - recordsStart) / kSizingRecords + 1;
+      staging.Reserve(staging.Position() + perRecord * (items_.size() - kSizingRecords) * 5 / 4);
+    }
     try {
       if (itemClass_) {
         WriteProps(staging, *entry.item);
@@ -466,7 +511,12 @@ bool TIndexList::SaveToStream(TMemoryStream& stream, SectionPlace place) {
   }
   try {
     const bool keep = written > 0 && !failed && !DataFilesCorrupt();
-    if (atEnd) {
+    if (countFirst) {
+      if (!keep) {
+        stream.Truncate(start);
+        WriteVarInt(stream, 0);
+      }
+    } else if (atEnd) {
       if (!keep) stream.Truncate(start);
       TMemoryStream count;
       WriteVarInt(count, keep ? written : 0);

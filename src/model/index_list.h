@@ -127,6 +127,10 @@ class TIndexList {
   // Frees the item (when owned) and removes the entry; an index outside the list throws.
   void Delete(std::int32_t index);
   virtual void Clear();
+  // Empties the list without ItemLeaving (and without merging the recent adds), for a list
+  // whose items hold no links that must go with them, or whose links were all dropped at
+  // once beforehand.
+  void ClearWithoutLeaving();
   // Sorts the list and takes out every entry whose key an earlier entry has, with the
   // duplicate trace line; the taken entries are returned (not freed) by a list that does not
   // own its items, and freed by one that does.
@@ -154,6 +158,8 @@ class TIndexList {
   // Called for every item that leaves the list (removed, deleted or cleared).
   virtual void ItemLeaving(const TStreamable& /*item*/) {}
   const TStreamable* ItemClass() const { return itemClass_.get(); }
+  // Every item, in no particular order, without settling the recent adds.
+  void ForEachItem(const std::function<void(TStreamable&)>& visit) const;
 
  private:
   // An item and, in a sorted list, its key as it stood when the item was placed: probes
@@ -178,6 +184,8 @@ class TIndexList {
   std::vector<TStreamable*> MergeDuplicates();
   RemoveResult Extract(std::int32_t index);
   void FreeEntry(Entry& entry) const;
+  // Frees (when owned) every item and empties the list, the recent adds unmerged.
+  void FreeAll();
   // Ends a load: sorts, drops duplicates, runs AfterLoad; never throws.
   void FinishLoad();
   void TraceDuplicate(std::string_view key) const;

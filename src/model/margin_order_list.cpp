@@ -4,6 +4,7 @@
 
 #include "model/contract_item.h"
 #include "model/fill.h"
+#include "model/item_set.h"
 #include "model/order_item.h"
 #include "model/position_context.h"
 #include "model/trader_account_queue.h"
@@ -74,9 +75,9 @@ const TMarginOrderList* TMarginOrderLists::Find(const TContractItem& contract) c
 
 TMarginOrderList& TMarginOrderLists::FindOrCreate(const TContractItem& contract) { return lists_[KeyOf(contract)]; }
 
-void TMarginOrderLists::ForgetContract(const TContractItem* contract) {
+void TMarginOrderLists::ForgetContracts(const TItemSet& contracts) {
   for (auto& [key, list] : lists_) {
-    std::erase_if(list.MutableItems(), [contract](const auto& item) { return item->Contract == contract; });
+    std::erase_if(list.MutableItems(), [&contracts](const auto& item) { return contracts.Contains(item->Contract); });
   }
   std::erase_if(lists_, [](const auto& entry) { return entry.second.Items().empty(); });
 }

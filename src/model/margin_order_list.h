@@ -13,6 +13,7 @@ namespace razadur {
 
 class PositionContext;
 class TContractItem;
+class TItemSet;
 class TFill;
 class TOrderItem;
 class TTraderAccountItem;
@@ -58,8 +59,8 @@ class TMarginOrderLists {
   const TMarginOrderList* Find(const TContractItem& contract) const;
   TMarginOrderList& FindOrCreate(const TContractItem& contract);
   const std::map<std::string, TMarginOrderList>& Lists() const { return lists_; }
-  // Drops the items of a contract that is about to be freed.
-  void ForgetContract(const TContractItem* contract);
+  // Drops the items of contracts that are about to be freed.
+  void ForgetContracts(const TItemSet& contracts);
   void Clear() { lists_.clear(); }
 
  private:

@@ -4,6 +4,7 @@
 #include "model/commodity_queue.h"
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"
+#include "model/item_set.h"
 #include "model/model_context.h"
 #include "model/trader_account_queue.h"
 
@@ -115,6 +116,13 @@ void TMarginRatingQ::RemoveLinkedTo(const void* item) {
         rating->Contract == item) {
       Delete(i);
     }
+  }
+}
+
+void TMarginRatingQ::RemoveLinkedToContracts(const TItemSet& contracts) {
+  if (contracts.Empty()) return;
+  for (std::int32_t i = Count() - 1; i >= 0; --i) {
+    if (contracts.Contains(ItemAt(i)->Contract)) Delete(i);
   }
 }
 

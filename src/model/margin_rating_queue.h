@@ -14,6 +14,7 @@ namespace razadur {
 
 class TCommodity;
 class TContractItem;
+class TItemSet;
 class TExchange;
 class TTraderAccountItem;
 
@@ -59,6 +60,8 @@ class TMarginRatingQ : public TTypedIndexList<TMarginRating> {
                             std::string_view commodity, std::string_view contract, std::string_view indicator) const;
   // Frees every rating linked to an item that is about to be freed (its key would change).
   void RemoveLinkedTo(const void* item);
+  // Frees every rating linked to contracts that are about to be freed.
+  void RemoveLinkedToContracts(const TItemSet& contracts);
 };
 
 }  // namespace razadur

@@ -38,6 +38,9 @@ PropertyTable::PropertyTable(const PropertyTable* inherited, std::initializer_li
   std::stable_sort(entries_.begin(), entries_.end(), [](const PropertyInfo& x, const PropertyInfo& y) {
     return PropertyNameLess(x.name, y.name);
   });
+  for (const auto& entry : entries_) {
+    if (entry.IsStored()) stored_.push_back(entry);
+  }
 }
 
 std::vector<std::string_view> PropertyTable::Names() const {
@@ -48,22 +51,25 @@ std::vector<std::string_view> PropertyTable::Names() const {
 }
 
 void WriteProps(TMemoryStream& stream, const TStreamable& item, const PropertyTable& table) {
-  for (const auto& p : table.Entries()) {
-    if (!p.IsStored()) continue;
+  TStreamBuffer buffer(stream);
+  for (const auto& p : table.Stored()) {
     switch (p.kind) {
-      case PropertyKind::Ordinal: WriteVarInt(stream, p.getOrdinal(item)); break;
-      case PropertyKind::Char: WriteChar(stream, p.getChar(item)); break;
-      case PropertyKind::Float: WriteExtended(stream, p.getFloat(item)); break;
-      case PropertyKind::String: WriteStreamString(stream, p.getString(item)); break;
-      case PropertyKind::Int64: WriteInt64(stream, p.getInt64(item)); break;
+      case PropertyKind::Ordinal: buffer.VarInt(p.getOrdinal(item)); break;
+      case PropertyKind::Char: buffer.Char(p.getChar(item)); break;
+      case PropertyKind::Float: buffer.Extended(p.getFloat(item)); break;
+      case PropertyKind::String:
+        if (p.viewString != nullptr) buffer.String(p.viewString(item));
+        else buffer.String(p.getString(item));
+        break;
+      case PropertyKind::Int64: buffer.Int64(p.getInt64(item)); break;
       case PropertyKind::Unstored: break;
     }
   }
+  buffer.Flush();
 }
 
 void ReadProps(TMemoryStream& stream, TStreamable& item, const PropertyTable& table) {
-  for (const auto& p : table.Entries()) {
-    if (!p.IsStored()) continue;
+  for (const auto& p : table.Stored()) {
     switch (p.kind) {
       case PropertyKind::Ordinal: p.setOrdinal(item, ReadVarInt(stream)); break;
       case PropertyKind::Char: p.setChar(item, ReadChar(stream)); break;

@@ -37,6 +37,9 @@ struct PropertyInfo {
   double (*getFloat)(const TStreamable&) = nullptr;
   void (*setFloat)(TStreamable&, double) = nullptr;
   std::string (*getString)(const TStreamable&) = nullptr;
+  // The same text in place, without a copy, for a property stored in a field (an entry that
+  // replaces getString clears it).
+  std::string_view (*viewString)(const TStreamable&) = nullptr;
   void (*setString)(TStreamable&, std::string) = nullptr;
   std::int64_t (*getInt64)(const TStreamable&) = nullptr;
   void (*setInt64)(TStreamable&, std::int64_t) = nullptr;
@@ -55,11 +58,14 @@ class PropertyTable {
   PropertyTable() = default;
   PropertyTable(const PropertyTable* inherited, std::initializer_list<PropertyInfo> own);
   const std::vector<PropertyInfo>& Entries() const { return entries_; }
+  // The entries that are stored, in the stored order: what the codec walks.
+  const std::vector<PropertyInfo>& Stored() const { return stored_; }
   std::size_t Count() const { return entries_.size(); }
   std::vector<std::string_view> Names() const;
 
  private:
   std::vector<PropertyInfo> entries_;
+  std::vector<PropertyInfo> stored_;
 };
 
 void WriteProps(TMemoryStream& stream, const TStreamable& item, const PropertyTable& table);
@@ -110,6 +116,7 @@ PropertyInfo FieldProperty(std::string_view name) {
     info.setFloat = [](TStreamable& s, double v) { static_cast<C&>(s).*Member = v; };
   } else if constexpr (std::is_same_v<T, std::string>) {
     info.getString = [](const TStreamable& s) { return static_cast<const C&>(s).*Member; };
+    info.viewString = [](const TStreamable& s) { return std::string_view(static_cast<const C&>(s).*Member); };
     info.setString = [](TStreamable& s, std::string v) { static_cast<C&>(s).*Member = std::move(v); };
   } else if constexpr (std::is_same_v<T, std::int64_t>) {
     info.getInt64 = [](const TStreamable& s) { return static_cast<const C&>(s).*Member; };

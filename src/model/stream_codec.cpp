@@ -6,7 +6,7 @@
 
 namespace razadur {
 
-void TMemoryStream::Write(const void* bytes, std::size_t count) {
+void TMemoryStream::WriteOver(const void* bytes, std::size_t count) {
   if (count == 0) return;
   const char* source = static_cast<const char*>(bytes);
   const std::size_t overlap = std::min(count, data_.size() - position_);
@@ -38,10 +38,12 @@ std::string_view TMemoryStream::ReadView(std::size_t count) {
   return view;
 }
 
-void WriteVarInt(TMemoryStream& stream, std::int32_t value) {
+namespace {
+
+// The signed varint of `value` into `bytes` (room for five); returns the count.
+std::size_t EncodeVarInt(std::int32_t value, std::uint8_t* bytes) {
   const bool negative = value < 0;
   std::uint32_t magnitude = negative ? ~static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-  std::uint8_t bytes[5];
   std::size_t count = 0;
   std::uint8_t first = static_cast<std::uint8_t>(magnitude & 0x3F);
   if (negative) first |= 0x40;
@@ -54,7 +56,47 @@ void WriteVarInt(TMemoryStream& stream, std::int32_t value) {
     if (magnitude != 0) next |= 0x80;
     bytes[count++] = next;
   }
-  stream.Write(bytes, count);
+  return count;
+}
+
+}  // namespace
+
+void WriteVarInt(TMemoryStream& stream, std::int32_t value) {
+  std::uint8_t bytes[5];
+  stream.Write(bytes, EncodeVarInt(value, bytes));
+}
+
+void TStreamBuffer::VarInt(std::int32_t value) {
+  Room(5);
+  used_ += EncodeVarInt(value, bytes_ + used_);
+}
+
+void TStreamBuffer::Extended(double value) {
+  Room(10);
+  std::uint8_t bytes[10];
+  DoubleToExtended(value, bytes);
+  std::memcpy(bytes_ + used_, bytes, sizeof bytes);
+  used_ += sizeof bytes;
+}
+
+void TStreamBuffer::Int64(std::int64_t value) {
+  Room(8);
+  const auto bits = static_cast<std::uint64_t>(value);
+  for (int i = 0; i < 8; ++i) bytes_[used_++] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+void TStreamBuffer::String(std::string_view text) {
+  if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    throw StreamError("String too long for stream");
+  VarInt(static_cast<std::int32_t>(text.size()));
+  if (text.size() > kSize / 2) {
+    Flush();
+    stream_.Write(text);
+    return;
+  }
+  Room(text.size());
+  std::memcpy(bytes_ + used_, text.data(), text.size());
+  used_ += text.size();
 }
 
 std::int32_t ReadVarInt(TMemoryStream& stream) {
@@ -79,6 +121,15 @@ void WriteStreamString(TMemoryStream& stream, std::string_view text) {
     throw StreamError("String too long for stream");
   WriteVarInt(stream, static_cast<std::int32_t>(text.size()));
   stream.Write(text);
+}
+
+void WriteStreamString(TMemoryStream& stream, std::initializer_list<std::string_view> parts) {
+  std::size_t length = 0;
+  for (const std::string_view part : parts) length += part.size();
+  if (length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    throw StreamError("String too long for stream");
+  WriteVarInt(stream, static_cast<std::int32_t>(length));
+  for (const std::string_view part : parts) stream.Write(part);
 }
 
 void ReadStreamString(TMemoryStream& stream, std::string& text) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,16 +44,62 @@ class TMemoryStream {
   // the bytes behind it.
   void InsertAt(std::size_t at, std::string_view bytes);
 
+  // Room for `size` bytes in all, so that a long run of writes grows the buffer once.
+  void Reserve(std::size_t size) { data_.reserve(size); }
+
   // Writes at the position (overwriting, then growing) and moves past the bytes.
-  void Write(const void* bytes, std::size_t count);
+  void Write(const void* bytes, std::size_t count) {
+    if (position_ == data_.size()) {
+      data_.append(static_cast<const char*>(bytes), count);
+      position_ += count;
+    } else {
+      WriteOver(bytes, count);
+    }
+  }
   void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
   // Reads exactly `count` bytes or throws "Unexpected end of stream".
   void Read(void* bytes, std::size_t count);
   std::string_view ReadView(std::size_t count);
 
  private:
+  void WriteOver(const void* bytes, std::size_t count);
+
   std::string data_;
   std::size_t position_ = 0;
+};
+
+// Collects the small values of a record and hands them to the stream in few writes: the
+// same bytes as the Write routines below. Flush before the stream is used otherwise; what is
+// not flushed is dropped.
+class TStreamBuffer {
+ public:
+  explicit TStreamBuffer(TMemoryStream& stream) : stream_(stream) {}
+  TStreamBuffer(const TStreamBuffer&) = delete;
+  TStreamBuffer& operator=(const TStreamBuffer&) = delete;
+
+  void VarInt(std::int32_t value);
+  void Char(char value) {
+    Room(1);
+    bytes_[used_++] = static_cast<std::uint8_t>(value);
+  }
+  void Extended(double value);
+  void Int64(std::int64_t value);
+  // Varint length and bytes; a long text goes to the stream straight.
+  void String(std::string_view text);
+  void Flush() {
+    stream_.Write(bytes_, used_);
+    used_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kSize = 512;
+  void Room(std::size_t count) {
+    if (kSize - used_ < count) Flush();
+  }
+
+  TMemoryStream& stream_;
+  std::size_t used_ = 0;
+  std::uint8_t bytes_[kSize];
 };
 
 void WriteVarInt(TMemoryStream& stream, std::int32_t value);
@@ -60,6 +107,8 @@ void WriteVarInt(TMemoryStream& stream, std::int32_t value);
 std::int32_t ReadVarInt(TMemoryStream& stream);
 
 void WriteStreamString(TMemoryStream& stream, std::string_view text);
+// The parts joined, as one stream string, without joining them first.
+void WriteStreamString(TMemoryStream& stream, std::initializer_list<std::string_view> parts);
 // A negative length leaves `text` as it was; a length beyond the bytes left throws.
 void ReadStreamString(TMemoryStream& stream, std::string& text);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/item_set.h"
 #include "platform/guid.h"
 
 namespace razadur {
@@ -92,6 +93,21 @@ void TUUIDStreamable::ReplaceOwner(const TUUIDStreamable* owner, TUUIDStreamable
   by->slotInOwned_.store(static_cast<std::uint32_t>(slot), std::memory_order_relaxed);
   by->ownedByCount_.fetch_add(1, std::memory_order_relaxed);
   owners_[slot] = by;
+}
+
+void TUUIDStreamable::RemoveOwners(const TItemSet& owners) {
+  std::lock_guard lock(ownersLock_);
+  for (TUUIDStreamable*& owner : owners_) {
+    if (owner == nullptr || !owners.Contains(owner)) continue;
+    owner->ownedByCount_.fetch_sub(1, std::memory_order_relaxed);
+    owner = nullptr;
+    ++ownerGaps_;
+  }
+  while (!owners_.empty() && owners_.back() == nullptr) {
+    owners_.pop_back();
+    --ownerGaps_;
+  }
+  CompactOwners();
 }
 
 bool TUUIDStreamable::HasOwner(const TUUIDStreamable* owner) const {

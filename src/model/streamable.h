@@ -18,6 +18,8 @@ namespace razadur {
 
 using platform::DateTime;
 
+class TItemSet;
+
 class TStreamable {
  public:
   TStreamable() = default;
@@ -91,6 +93,8 @@ class TUUIDStreamable : public TStreamable {
   // is recursive because a cascade can come back to the same list on the same thread.
   void AddOwner(TUUIDStreamable* owner);
   void RemoveOwner(const TUUIDStreamable* owner);
+  // Every owner of the set leaves, in one pass over the list.
+  void RemoveOwners(const TItemSet& owners);
   bool HasOwner(const TUUIDStreamable* owner) const;
   std::vector<TUUIDStreamable*> OwnersSnapshot() const;
   // `by` takes the place of `owner` (the first entry of it); appended when `owner` is absent.

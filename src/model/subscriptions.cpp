@@ -6,6 +6,7 @@
 #include "base/trace.h"
 #include "model/commodity_queue.h"
 #include "model/contract_item.h"
+#include "model/item_set.h"
 
 namespace razadur {
 namespace {
@@ -295,6 +296,19 @@ void TSubscriptions::Forget(const TCommodity* commodity) {
   std::lock_guard requests(marketRequestLock_);
   std::lock_guard list(marketListLock_);
   RemoveFromMarketList(nullptr, commodity);
+}
+
+void TSubscriptions::ForgetContracts(const TItemSet& contracts) {
+  {
+    std::lock_guard requests(priceRequestLock_);
+    std::lock_guard list(priceListLock_);
+    std::erase_if(priceSubscriptions_, [&contracts](const TContractItem* held) { return contracts.Contains(held); });
+  }
+  std::lock_guard requests(marketRequestLock_);
+  std::lock_guard list(marketListLock_);
+  std::erase_if(marketSubscriptions_, [&contracts](const MarketItem& held) {
+    return held.commodity == nullptr && contracts.Contains(held.contract);
+  });
 }
 
 void TSubscriptions::Clear() {

@@ -21,6 +21,7 @@ namespace razadur {
 
 class TCommodity;
 class TContractItem;
+class TItemSet;
 
 // One request to the price feed: 202/203 prices, 206/207 broadcasts, 210/211 market depth.
 // A commodity-wide market request has an empty contract date; a broadcast request names only
@@ -101,6 +102,7 @@ class TSubscriptions {
   // An item about to be freed leaves every list.
   void Forget(const TContractItem* contract);
   void Forget(const TCommodity* commodity);
+  void ForgetContracts(const TItemSet& contracts);
   // Everything goes: the queues were emptied.
   void Clear();
 

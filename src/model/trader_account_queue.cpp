@@ -4,6 +4,7 @@
 
 #include "base/number_text.h"
 #include "model/contract_item.h"
+#include "model/item_set.h"
 #include "model/model_context.h"
 
 namespace razadur {
@@ -60,10 +61,10 @@ void TTraderAccountItem::AddContractUnique(TContractItem* contract) {
   FillContracts.push_back(contract);
 }
 
-void TTraderAccountItem::ForgetContract(const TContractItem* contract) {
-  std::erase(FillContracts, contract);
-  MarginOrders.ForgetContract(contract);
-  std::erase_if(ContractPositions, [contract](const auto& entry) { return entry.second == contract; });
+void TTraderAccountItem::ForgetContracts(const TItemSet& contracts) {
+  std::erase_if(FillContracts, [&contracts](const TContractItem* held) { return contracts.Contains(held); });
+  MarginOrders.ForgetContracts(contracts);
+  std::erase_if(ContractPositions, [&contracts](const auto& entry) { return contracts.Contains(entry.second); });
 }
 
 TTraderAccountQ::TTraderAccountQ()
@@ -96,8 +97,8 @@ void TTraderAccountQ::SetPositionsDirty() {
   for (std::int32_t i = 0; i < Count(); ++i) ItemAt(i)->PosDirty = true;
 }
 
-void TTraderAccountQ::ForgetContract(const TContractItem* contract) {
-  for (std::int32_t i = 0; i < Count(); ++i) ItemAt(i)->ForgetContract(contract);
+void TTraderAccountQ::ForgetContracts(const TItemSet& contracts) {
+  for (std::int32_t i = 0; i < Count(); ++i) ItemAt(i)->ForgetContracts(contracts);
 }
 
 void TTraderAccountQ::Clear() {

@@ -17,6 +17,7 @@
 namespace razadur {
 
 class TContractItem;
+class TItemSet;
 
 // Margin per lot cached for one contract.
 struct TContractRating {
@@ -67,8 +68,8 @@ class TTraderAccountItem : public TStreamable {
   std::size_t ContractRatingCount() const { return contractRatings_.size(); }
   // Adds the contract to the fill contracts unless one with the same names is there.
   void AddContractUnique(TContractItem* contract);
-  // Drops every reference to a contract that is about to be freed.
-  void ForgetContract(const TContractItem* contract);
+  // Drops every reference to contracts that are about to be freed.
+  void ForgetContracts(const TItemSet& contracts);
 
   std::unique_ptr<TStreamable> Create() const override { return std::make_unique<TTraderAccountItem>(); }
   std::string_view ClassName() const override { return "TTraderAccountItem"; }
@@ -97,7 +98,7 @@ class TTraderAccountQ : public TTypedIndexList<TTraderAccountItem> {
   // download an unknown name is added (not tradable). Nullptr for an unknown account.
   TTraderAccountItem* FindOrAdd(std::string_view name);
   void SetPositionsDirty();
-  void ForgetContract(const TContractItem* contract);
+  void ForgetContracts(const TItemSet& contracts);
   void Clear() override;
 
  protected:

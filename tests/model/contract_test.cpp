@@ -398,5 +398,49 @@ TEST_F(ContractTest, RemoveCommodityUnlinksItsContractsEverywhere) {
   EXPECT_EQ(S().ContractQ->FindByName("LME", "AL", "JAN27"), kept);
 }
 
+// Emptying the queue drops every link to its contracts in one go, and only those links.
+TEST_F(ContractTest, ClearUnlinksEveryContractAndNothingElse) {
+  S().ContractQ->SetSubscriptions(&S().Subscriptions);
+  TCommodity* other = AddCommodity("LME", "AL");
+  std::vector<TContractItem*> contracts;
+  for (const char* name : {"JAN27", "FEB27", "MAR27"}) contracts.push_back(AddContract(commodity_, "F", name));
+  contracts.push_back(AddContract(other, "F", "JAN27"));
+  // An owner of the commodity that is no contract stays.
+  commodity_->AddOwner(other);
+  S().Downloading = true;
+  TTraderAccountItem* account = S().TraderAccountQ->FindOrAdd("ACC");
+  S().Downloading = false;
+  for (TContractItem* contract : contracts) {
+    S().ContractQ->AddPosition(contract);
+    S().Subscriptions.Subscribe(*contract, false);
+    S().Subscriptions.MarketSubscribe(*contract);
+    account->AddContractUnique(contract);
+    account->ContractPositions[contract->GetDisplayName()] = contract;
+    auto rating = std::make_unique<TMarginRating>();
+    rating->Rating = "A";
+    rating->Commodity = contract->Commodity();
+    rating->Contract = contract;
+    ASSERT_TRUE(S().MarginRatingQ->AddItem(std::move(rating)).inserted);
+  }
+  S().Subscriptions.MarketSubscribe(*other);
+  auto commodityRating = std::make_unique<TMarginRating>();
+  commodityRating->Rating = "B";
+  commodityRating->Commodity = other;
+  ASSERT_TRUE(S().MarginRatingQ->AddItem(std::move(commodityRating)).inserted);
+
+  S().ContractQ->Clear();
+  EXPECT_EQ(S().ContractQ->Count(), 0);
+  EXPECT_EQ(S().ContractQ->ByName().Count(), 0);
+  EXPECT_TRUE(S().ContractQ->Positions().empty());
+  EXPECT_TRUE(S().Subscriptions.PriceSubscriptions().empty());
+  EXPECT_EQ(S().Subscriptions.MarketSubscriptionCount(), 1u);
+  EXPECT_TRUE(account->FillContracts.empty());
+  EXPECT_TRUE(account->ContractPositions.empty());
+  ASSERT_EQ(S().MarginRatingQ->Count(), 1);
+  EXPECT_EQ(S().MarginRatingQ->ItemAt(0)->Rating, "B");
+  EXPECT_EQ(commodity_->OwnersSnapshot(), std::vector<TUUIDStreamable*>{other});
+  EXPECT_EQ(other->OwnerCount(), 0u);
+}
+
 }  // namespace
 }  // namespace razadur

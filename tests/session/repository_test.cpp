@@ -610,5 +610,73 @@ TEST_F(RepositoryTest, FillsPositionsAndTotalsAreTheSameAfterARestart) {
   EXPECT_EQ(testing::Hex(testing::ReadWholeFile(Info())), testing::Hex(info));
 }
 
+// The three files as an earlier build saved them after Download() and the log-off, less the
+// header text: stored files must keep loading, and must be saved again byte for byte.
+constexpr std::string_view kStoredInfo =
+    "9D E9 D2 A5 0B 01 03 42 4F 31 00 00 00 00 01 00 00 04 41 43 43 31 01 03 47 42 50 00 40 0A D7 A3 "
+    "70 3D CA FE 3F 01 00 00 00 00 00 00 00 04 58 4C 4D 45 03 4C 4D 45 00 00 00 00 00 01 03 55 53 44 "
+    "03 4C 4D 45 00 00 02 43 55 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 01 "
+    "46 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 03 4C 4D 45 02 43 55 01 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 07 44 31 30 30 30 30 30 08 4C "
+    "4D 45 01 43 55 01 46 00 00 00 00 00 00 00 80 FF 3F 02 58 44 08 32 30 32 37 31 30 30 31 00 00 00 "
+    "00 00 00 00 80 FF 3F 01 46 00 00 00 00 01 00 00 03 4C 4D 45 00 05 4C 69 6D 69 74 02 00 00 02 30 "
+    "30 00 00 00 00 02 07 74 65 78 74 20 2D 32 00 02 2D 32 00 06 74 65 78 74 20 37 01 01 37 01 01 06 "
+    "4D 61 72 67 69 6E 01 08 32 30 32 34 30 31 30 35 06 4D 61 72 67 69 6E 04 0B 72 65 70 6F 72 74 20 "
+    "74 65 78 74 01 01 20 00 9C 17 01 41 03 4C 4D 45 02 43 55 01 20 04 41 43 43 31 06 53 54 41 4D 50 "
+    "31";
+constexpr std::string_view kStoredContracts =
+    "9D E9 D2 A5 0B 03 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "07 44 31 30 30 30 30 30 08 4C 4D 45 01 43 55 01 46 00 00 00 00 00 00 00 80 FF 3F 02 58 44 08 32 "
+    "30 32 37 31 30 30 31 00 00 00 00 00 00 00 80 FF 3F 01 46 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 07 44 31 30 30 30 30 31 08 4C 4D 45 01 43 55 "
+    "01 46 00 00 00 00 00 00 00 80 FF 3F 02 58 44 08 32 30 32 37 31 30 30 32 00 00 00 00 00 00 00 80 "
+    "FF 3F 01 46 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 07 44 31 30 30 30 30 32 08 4C 4D 45 01 43 55 01 46 00 00 00 00 00 00 00 80 FF 3F 02 58 44 "
+    "08 32 30 32 37 31 30 30 33 00 00 00 00 00 00 00 80 FF 3F 01 46 00 00 00 00";
+constexpr std::string_view kStoredLogon =
+    "9D E9 D2 A5 0B 01 03 44 42 31 02 31 37 A9 DB A6 13 02 39 39 2A 03 62 6F 62";
+
+std::string FromHex(std::string_view hex) {
+  std::string bytes;
+  for (std::size_t at = 0; at + 1 < hex.size(); at += 3) {
+    bytes += static_cast<char>(std::stoi(std::string(hex.substr(at, 2)), nullptr, 16));
+  }
+  return bytes;
+}
+
+TEST_F(RepositoryTest, FilesOfAnEarlierBuildLoadAndAreSavedAgainToTheSameBytes) {
+  const std::string header = DataFileHeaderText();
+  WriteBytes(Info(), header + FromHex(kStoredInfo));
+  WriteBytes(Cont(), header + FromHex(kStoredContracts));
+  WriteBytes(Logon(), header + FromHex(kStoredLogon));
+  Reopen();
+  ASSERT_TRUE(S().RepositoryValid);
+  EXPECT_EQ(S().LogonSequence, 42);
+  EXPECT_EQ(S().LogonStamp, "STAMP1");
+  ASSERT_EQ(S().ContractQ->Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    const TContractItem* contract = S().ContractQ->ItemAt(i);
+    EXPECT_EQ(contract->ContractDateName, "D" + std::to_string(100000 + i));
+    EXPECT_EQ(contract->ExpiryDate(), "2027" + std::to_string(1001 + i));
+    EXPECT_EQ(contract->CommodityStr(), "CU");
+  }
+  EXPECT_EQ(S().ContractQ->Positions().size(), 1u);
+  ASSERT_EQ(S().ExchangeRateQ->Count(), 1);
+  EXPECT_EQ(S().ExchangeRateQ->ItemAt(0)->Rate, 0.79);
+  ASSERT_EQ(S().UserMessageQ->Count(), 2);
+  ASSERT_EQ(S().MarginRatingQ->Count(), 1);
+
+  S().LoggedOn = true;
+  WriteContractFile();
+  LogOff();
+  EXPECT_EQ(testing::Hex(testing::ReadWholeFile(Info()).substr(header.size())), kStoredInfo);
+  EXPECT_EQ(testing::Hex(testing::ReadWholeFile(Cont()).substr(header.size())), kStoredContracts);
+  EXPECT_EQ(testing::Hex(testing::ReadWholeFile(Logon()).substr(header.size())), kStoredLogon);
+}
+
 }  // namespace
 }  // namespace razadur
