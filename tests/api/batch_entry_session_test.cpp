@@ -158,7 +158,7 @@ TEST_F(BatchEntrySessionTest, AggregateOrderAndItsCustomerRequestReachTheHostAnd
   const TOrderDetailRec requestDetail = Detail(request);
   EXPECT_STREQ(requestDetail.OrderType, "CustReq");
   EXPECT_EQ(std::string(requestDetail.ParentID), aggregate);
-  EXPECT_EQ(requestDetail.Lots, 5);
+  EXPECT_EQ(+requestDetail.Lots, 5);
   EXPECT_EQ(requestDetail.Status, kDetailWorking);
 }
 
