@@ -1,14 +1,11 @@
 // Batch, aggregate-order and customer-request exports: each reads its records and hands them
 // to the session's entry, then writes the IDs it gave back into the caller's buffers.
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "api/batch_entry_records.h"
 #include "api/order_entry_records.h"
 #include "api/reference_export_support.h"
 #include "base/record_text.h"
-#include "model/order_item.h"
 #include "razadur.h"
 #include "session/aggregate_entry.h"
 #include "session/batch_entry.h"
@@ -19,13 +16,6 @@ using namespace razadur;
 namespace {
 
 constexpr std::size_t kOrderIDWidth = 11;
-
-// At most 10 characters and a NUL.
-void WriteOrderID(char* buffer, const std::string& id) {
-  const std::size_t length = std::min(id.size(), kOrderIDLength);
-  std::memcpy(buffer, id.data(), length);
-  buffer[length] = '\0';
-}
 
 // The record read and entered; its ID written back on success.
 template <class Record, class Read, class Add>

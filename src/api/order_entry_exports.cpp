@@ -1,7 +1,5 @@
 // Order entry exports: a new order, with the logon's or a named user, and with protection
 // levels. Each reads its records and hands them to the session's order entry.
-#include <algorithm>
-#include <cstring>
 #include <optional>
 
 #include "api/export_guard.h"
@@ -31,11 +29,7 @@ int AddOrder(std::string_view routine, const TNewOrderRec* newOrder, const TProt
     OrderEntryOptions options;
     options.userName = userName != nullptr ? CallerText(userName, kUserNameWidth) : session.UserName;
     const OrderEntryResult result = AddOrderInternal(session, order, levels ? &*levels : nullptr, options);
-    if (result.code == NQ_SUCCESS && orderID != nullptr) {
-      const std::size_t length = std::min(result.orderID.size(), kOrderIDLength);
-      std::memcpy(orderID, result.orderID.data(), length);
-      orderID[length] = '\0';
-    }
+    if (result.code == NQ_SUCCESS && orderID != nullptr) WriteOrderID(orderID, result.orderID);
     return result.code;
   });
 }

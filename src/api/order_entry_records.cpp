@@ -1,5 +1,8 @@
 #include "api/order_entry_records.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/record_text.h"
 
 namespace razadur {
@@ -82,6 +85,12 @@ TProtectionValues ReadProtectionRecord(const TProtectionRec& record) {
   protection.StSteps1 = Text(record.StSteps1);
   protection.StSteps2 = Text(record.StSteps2);
   return protection;
+}
+
+void WriteOrderID(char* buffer, std::string_view id) {
+  const std::size_t length = std::min(id.size(), kOrderIDLength);
+  std::memcpy(buffer, id.data(), length);
+  buffer[length] = '\0';
 }
 
 }  // namespace razadur
