@@ -192,6 +192,27 @@ TEST_F(OrderDeskTest, AmendCancelAndStatusQueryAreAnswered) {
   EXPECT_EQ(desk.RequestsOf("3303")[0].Value("EID"), "E1003");
 }
 
+TEST_F(OrderDeskTest, BatchParentAndDoneForDayTagsAreEchoedAndTakeTheirAmendments) {
+  std::string order = NewOrder("1006", 0);
+  for (const auto& [tag, value] : std::vector<std::pair<std::string, std::string>>{
+           {"BtID", "1005"}, {"BtCt", "3"}, {"BtSt", "OPEN"}, {"POD", "900"}, {"DFD", "N"}}) {
+    order += tag + "=" + value + "\x01";
+  }
+  ASSERT_TRUE(client->Send(order));
+  const std::string state = Read1();
+  EXPECT_EQ(FieldValue(state, "BtID"), "1005");
+  EXPECT_EQ(FieldValue(state, "BtCt"), "3");
+  EXPECT_EQ(FieldValue(state, "BtSt"), "OPEN");
+  EXPECT_EQ(FieldValue(state, "POD"), "900");
+  EXPECT_EQ(FieldValue(state, "DFD"), "N");
+  ASSERT_TRUE(
+      client->Send(hostsim::TagValueWriter("3302").Add("OID", "1006").Add("POD", "901").Add("DFD", "Y").Text()));
+  const std::string amended = Read1();
+  EXPECT_EQ(FieldValue(amended, "POD"), "901");
+  EXPECT_EQ(FieldValue(amended, "DFD"), "Y");
+  EXPECT_EQ(FieldValue(amended, "BtID"), "1005");
+}
+
 TEST_F(OrderDeskTest, RefusalCarriesItsTextAndThePreviousStatus) {
   desk.ScriptNextOrder({DeskStep::Refuse("Price out of range")});
   ASSERT_TRUE(client->Send(NewOrder("1004", 1)));
