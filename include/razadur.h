@@ -1212,6 +1212,75 @@ NQ_EXPORT int32_t NQ_CALL nqAddAggregateOrder(const TAggOrderRec* aggOrder, char
 NQ_EXPORT int32_t NQ_CALL nqAddCustRequest(const TCustRequestRec* custRequest, char* orderID);
 
 /* ---------------------------------------------------------------------------------------- */
+/* Wholesale order entry                                                                     */
+/* ---------------------------------------------------------------------------------------- */
+
+#pragma pack(push, 1)
+
+/* The leg prices of a crossing or block order (336 bytes): the price text of leg i + 1 of the
+   traded strategy in Legs[i], read up to its first NUL or 21 characters. */
+typedef struct TLegPricesRec {
+  TOrderLegRec Legs[16];
+} TLegPricesRec;
+NQ_STATIC_ASSERT(sizeof(TLegPricesRec) == 336, "TLegPricesRec is 336 bytes");
+
+/* The basis details of nqAddBasisOrder (64 bytes), carried by both orders. */
+typedef struct TBasisDetailRec {
+  char ISINCode[21];
+  char CashPrice[21];
+  char Methodology;
+  char BasisRef[21];
+} TBasisDetailRec;
+NQ_STATIC_ASSERT(sizeof(TBasisDetailRec) == 64, "TBasisDetailRec is 64 bytes");
+
+#pragma pack(pop)
+
+/* A wholesale trade: a primary and a secondary order (TNewOrderRec, as for nqAddOrder) entered
+   together, both carrying the primary's ID as their batch ID (BatchID) and the kind of trade as
+   their batch type (BatchType): "42" crossing, "46" fill-and-kill crossing, "44" block, "43"
+   basis, "45" against-actual. The two orders travel to the host in one wholesale message and
+   then live as ordinary orders: each raises its own nqOrder callbacks, and each is amended,
+   cancelled and queried by its own ID.
+   orderIDs, when not NULL, points to 22 bytes: the primary's ID (at most 10 characters and a
+   NUL) at offset 0 and the secondary's at offset 11, written on success only.
+   The checks run in this order, the first failure giving its code:
+     NQ_NOT_INITIALISED, NQ_NOT_LOGGED_ON;
+     two order IDs are drawn here and are spent even when a later check refuses the trade;
+     NQ_DATABASE_DOWN when fewer than two could be drawn;
+     NQ_TRANSACTION_SERVER_DOWN, NQ_MARKET_DATA_SERVER_DOWN, as for nqAddOrder;
+     crossing and block only: NQ_CROSSING_MARKETS_DIFFER when the two records name different
+     exchanges (trimmed);
+     NQ_UNEXPECTED_ERROR when a record fails any check of nqAddOrder's (account, contract,
+     order type, prices and lots, trigger moment): the error log names the record, "Error
+     Building Primary Order" or "Error Building Secondary Order" ("SecondaryOrder" for
+     crossing and block);
+     NQ_CROSSING_TYPES_DIFFER when one order is of a client-side synthetic type and the other
+     is not;
+     NQ_DATABASE_DOWN when the host's pool was empty and an order could take only a local "N"
+     ID: the two orders can only travel together, so try again once the host has granted IDs.
+   Nothing enters the order queue unless both orders do. Two orders of synthetic types are held
+   here (IDs "S" and a number, status 15, a price subscription of each contract) and go to the
+   host one by one as their triggers fire; each record's TriggerNow 'Y' checks its trigger at
+   once. A record's side is 'B' buy or else sell. The call may wait in the order-rate
+   throttle. */
+
+/* A crossing of two orders on one exchange; fak 'K' (either case) makes it fill-and-kill.
+   legPrices may be NULL (no leg prices); with a strategy, each leg and side is reported to the
+   host as an off-market fill at its leg price. */
+NQ_EXPORT int32_t NQ_CALL nqAddCrossingOrder(const TNewOrderRec* primary, const TNewOrderRec* secondary,
+                                             const TLegPricesRec* legPrices, char* orderIDs, char fak);
+/* A block trade; legPrices as for nqAddCrossingOrder. */
+NQ_EXPORT int32_t NQ_CALL nqAddBlockOrder(const TNewOrderRec* primary, const TNewOrderRec* secondary,
+                                          const TLegPricesRec* legPrices, char* orderIDs);
+/* A basis trade with its basis details; both orders take them as they are sent. */
+NQ_EXPORT int32_t NQ_CALL nqAddBasisOrder(const TNewOrderRec* primary, const TNewOrderRec* secondary,
+                                          const TBasisDetailRec* basis, char* orderIDs);
+/* An against-actual trade with one AUs value for each order (each read up to its first NUL or
+   11 characters; NULL is empty); the host receives the buyer's value first. */
+NQ_EXPORT int32_t NQ_CALL nqAddAAOrder(const TNewOrderRec* primary, const TNewOrderRec* secondary, const char* aus1,
+                                       const char* aus2, char* orderIDs);
+
+/* ---------------------------------------------------------------------------------------- */
 /* Order queries and the order detail record                                                 */
 /* ---------------------------------------------------------------------------------------- */
 

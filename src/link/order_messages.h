@@ -35,6 +35,9 @@ class OrderMessageContext {
   // The margin the order needs: `orderID` empty for a new order, the order's own ID for an
   // amendment (its current margin is deducted).
   virtual double MarginFigure(const TOrderItem& item, std::string_view orderID, std::int32_t signedLots) = 0;
+  // The account's margin requirement with no trade beside it, the order named by its own ID
+  // (a wholesale order's figure).
+  virtual double AccountMarginFigure(const TOrderItem& item) = 0;
   // The premium of one lot of the contract at the (decimal) price.
   virtual double OptionPremium(const TContractItem& contract, TPurchase buySell, double price) = 0;
 

@@ -497,7 +497,8 @@ OrderDetailResult SetFromOrderDetail(TOrderItem& entry, const TOrderDetail& reco
 
   OrderDetailResult result{0, entry.ID};
   if (queue != nullptr) result.reportID = queue->MatchPendingOrder(entry);
-  if (context->OptionMarginGranted() && contract->IsOption()) context->UpdateMarginOrder(entry);
+  // The margin order list takes the entry only once the order queue keeps it: an entry that
+  // is never kept would leave a margin item behind for an order that does not exist.
   entry.ESARef = record.ESARef;
   return result;
 }

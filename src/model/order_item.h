@@ -272,8 +272,8 @@ void FillNewOrderEntry(TOrderItem& entry, const TOrderDetail& record, const NewO
 
 // Fills a freshly created entry from a new-order record. Every check runs before anything is
 // drawn or changed (a trigger date or time that names no moment gives 11 before a held-order
-// number is spent). The
-// queue matches the entry against a pending local order when given.
+// number is spent). The queue matches the entry against a pending local order when given.
+// The caller puts an option order into its account's margin orders once the queue keeps it.
 OrderDetailResult SetFromOrderDetail(TOrderItem& entry, const TOrderDetail& record, std::string_view orderID,
                                      TOrderQ* queue);
 

@@ -25,6 +25,13 @@ double SessionOrderMessages::MarginFigure(const TOrderItem& item, std::string_vi
   return std::isfinite(margin) ? margin : 0;
 }
 
+double SessionOrderMessages::AccountMarginFigure(const TOrderItem& item) {
+  if (!session_.PositionModel || item.TraderAccount == nullptr) return 0;
+  TMarginCalculation calculation(*session_.PositionModel);
+  const double margin = calculation.CalcMarginReq(item.Contract, *item.TraderAccount, item.ID, true, 0, 0, kMarginRisk);
+  return std::isfinite(margin) ? margin : 0;
+}
+
 double SessionOrderMessages::OptionPremium(const TContractItem& contract, TPurchase buySell, double price) {
   if (!session_.PositionModel) return 0;
   try {

@@ -16,6 +16,8 @@ class SessionOrderMessages final : public OrderMessageContext {
   // premium of one lot. A part that cannot be valued (an exchange rate of 0) counts 0; the
   // figures are always finite.
   double MarginFigure(const TOrderItem& item, std::string_view orderID, std::int32_t signedLots) override;
+  // Kind 0, no price and no lots: what the account's positions and working orders need.
+  double AccountMarginFigure(const TOrderItem& item) override;
   double OptionPremium(const TContractItem& contract, TPurchase buySell, double price) override;
   TOrderThrottle& Throttle() override { return session_.OrderThrottle; }
   ThrottleSettings CurrentThrottleSettings() const override;

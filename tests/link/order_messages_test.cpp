@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/order_messages.h"
+#include "link/recording_order_sender.h"
 #include "model/order_fixture.h"
 #include "platform/clock.h"
 
@@ -15,6 +16,7 @@ namespace razadur {
 namespace {
 
 using testing::OrderTest;
+using testing::RecordingSender;
 
 // A clock that stands still until a sleeper moves it on by what it asked for.
 class SteppingClock final : public platform::Clock {
@@ -52,36 +54,6 @@ class ClockInstalled {
  public:
   explicit ClockInstalled(platform::Clock& clock) { platform::SetClock(&clock); }
   ~ClockInstalled() { platform::SetClock(nullptr); }
-};
-
-class RecordingSender final : public OrderMessageContext {
- public:
-  bool OptionMarginGranted() const override { return optionMargin; }
-  double TotalProfitLoss(const TTraderAccountItem&) override { return profit; }
-  double MarginFigure(const TOrderItem&, std::string_view orderID, std::int32_t signedLots) override {
-    marginCalls.push_back(std::string(orderID) + ":" + std::to_string(signedLots));
-    return margin;
-  }
-  double OptionPremium(const TContractItem&, TPurchase, double price) override {
-    premiumPrices.push_back(price);
-    return 2.5;
-  }
-  TOrderThrottle& Throttle() override { return throttle; }
-  ThrottleSettings CurrentThrottleSettings() const override { return settings; }
-  platform::Event* ThrottleWake() override { return nullptr; }
-  bool SendHostFrame(std::string_view frame) override {
-    frames.emplace_back(frame);
-    return true;
-  }
-
-  bool optionMargin = false;
-  double profit = -1234.5;
-  double margin = 1500.125;
-  std::vector<std::string> marginCalls;
-  std::vector<double> premiumPrices;
-  TOrderThrottle throttle;
-  ThrottleSettings settings;
-  std::vector<std::string> frames;
 };
 
 // Tag and value pairs in the order the message writes them.

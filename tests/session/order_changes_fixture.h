@@ -25,6 +25,7 @@ class RecordingOrderSender final : public OrderMessageContext {
   bool OptionMarginGranted() const override { return false; }
   double TotalProfitLoss(const TTraderAccountItem&) override { return 0; }
   double MarginFigure(const TOrderItem&, std::string_view, std::int32_t) override { return 0; }
+  double AccountMarginFigure(const TOrderItem&) override { return 0; }
   double OptionPremium(const TContractItem&, TPurchase, double) override { return 0; }
   TOrderThrottle& Throttle() override { return throttle; }
   ThrottleSettings CurrentThrottleSettings() const override {

@@ -10,22 +10,6 @@
 namespace hostsim {
 namespace {
 
-// The fields of a tag=value payload in order; a field without '=' is skipped.
-TagValues SplitFields(const std::string& payload) {
-  TagValues fields;
-  std::size_t start = 0;
-  while (start < payload.size()) {
-    std::size_t end = payload.find('\x01', start);
-    if (end == std::string::npos) end = payload.size();
-    const std::size_t equals = payload.find('=', start);
-    if (equals != std::string::npos && equals < end) {
-      fields.emplace_back(payload.substr(start, equals - start), payload.substr(equals + 1, end - equals - 1));
-    }
-    start = end + 1;
-  }
-  return fields;
-}
-
 std::string ValueOf(const TagValues& fields, std::string_view tag) {
   for (const auto& [name, value] : fields) {
     if (name == tag) return value;
@@ -60,7 +44,7 @@ bool IsDone(int status) {
 constexpr const char* kEchoedTags[] = {"TA", "Ex", "C", "CD", "OTy", "Usr", "BS", "Pr2", "OC",
                                        "CTX", "Lnk", "XR", "GTD", "Ref", "Pri", "TgD", "BtID", "BtTy",
                                        "BtCt", "BtSt", "BgRf", "POD", "DFD", "sLoc", "rPr", "rPr2", "CID",
-                                       "ERf", "MiCS", "MxCS", "RAN", "TicT", "EAc", "BOF", "Bdg"};
+                                       "ERf", "MiCS", "MxCS", "RAN", "TicT", "EAc", "BOF", "Bdg", "ISI", "CP", "Me", "ReN"};
 // The fields of the order that an amendment changes (besides lots and prices).
 constexpr const char* kAmendedTags[] = {"Ref", "OC", "TgD", "Pri", "POD", "DFD"};
 
@@ -78,11 +62,12 @@ OrderDesk::OrderDesk(SimServer& host) : host_(host) {
   for (const char* code : {"3301", "3302", "3303", "3304"}) {
     host.OnMessage(code, [this](SimServer&, const ReceivedFrame& frame) { OnRequest(frame); });
   }
+  host.OnMessage("3310", [this](SimServer&, const ReceivedFrame& frame) { OnWholesale(frame); });
   thread_ = std::thread([this] { Run(); });
 }
 
 OrderDesk::~OrderDesk() {
-  for (const char* code : {"3301", "3302", "3303", "3304"}) host_.OnMessage(code, nullptr);
+  for (const char* code : {"3301", "3302", "3303", "3304", "3310"}) host_.OnMessage(code, nullptr);
   // An empty write runs on the server's thread after any handler that is still running.
   host_.SendRaw("");
   {
@@ -112,7 +97,7 @@ void OrderDesk::OnRequest(const ReceivedFrame& frame) {
   OrderRequest request;
   request.time = frame.time;
   request.code = frame.code;
-  request.fields = SplitFields(frame.payload);
+  request.fields = SplitTagValues(frame.payload);
   request.orderID = request.Value("OID");
   const auto now = std::chrono::steady_clock::now();
   std::lock_guard lock(lock_);
@@ -120,25 +105,7 @@ void OrderDesk::OnRequest(const ReceivedFrame& frame) {
   changed_.notify_all();
   const std::string& id = request.orderID;
   if (request.code == "3301") {
-    if (id.empty() || orders_.count(id) != 0) return;  // a repeated order ID is not taken twice
-    DeskOrder order;
-    order.id = id;
-    order.status = kStatusSent;  // received by the host
-    order.targetLots = Number(request.Value("TLt"));
-    order.price = request.Value("Pr");
-    order.price2 = request.Value("Pr2");
-    order.fields = request.fields;
-    orders_.emplace(id, std::move(order));
-    DeskScript script = defaultScript_;
-    if (!nextScripts_.empty()) {
-      script = std::move(nextScripts_.front());
-      nextScripts_.pop_front();
-    }
-    auto at = now;
-    for (DeskStep& step : script) {
-      at += step.after;
-      Schedule(at, Scheduled{id, std::move(step), ""});
-    }
+    AcceptLocked(request, now);
     return;
   }
   const auto answer = answers_.find(request.code);
@@ -154,6 +121,58 @@ void OrderDesk::OnRequest(const ReceivedFrame& frame) {
     }
   }
   Schedule(now, Scheduled{id, DeskStep{}, request.code});
+}
+
+void OrderDesk::AcceptLocked(const OrderRequest& request, std::chrono::steady_clock::time_point now) {
+  const std::string& id = request.orderID;
+  if (id.empty() || orders_.count(id) != 0) return;  // a repeated order ID is not taken twice
+  DeskOrder order;
+  order.id = id;
+  order.status = kStatusSent;  // received by the host
+  order.targetLots = Number(request.Value("TLt"));
+  order.price = request.Value("Pr");
+  order.price2 = request.Value("Pr2");
+  order.fields = request.fields;
+  orders_.emplace(id, std::move(order));
+  DeskScript script = defaultScript_;
+  if (!nextScripts_.empty()) {
+    script = std::move(nextScripts_.front());
+    nextScripts_.pop_front();
+  }
+  auto at = now;
+  for (DeskStep& step : script) {
+    at += step.after;
+    Schedule(at, Scheduled{id, std::move(step), ""});
+  }
+}
+
+// Each order of the message is taken as a new order of its own, the primary first.
+void OrderDesk::OnWholesale(const ReceivedFrame& frame) {
+  const TagValues fields = SplitTagValues(frame.payload);
+  WholesaleBlocks blocks = SplitWholesaleBlocks(fields);
+  WholesaleRecord record;
+  record.time = frame.time;
+  record.plain = std::move(blocks.plain);
+  record.legs = std::move(blocks.legs);
+  for (TagValues& block : blocks.orders) {
+    OrderRequest order;
+    order.time = frame.time;
+    order.code = frame.code;
+    order.fields = std::move(block);
+    order.orderID = order.Value("OID");
+    record.orders.push_back(std::move(order));
+  }
+  OrderRequest request;
+  request.time = frame.time;
+  request.code = frame.code;
+  request.fields = fields;
+  request.orderID = record.orders.empty() ? std::string() : record.orders.front().orderID;
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(lock_);
+  for (const OrderRequest& order : record.orders) AcceptLocked(order, now);
+  wholesale_.push_back(std::move(record));
+  requests_.push_back(std::move(request));
+  changed_.notify_all();
 }
 
 void OrderDesk::Schedule(std::chrono::steady_clock::time_point at, Scheduled work) {
@@ -352,6 +371,11 @@ std::vector<OrderRequest> OrderDesk::RequestsOf(std::string_view code) const {
     if (request.code == code) found.push_back(request);
   }
   return found;
+}
+
+std::vector<WholesaleRecord> OrderDesk::WholesaleRequests() const {
+  std::lock_guard lock(lock_);
+  return wholesale_;
 }
 
 bool OrderDesk::WaitForRequests(std::size_t count, std::chrono::milliseconds limit) const {

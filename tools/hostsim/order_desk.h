@@ -1,6 +1,6 @@
 // The order desk of the simulated trading host, plugged into its SimServer: it records every
 // order request it receives (3301 new order, 3302 amendment, 3303 cancellation, 3304 status
-// query) with its tags, keeps each order as the host sees it, and answers with order states
+// query) and every wholesale order message (3310, two orders in one) with its tags, keeps each order as the host sees it, and answers with order states
 // 3601 and fills 3602 as the test or the demo scripts it.
 //
 // A new order follows a script of steps (working, part fill, fill, refusal, cancellation),
@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "hostsim/sim_server.h"
+#include "hostsim/wholesale_blocks.h"
 
 namespace hostsim {
 
@@ -40,8 +41,6 @@ inline constexpr int kStatusFilled = 10;
 inline constexpr int kStatusCancelPending = 11;
 inline constexpr int kStatusAmendPending = 12;
 
-using TagValues = std::vector<std::pair<std::string, std::string>>;
-
 // One order request as received.
 struct OrderRequest {
   std::chrono::steady_clock::time_point time;
@@ -54,6 +53,15 @@ struct OrderRequest {
   std::string Value(std::string_view tag) const;
   bool Has(std::string_view tag) const;
   int CountOf(std::string_view tag) const;
+};
+
+// One wholesale order message as received: each order's block as a request of code 3310 (its
+// ID from its own "OID"), the leg fills' blocks, and the fields outside any group.
+struct WholesaleRecord {
+  std::chrono::steady_clock::time_point time;
+  TagValues plain;
+  std::vector<OrderRequest> orders;
+  std::vector<TagValues> legs;
 };
 
 // One step of an order's script, taken `after` the previous step (or the request).
@@ -134,6 +142,7 @@ class OrderDesk {
 
   std::vector<OrderRequest> Requests() const;
   std::vector<OrderRequest> RequestsOf(std::string_view code) const;
+  std::vector<WholesaleRecord> WholesaleRequests() const;
   bool WaitForRequests(std::size_t count, std::chrono::milliseconds limit) const;
   // Every scheduled answer has gone out.
   bool WaitIdle(std::chrono::milliseconds limit) const;
@@ -150,6 +159,9 @@ class OrderDesk {
   };
 
   void OnRequest(const ReceivedFrame& frame);
+  void OnWholesale(const ReceivedFrame& frame);
+  // A new order the desk takes (not a repeated ID), its script scheduled. Called with lock_ held.
+  void AcceptLocked(const OrderRequest& request, std::chrono::steady_clock::time_point now);
   void Schedule(std::chrono::steady_clock::time_point at, Scheduled work);
   void Run();
   // The payloads of a step; empty when it does not apply. Called with lock_ held.
@@ -165,6 +177,7 @@ class OrderDesk {
   // Held while a direct answer is built and sent, so that the sequences go out in order.
   std::mutex sendLock_;
   std::vector<OrderRequest> requests_;
+  std::vector<WholesaleRecord> wholesale_;
   std::map<std::string, DeskOrder> orders_;
   DeskScript defaultScript_{DeskStep::Working()};
   std::deque<DeskScript> nextScripts_;
