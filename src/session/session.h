@@ -7,10 +7,12 @@
 //   1. the log-off lock (one nqLogOff at a time)
 //   2. ModelLock: the object model, held by exports, by a receiver applying one message, by
 //      the heartbeat steps that touch the model and by the UUID worker
-//   3. the fill queue's own lock
+//   3. the fill queue's own lock, then the UUID object list's lock (a fill freed under the
+//      former leaves its groups), then the owner lists of the groups
 //   4. leaf locks, never held while taking another: OrderIDLock, BandwidthLock, the address
 //      lists, the held updates, the subscription request list then its subscription list,
-//      the watch lists, the amending list, the callback queue, the trace lock
+//      the watch lists, the amending list, the UUID message queue, the UUID message thread's
+//      wake lock, the callback queue, the trace lock
 #pragma once
 
 #include <array>

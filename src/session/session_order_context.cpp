@@ -68,7 +68,7 @@ void TSessionOrderContext::UpdateMarginOrder(TOrderItem& entry) {
 }
 
 // Margin order lists keep copies by order ID, so they hold nothing of the entry; the cancel
-// markers hold it until it goes. UUID groups join here once they are part of the session.
+// markers hold it until it goes. UUID groups let go of an entry as it is freed.
 void TSessionOrderContext::ForgetOrderEntry(TOrderItem& entry) { session_.CancelsSent.erase(&entry); }
 
 // Called by the order queue as a report arrives, on the thread that applies it and with the
