@@ -12,6 +12,7 @@
 #include "link/fill_message.h"
 #include "link/position_messages.h"
 #include "link/tag_value_fields.h"
+#include "support/host_fields.h"
 #include "model/fill_queue.h"
 #include "model/margin_order_list.h"
 #include "model/model_positions.h"
@@ -25,8 +26,6 @@
 
 namespace razadur::testing {
 namespace {
-
-using Fields = std::vector<std::pair<std::string, std::string>>;
 
 class PositionMessagesTest : public ModelTest {
  protected:
@@ -53,24 +52,16 @@ class PositionMessagesTest : public ModelTest {
     ModelTest::TearDown();
   }
 
-  static TFieldsList FieldsOf(const Fields& pairs) {
-    std::string text;
-    for (const auto& [tag, value] : pairs) text += tag + "=" + value + '\x01';
-    TFieldsList fields;
-    fields.SetFields(text);
-    return fields;
-  }
-
   void StartOfDay(const std::string& longLots, const std::string& shortLots, const std::string& price,
                   const std::string& account = "ACC1", const std::string& exchange = "CME") {
-    TMSODPosition(S()).ReceiveFields(FieldsOf({{"Msg", "3676"}, {"Ex", exchange}, {"C", "ZN"}, {"CD", "Mar27"}, {"TA", account}, {"Psl", longLots}, {"Pss", shortLots}, {"Pr", price}, {"OPr", "0"}}));
+    TMSODPosition(S()).ReceiveFields(HostFields({{"Msg", "3676"}, {"Ex", exchange}, {"C", "ZN"}, {"CD", "Mar27"}, {"TA", account}, {"Psl", longLots}, {"Pss", shortLots}, {"Pr", price}, {"OPr", "0"}}));
   }
   void EndOfDay(const std::string& longLots, const std::string& shortLots, const std::string& price,
                 const std::string& exchange = "CME") {
-    TMEODPosition(S()).ReceiveFields(FieldsOf({{"Msg", "3702"}, {"Ex", exchange}, {"C", "ZN"}, {"CD", "Mar27"}, {"TA", "ACC1"}, {"Psl", longLots}, {"Pss", shortLots}, {"Pr", price}}));
+    TMEODPosition(S()).ReceiveFields(HostFields({{"Msg", "3702"}, {"Ex", exchange}, {"C", "ZN"}, {"CD", "Mar27"}, {"TA", "ACC1"}, {"Psl", longLots}, {"Pss", shortLots}, {"Pr", price}}));
   }
   void DayFill(const std::string& id, const std::string& side, const std::string& lots, const std::string& price) {
-    TMFill(S()).ReceiveFields(FieldsOf({{"Msg", "3602"}, {"FID", id}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", "Mar27"}, {"BS", side}, {"Fil", lots}, {"Pr", price}, {"OID", "O" + id}, {"DF", "20230315093000"}, {"FTy", "1"}, {"TA", "ACC1"}}));
+    TMFill(S()).ReceiveFields(HostFields({{"Msg", "3602"}, {"FID", id}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", "Mar27"}, {"BS", side}, {"Fil", lots}, {"Pr", price}, {"OID", "O" + id}, {"DF", "20230315093000"}, {"FTy", "1"}, {"TA", "ACC1"}}));
   }
 
   static std::string SODKey(const std::string& account = "ACC1", const std::string& exchange = "CME") {
@@ -218,8 +209,8 @@ TEST_F(PositionMessagesTest, UnknownAccountsDownloadsAndUnknownContracts) {
   EXPECT_EQ(Record().Buys, 2);
   EXPECT_TRUE(AnnouncedFills().empty());
 
-  TMSODPosition(S()).ReceiveFields(FieldsOf({{"Msg", "3677"}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", "Dec99"}, {"TA", "ACC1"}, {"Psl", "1"}}));
-  TMEODPosition(S()).ReceiveFields(FieldsOf({{"Msg", "3703"}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", "Dec99"}, {"TA", "ACC1"}, {"Psl", "1"}}));
+  TMSODPosition(S()).ReceiveFields(HostFields({{"Msg", "3677"}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", "Dec99"}, {"TA", "ACC1"}, {"Psl", "1"}}));
+  TMEODPosition(S()).ReceiveFields(HostFields({{"Msg", "3703"}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", "Dec99"}, {"TA", "ACC1"}, {"Psl", "1"}}));
   EXPECT_EQ(S().FillQ->Count(), 2);
   const std::string trace = TraceText();
   EXPECT_NE(trace.find("Cannot find Contract CME \\ ZN \\ Dec99 for SOD Position"), std::string::npos);

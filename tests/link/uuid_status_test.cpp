@@ -16,6 +16,7 @@
 #include "link/fill_message.h"
 #include "link/order_message.h"
 #include "link/tag_value_fields.h"
+#include "support/host_fields.h"
 #include "model/fill_queue.h"
 #include "model/model_positions.h"
 #include "model/model_fixture.h"
@@ -27,8 +28,6 @@
 
 namespace razadur::testing {
 namespace {
-
-using Fields = std::vector<std::pair<std::string, std::string>>;
 
 class UUIDStatusTest : public ModelTest {
  protected:
@@ -48,22 +47,14 @@ class UUIDStatusTest : public ModelTest {
     ModelTest::TearDown();
   }
 
-  static TFieldsList FieldsOf(const Fields& pairs) {
-    std::string text;
-    for (const auto& [tag, value] : pairs) text += tag + "=" + value + '\x01';
-    TFieldsList fields;
-    fields.SetFields(text);
-    return fields;
-  }
-
   // A 3601 of order `id` with the status, in the group `uuid`.
   void Order(const std::string& id, const std::string& status, const std::string& uuid, int sequence) {
-    const TFieldsList fields = FieldsOf({{"Msg", "3601"}, {"OID", id}, {"Sts", status}, {"Fil", "0"}, {"TA", "ACC1"}, {"Ex", "LME"}, {"C", "CU"}, {"CD", "MAR27"}, {"OTy", "LIMIT"}, {"BS", "1"}, {"Pr", "100.5"}, {"TLt", "5"}, {"ALt", "5"}, {"Flg", "1"}, {"OHSq", std::to_string(sequence)}, {"GUID", uuid}});
+    const TFieldsList fields = HostFields({{"Msg", "3601"}, {"OID", id}, {"Sts", status}, {"Fil", "0"}, {"TA", "ACC1"}, {"Ex", "LME"}, {"C", "CU"}, {"CD", "MAR27"}, {"OTy", "LIMIT"}, {"BS", "1"}, {"Pr", "100.5"}, {"TLt", "5"}, {"ALt", "5"}, {"Flg", "1"}, {"OHSq", std::to_string(sequence)}, {"GUID", uuid}});
     TMOrder(S()).ReceiveFields(fields);
   }
 
   void Fill(const std::string& id, const std::string& orderID, const std::string& uuid) {
-    const TFieldsList fields = FieldsOf({{"Msg", "3602"}, {"FID", id}, {"Ex", "LME"}, {"C", "CU"}, {"CD", "MAR27"}, {"BS", "1"}, {"Fil", "2"}, {"Pr", "101"}, {"OID", orderID}, {"DF", "20270105101500"}, {"FTy", "1"}, {"TA", "ACC1"}, {"GUID", uuid}});
+    const TFieldsList fields = HostFields({{"Msg", "3602"}, {"FID", id}, {"Ex", "LME"}, {"C", "CU"}, {"CD", "MAR27"}, {"BS", "1"}, {"Fil", "2"}, {"Pr", "101"}, {"OID", orderID}, {"DF", "20270105101500"}, {"FTy", "1"}, {"TA", "ACC1"}, {"GUID", uuid}});
     TMFill(S()).ReceiveFields(fields);
   }
 
@@ -176,7 +167,7 @@ TEST_F(UUIDStatusTest, MembersFreedBeforeTheMessageLeaveTheirGroups) {
   Order("300", "2", "{ORDER}", 1);
   Fill("F1", "300", "{FILL}");
   // An order detail is copied into its report and not kept.
-  TFieldsList detail = FieldsOf({{"Msg", "3601"}, {"OID", "301"}, {"Sts", "2"}, {"Fil", "0"}, {"TA", "ACC1"}, {"Ex", "LME"}, {"C", "CU"}, {"CD", "MAR27"}, {"OTy", "LIMIT"}, {"BS", "1"}, {"Flg", "4"}, {"GUID", "{DETAIL}"}});
+  TFieldsList detail = HostFields({{"Msg", "3601"}, {"OID", "301"}, {"Sts", "2"}, {"Fil", "0"}, {"TA", "ACC1"}, {"Ex", "LME"}, {"C", "CU"}, {"CD", "MAR27"}, {"OTy", "LIMIT"}, {"BS", "1"}, {"Flg", "4"}, {"GUID", "{DETAIL}"}});
   TMOrder(S()).ReceiveFields(detail);
   EXPECT_EQ(S().UUIDObjects->FindByUUID("{DETAIL}"), nullptr);
   // A download starts afresh: orders and fills go.
