@@ -1,6 +1,7 @@
 #include "model/model_positions.h"
 
 #include "model/contract_item.h"
+#include "model/fill.h"
 #include "model/margin_rating_queue.h"
 #include "model/model_context.h"
 #include "model/order_queue.h"
@@ -21,6 +22,14 @@ std::optional<std::int32_t> ModelPositions::OrderTicksPerPoint(std::string_view 
   const TOrderItem* order = model_.OrderQ->GetCurrentOrder(orderID);
   if (order == nullptr || order->Contract == nullptr) return std::nullopt;
   return order->Contract->TicksPerPoint();
+}
+
+void ModelPositions::FillLeaving(const TFill& fill) {
+  if (!fill.IsOwned() || !model_.OrderQ) return;
+  const std::int32_t index = model_.OrderQ->IndexOfOrderID(fill.OrderID);
+  if (index < 0) return;
+  const TOrderList* history = model_.OrderQ->HistoryAt(index);
+  for (std::int32_t i = 0; i < history->Count(); ++i) history->At(i)->RemoveOwner(&fill);
 }
 
 }  // namespace razadur

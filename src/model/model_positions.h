@@ -21,6 +21,8 @@ class ModelPositions : public MarginContext {
   TMarginRatingQ* MarginRatings() override;
   TOrderQ* Orders() override;
   std::optional<std::int32_t> OrderTicksPerPoint(std::string_view orderID) override;
+  // The fill leaves the owner lists of its order's entries, which outlive it.
+  void FillLeaving(const TFill& fill) override;
 
  private:
   TModelContext& model_;

@@ -100,6 +100,8 @@ class TUUIDStreamable : public TStreamable {
   // `by` takes the place of `owner` (the first entry of it); appended when `owner` is absent.
   void ReplaceOwner(const TUUIDStreamable* owner, TUUIDStreamable* by);
   std::size_t OwnerCount() const;
+  // Some owner list holds the item.
+  bool IsOwned() const { return ownedByCount_.load(std::memory_order_relaxed) != 0; }
   std::recursive_mutex& OwnersLock() const { return ownersLock_; }
 
   // The UUIDs of the groups the item belongs to.

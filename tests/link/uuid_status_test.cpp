@@ -183,6 +183,29 @@ TEST_F(UUIDStatusTest, MembersFreedBeforeTheMessageLeaveTheirGroups) {
   EXPECT_TRUE(Traced("Error : Invalid UUID : {FILL}"));
 }
 
+TEST_F(UUIDStatusTest, PurgedFillLeavesEveryEntryOfItsOrder) {
+  Order("500", "2", "{ORDER}", 1);
+  Fill("F1", "500", "{FILL}");
+  TOrderItem* received = Current("500");
+  Order("500", "3", "{WORKING}", 2);
+  // Reported again, the fill joins the order's current entry as well.
+  Fill("F1", "500", "{FILL}");
+  TOrderItem* working = Current("500");
+  ASSERT_TRUE(received->HasOwner(FillOf("F1")));
+  ASSERT_TRUE(working->HasOwner(FillOf("F1")));
+  Status("E", "{FILL}");
+  ASSERT_TRUE(Applied([&] { return FillOf("F1")->Status == kStatusExpired; }));
+  {
+    std::lock_guard lock(S().ModelLock);
+    EXPECT_TRUE(FillOf("F1")->Purge(FillOf("F1")->DeletedTime));
+    EXPECT_EQ(received->OwnerCount(), 0u);
+    EXPECT_EQ(working->OwnerCount(), 0u);
+  }
+  // The order's group reaches no freed fill.
+  Status("E", "{ORDER}");
+  ASSERT_TRUE(Applied([&] { return Current("500")->Status == kStatusExpired; }));
+}
+
 TEST_F(UUIDStatusTest, ThreadStartsOnceStopsWithTheSessionAndIgnoresLaterWakes) {
   EXPECT_FALSE(S().UUIDMessageThread.Started());
   Fill("F1", "none", "{U1}");
