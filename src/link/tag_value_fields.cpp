@@ -36,16 +36,10 @@ T Load(const char* bytes) {
 }
 
 // TagKey of the `length` bytes at `tag`, of which four may be read: the first three bytes in
-// one load, folded to upper case all at once.
+// one load, folded all at once.
 std::uint32_t StoredTagKey(const char* tag, std::uint32_t length) {
-  const std::uint32_t kept = 0xFFFFFFu >> (8 * (3 - std::min(length, 3u)));
-  std::uint32_t word = Load<std::uint32_t>(tag) & kept;
-  // A byte of 'a' to 'z' (top bit clear, at least 0x61, at most 0x7A) loses 0x20.
-  const std::uint32_t low = word & 0x7F7F7F7Fu;
-  const std::uint32_t fromA = low + 0x1F1F1F1Fu;
-  const std::uint32_t pastZ = low + 0x05050505u;
-  word ^= (fromA & ~pastZ & ~word & 0x80808080u) >> 2;
-  return word | std::min(length, 0xFFu) << 24;
+  constexpr std::uint32_t kKept[4] = {0, 0xDF, 0xDFDF, 0xDFDFDF};
+  return (Load<std::uint32_t>(tag) & kKept[std::min(length, 3u)]) | std::min(length, 0xFFu) << 24;
 }
 
 // The top half of a 64-bit product, in which every bit of the key has a part.
@@ -74,7 +68,7 @@ bool HasControlByteIn(std::uint64_t word) {
 
 // Eight bytes at a time; a short text is read as words that overlap, or byte by byte into a
 // word of letters, so no byte outside it is read.
-bool HasControlByte(std::string_view text) {
+[[gnu::always_inline]] inline bool HasControlByte(std::string_view text) {
   const char* bytes = text.data();
   const std::size_t size = text.size();
   if (size >= 8) {
@@ -94,7 +88,7 @@ bool HasControlByte(std::string_view text) {
 }
 
 // Copies a short run without a call: tags and most values are a few bytes long.
-void CopyBytes(char* out, std::string_view bytes) {
+[[gnu::always_inline]] inline void CopyBytes(char* out, std::string_view bytes) {
   const char* in = bytes.data();
   const std::size_t size = bytes.size();
   if (size > 16) {
@@ -225,8 +219,9 @@ std::uint32_t TFieldsList::AddFields(ParseRun run, const std::uint32_t* ends, st
 [[gnu::always_inline]] inline bool TFieldsList::ParseField(ParseRun& run, std::uint32_t start, std::uint32_t end) {
   const std::uint32_t equals = FirstEquals(run.data, start, end);
   // A field without '=' is skipped.
-  if (equals == kNoSign) [[unlikely]]
+  if (equals == kNoSign) [[unlikely]] {
     return true;
+  }
   const Slice tag{start, equals - start};
   const std::uint32_t key = StoredTagKey(run.data + start, tag.length);
   if (key == kGroupStartKey || key == kGroupEndKey) [[unlikely]] {
@@ -245,8 +240,9 @@ std::uint32_t TFieldsList::AddFields(ParseRun run, const std::uint32_t* ends, st
     value = CleanInPlace(equals + 1, end);
   }
   // No element past 255 can be read, and padding up to a forged occurrence would be unbounded.
-  if (value.length == 0 || run.groups.occurrence > kMaxOccurrence) [[unlikely]]
+  if (value.length == 0 || run.groups.occurrence > kMaxOccurrence) [[unlikely]] {
     return true;
+  }
   const std::size_t slot = Mixed(key) & run.mask;
   if (run.slots[slot] != 0) [[unlikely]] {
     run.count = AddSharingSlot(run, tag, key, value);
@@ -375,18 +371,24 @@ void TFieldsList::StoreField(Place place, TFieldTag tag, std::string_view value,
   // Elements before the occurrence's are padding.
   const std::uint32_t size = occurrence > 1 ? static_cast<std::uint32_t>(occurrence) : 1;
   entry.key = key;
-  entry.tag = tag;
   entry.groupNo = groupNo;
-  entry.size = size;
+  entry.tag = tag;
   entry.value = value;
+  entry.size = size;
   entry.element = size - 1;
   entry.more = kNone;
   entry.last = kNone;
 }
 
-TFieldsList::Place TFieldsList::RoomFor(Place place, std::string_view tag, std::uint32_t key) {
-  if ((entries_.size() + 1) * kSlotsPerEntry <= slots_.size()) [[likely]]
-    return place;
+[[gnu::always_inline]] inline TFieldsList::Place TFieldsList::RoomFor(Place place, std::string_view tag,
+                                                                      std::uint32_t key) {
+  if ((entries_.size() + 1) * kSlotsPerEntry > slots_.size()) [[unlikely]] {
+    return Regrown(tag, key);
+  }
+  return place;
+}
+
+[[gnu::noinline]] TFieldsList::Place TFieldsList::Regrown(std::string_view tag, std::uint32_t key) {
   Rehash(std::max(kFirstSlots, slots_.size() * 2));
   return Find(tag, key);
 }
@@ -446,8 +448,7 @@ void TFieldsList::Rehash(std::size_t slots) {
     const std::uint32_t held = slots[slot];
     if (held == 0) return Place{absent, slot};
     const TagEntry& entry = entries[held - 1];
-    if (entry.key == key &&
-        (tag.size() <= 3 || SameTag(std::string_view(bytes + entry.tag.offset, entry.tag.length), tag))) {
+    if (entry.key == key && SameTag(std::string_view(bytes + entry.tag.offset, entry.tag.length), tag)) {
       return Place{held - 1, slot};
     }
   }

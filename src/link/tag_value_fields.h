@@ -6,8 +6,8 @@
 //
 // The list keeps its bytes in one store of its own (a parsed message is copied there once, a
 // built one gets each tag and cleaned value appended) and every tag and value is a slice of it.
-// Tags are found through their first three bytes, folded to upper case and packed with the
-// length into one integer, in a small hash table. An ordinary message fits the store, the
+// Tags are found through their first three bytes, packed with the length into one integer
+// that ignores case, in a small hash table. An ordinary message fits the store, the
 // entries and the table kept inside the list, so it costs no allocation at all.
 #pragma once
 
@@ -27,13 +27,12 @@ inline constexpr char kFieldSeparator = '\x01';
 inline constexpr std::string_view kGroupStartTag = "<SG";
 inline constexpr std::string_view kGroupEndTag = "EG>";
 
-// A tag's first three bytes folded to upper case, its length (up to 255) in the top byte.
-// Tags of up to three bytes that share a key are the same tag; longer ones are compared whole.
+// A tag's first three bytes, each without its bit 5, and its length (up to 255) in the top
+// byte. Clearing bit 5 folds the letters to upper case in one step; it also joins a few bytes
+// that are not letters (a digit with a control byte, '_' with DEL), so tags that share a key
+// are compared whole, case aside.
 constexpr std::uint32_t TagKey(std::string_view tag) {
-  constexpr auto folded = [](char ch) -> std::uint32_t {
-    const auto byte = static_cast<unsigned char>(ch);
-    return byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte;
-  };
+  constexpr auto folded = [](char ch) -> std::uint32_t { return static_cast<unsigned char>(ch) & 0xDFu; };
   const std::size_t size = tag.size();
   std::uint32_t key = static_cast<std::uint32_t>(std::min<std::size_t>(size, 0xFF)) << 24;
   if (size > 0) key |= folded(tag[0]);
@@ -156,16 +155,16 @@ class TFieldsList {
     std::uint32_t next;
   };
   struct TagEntry {
-    // The tag's first three bytes folded to upper case, its length in the top byte.
+    // TagKey of the tag.
     std::uint32_t key;
-    Slice tag;
     // Group number written in the markers of an outgoing field; -1 outside a group.
     std::int32_t groupNo;
-    // Elements, padding included.
-    std::uint32_t size;
+    Slice tag;
     // The first stored value, element `element`; the later ones from values_[more] on, the
     // last of them values_[last]. A padded element has no stored value.
     Slice value;
+    // Elements, padding included.
+    std::uint32_t size;
     std::uint32_t element;
     std::uint32_t more;
     std::uint32_t last;
@@ -197,6 +196,8 @@ class TFieldsList {
   Place Find(std::string_view tag, std::uint32_t key) const;
   // The place again after the table grew, when a new entry would fill it past half.
   Place RoomFor(Place place, std::string_view tag, std::uint32_t key);
+  // The tag's place in a table grown to twice its size.
+  Place Regrown(std::string_view tag, std::uint32_t key);
   // Fills an entry of one value, at element `occurrence` - 1 when that is past the first.
   static void SetNewEntry(TagEntry& entry, std::uint32_t key, Slice tag, std::int32_t groupNo, Slice value,
                           std::int32_t occurrence);
