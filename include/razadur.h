@@ -1018,6 +1018,30 @@ NQ_STATIC_ASSERT(sizeof(TOrderLegRec) == 21, "TOrderLegRec is 21 bytes");
 NQ_EXPORT int32_t NQ_CALL nqCreateStrategy(char type, int32_t noOfLegs, const char* exchange,
                                            const char* contractName, const TStrategyLegRec* legs);
 
+/* The host's answer comes as nqStrategyCreateSuccess or nqStrategyCreateFailure (register
+   them with nqRegisterStrategyCreateSuccess and nqRegisterStrategyCreateFailure), with an
+   nqStrategyCallbackRecord: the user, exchange, commodity and contract date texts of the
+   answer and the created contract date or the reason. Answers are announced during a
+   download too, and change nothing else. */
+
+/* ---------------------------------------------------------------------------------------- */
+/* Traffic diagnostics: message dumps and the bandwidth report                               */
+/* ---------------------------------------------------------------------------------------- */
+
+/* With NQ_DEBUG_HOST_LOG (host) or NQ_DEBUG_PRICE_FEED_LOG (price feed) every received message
+   is written to the trace file as one time-stamped line, "Recv:" (or "Decompress:" for an
+   expanded price-feed message) and the message in printable form ended by "|": each byte
+   outside blank to 'z' shows as "?", and the user name, the passwords and the encryption key
+   ("Usr", "Pwd", "NPw", "EnT") are left out up to the end of their field. A contract-date
+   message during a download is not dumped. Without any switch, every contract-date message of
+   the host is traced as "RMsg:" followed by what changed since the previous one ("tag=value,"
+   for a new or changed field, "**tag**," for one gone; leg fields keyed "g1:X1", "g2:X1" ...).
+
+   The library reports its received traffic to the trading host every ReportFrequency seconds
+   (300 unless the logon status sets another; 0 sends none), outside downloads: the peak and
+   the average bytes per second received from the host ("PkT", "AvT") and from the price feed
+   ("PkM", "AvM") over the period since the previous report. */
+
 /* ---------------------------------------------------------------------------------------- */
 /* Order entry                                                                               */
 /* ---------------------------------------------------------------------------------------- */

@@ -20,6 +20,8 @@ bool BeginsSecret(std::string_view rest) {
 
 }  // namespace
 
+bool IsSecretTag(std::string_view tag) { return BeginsSecret(tag); }
+
 std::vector<bool> SecretBytes(std::string_view message) {
   std::vector<bool> secret(message.size(), false);
   bool fieldStart = true;

@@ -14,6 +14,10 @@ namespace razadur {
 // secret is found wherever it stands, and its mask runs over every byte up to the 0x01.
 std::vector<bool> SecretBytes(std::string_view message);
 
+// A field of this tag is secret: the tag begins with "Usr", "Pwd", "NPw" or "EnT", as
+// SecretBytes finds them.
+bool IsSecretTag(std::string_view tag);
+
 // The printable form of a message: the secret fields are left out and every byte outside
 // blank to 'z' is written as "?".
 std::string PrintableMessage(std::string_view message);

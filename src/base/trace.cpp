@@ -74,10 +74,10 @@ void OpenNewTraceFile(TraceState& s) {
   }
 }
 
-void WriteRaw(TraceState& s, std::string_view text) {
+void WriteRaw(TraceState& s, std::string_view text, bool flush = true) {
   if (s.file == nullptr) return;
   std::fwrite(text.data(), 1, text.size(), s.file);
-  std::fflush(s.file);
+  if (flush) std::fflush(s.file);
 }
 
 std::string LevelText(RingLevel level) {
@@ -103,6 +103,19 @@ std::string Hex16(std::uintptr_t value) {
   return buffer;
 }
 
+void WriteTimedLine(std::string_view text, bool flush) {
+  auto& s = State();
+  std::lock_guard lock(s.lock);
+  if (s.file == nullptr) return;
+  std::string line = TimeOfDay(platform::Now());
+  line += ' ';
+  line += text;
+  CheckTraceFileSize(line.size());
+  s.written += line.size();
+  line += '\n';
+  WriteRaw(s, line, flush);
+}
+
 }  // namespace
 
 void SetTraceRingSize(std::size_t count) {
@@ -126,18 +139,9 @@ void TraceRoutine(RingLevel level, std::string_view routine, std::string_view me
   s.writeIndex = (s.writeIndex + 1) % s.ring.size();
 }
 
-void TraceLine(std::string_view text) {
-  auto& s = State();
-  std::lock_guard lock(s.lock);
-  if (s.file == nullptr) return;
-  std::string line = TimeOfDay(platform::Now());
-  line += ' ';
-  line += text;
-  CheckTraceFileSize(line.size());
-  s.written += line.size();
-  line += '\n';
-  WriteRaw(s, line);
-}
+void TraceLine(std::string_view text) { WriteTimedLine(text, true); }
+
+void TraceLineUnflushed(std::string_view text) { WriteTimedLine(text, false); }
 
 TraceDumpLock::TraceDumpLock() { State().lock.lock(); }
 TraceDumpLock::~TraceDumpLock() { State().lock.unlock(); }

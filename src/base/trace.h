@@ -36,6 +36,9 @@ class RingScope {
 
 // One timed line in the trace file, flushed.
 void TraceLine(std::string_view text);
+// The same left in the file's buffer, for a long run of lines (a contract-date change per
+// downloaded contract); the next flushed line, or the file's close, writes it out.
+void TraceLineUnflushed(std::string_view text);
 
 // Holds the trace lock for a multi-part dump written with TraceWrite.
 class TraceDumpLock {

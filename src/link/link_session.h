@@ -16,6 +16,7 @@
 
 #include "base/price_source.h"
 #include "base/shared_slot.h"
+#include "link/contract_date_delta.h"
 #include "link/link_services.h"
 #include "model/address_queue.h"
 #include "model/model_context.h"
@@ -45,7 +46,8 @@ struct TLinkSettings {
   bool TestEnvironment = false;
   char Environment = ' ';
   char EncryptionCode = '\0';
-  int ReportFrequency = 300;
+  // Heartbeats between bandwidth reports; set by the logon status, read by the timer thread.
+  std::atomic<int> ReportFrequency{300};
 
   // Links.
   // The indexes move on the timer thread as the connections rotate through the lists.
@@ -140,6 +142,9 @@ class TLinkSession : public TModelContext, public TLinkSettings, public TLogonSt
   std::mutex BandwidthLock;
   std::vector<std::int32_t> BandwidthFirst{0};
   std::vector<std::int32_t> BandwidthSecond{0};
+
+  // The previous contract-date message, for the change trace of the next.
+  TContractDateDelta ContractDateDelta;
 
   // The stored secrets, kept split and wiped by the session.
   virtual std::string GetPassword() const = 0;

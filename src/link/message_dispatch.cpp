@@ -60,6 +60,12 @@ void ReceiveReply(TLinkSession&, const TFieldsList& fields) {
   Reply().ReceiveFields(fields);
 }
 
+// Every contract-date message is traced by what changed before it is applied.
+void ReceiveContractDate(TLinkSession& session, const TFieldsList& fields) {
+  session.ContractDateDelta.Log(fields);
+  ReceiveHostFields<TMContractDate>(session, fields);
+}
+
 void ReceiveConnectivity(TLinkSession&, const std::uint8_t* buffer, int length) {
   TMConnectivityStatus().Receive(buffer, length);
 }
@@ -107,7 +113,7 @@ constexpr std::array kHostTable = {
     HostRoute{3628, 3628, "TStrategyCreateSuccess", &ReceiveReply<TStrategyCreateSuccess>},
     HostRoute{3629, 3629, "TStrategyCreateFailure", &ReceiveReply<TStrategyCreateFailure>},
     HostRoute{3655, 3657, "TMCommodity", &ReceiveHostFields<TMCommodity>},
-    HostRoute{3658, 3660, "LogContractDateDelta, TMContractDate", &ReceiveHostFields<TMContractDate>},
+    HostRoute{3658, 3660, "LogContractDateDelta, TMContractDate", &ReceiveContractDate},
     HostRoute{3661, 3663, "TMExchangeRate", &ReceiveHostFields<TMExchangeRate>},
     HostRoute{3664, 3666, "TMExchange", &ReceiveHostFields<TMExchange>},
     HostRoute{3667, 3669, "TMOrderType", &ReceiveHostFields<TMOrderType>},

@@ -7,10 +7,12 @@
 #include <string_view>
 
 #include "base/debug_switches.h"
+#include "link/bandwidth_monitor.h"
 #include "link/link_session.h"
 #include "base/trace.h"
 #include "link/link_services.h"
 #include "link/norq_message.h"
+#include "link/receive_dump.h"
 
 namespace razadur {
 namespace {
@@ -21,11 +23,6 @@ bool LogSwitchOn(TPriceSource source) {
 
 bool CodeIs(const std::uint8_t* message, int length, std::string_view code) {
   return length >= 8 && std::memcmp(message + 4, code.data(), 4) == 0;
-}
-
-void DumpMessage(std::string_view title, const std::uint8_t* message, int length) {
-  const std::string_view text(reinterpret_cast<const char*>(message), static_cast<std::size_t>(length));
-  TraceLine(std::string(title) + " " + MaskMessageForTrace(text));
 }
 
 void ProcessFrame(TReceiveBuffers& buffers, TPriceSource source, int length) {
@@ -47,13 +44,13 @@ void ProcessFrame(TReceiveBuffers& buffers, TPriceSource source, int length) {
       return;
     }
     length = expanded;
-    if (LogSwitchOn(source)) DumpMessage("Decompress:", main, length);
+    if (LogSwitchOn(source)) DebugDumpMessage("Decompress:", main, length);
   } else {
     std::memmove(main, main + kFrameHeaderSize, static_cast<std::size_t>(length));
     buffers.ContractDateMessage = CodeIs(main, length, "3658");
     const bool downloading = buffers.Session != nullptr && buffers.Session->Downloading.load();
     if (LogSwitchOn(source) && !(buffers.ContractDateMessage && downloading)) {
-      DumpMessage("Recv:", main, length);
+      DebugDumpMessage("Recv:", main, length);
     }
   }
 
@@ -87,6 +84,7 @@ void ProcessFrame(TReceiveBuffers& buffers, TPriceSource source, int length) {
 void CopyToMainBuffer(const std::uint8_t* data, int count, TReceiveBuffers& buffers,
                       TPriceSource source, const std::atomic<int>& generation) {
   TraceRoutine(RingLevel::Start, "CopyToMainBuffer", "");
+  if (buffers.Session != nullptr) CountReceivedBytes(*buffers.Session, source, count);
   const int generationAtEntry = generation.load();
   std::uint8_t* const main = buffers.MainBuffer.data();
   if (LogSwitchOn(source)) {

@@ -10,6 +10,7 @@
 #include "base/callback_queue.h"
 #include "model/order_queue.h"
 #include "base/trace.h"
+#include "link/bandwidth_monitor.h"
 #include "link/subscription_requests.h"
 #include "model/contract_data_thread.h"
 #include "model/contract_item.h"
@@ -79,6 +80,15 @@ void CheckMemoryWarning(TClassAPI& session) {
   session.LastMemoryWarning = now;
 }
 
+void TickBandwidth(TClassAPI& session) {
+  if (session.Downloading || session.ReportFrequency <= 0) return;
+  session.BandwidthTicks += 1;
+  IncreaseBandwidthArrays(session);
+  if (session.BandwidthTicks < session.ReportFrequency) return;
+  session.BandwidthTicks = 0;
+  MonitorBandwidth(session);
+}
+
 void TClassAPI::HeartbeatTimer() {
   try {
     if (HandleCloseRequest(*this)) return;
@@ -92,7 +102,7 @@ void TClassAPI::HeartbeatTimer() {
     }
     MergeStagedContracts(*this);
     CheckMemoryWarning(*this);
-    // The bandwidth report goes here, with the bandwidth monitor.
+    TickBandwidth(*this);
   } catch (const std::exception& error) {
     LogThreadException("TClassAPI", &error);
   } catch (...) {

@@ -25,5 +25,9 @@ void TickOrderWatchLists(TClassAPI& session);
 // Step 5: nqMemoryWarning when the memory in use reaches MemoryWarningLevel percent, at most
 // once in 60 seconds.
 void CheckMemoryWarning(TClassAPI& session);
+// Step 6, while no download runs and ReportFrequency is above 0: the bandwidth arrays take a
+// new second, and every ReportFrequency ticks the report goes to the host and a new period
+// starts.
+void TickBandwidth(TClassAPI& session);
 
 }  // namespace razadur

@@ -7,6 +7,7 @@
 #include "base/client_path.h"
 #include "session/session.h"
 #include "base/trace.h"
+#include "link/receive_dump.h"
 #include "link/send_dump.h"
 #include "link/tag_value_fields.h"
 #include "support/test_support.h"
@@ -108,6 +109,7 @@ TEST_F(ReceivedMessageTrace, EveryWriterMasksEverySecretFieldWhereverItStands) {
          return joined;
        }},
       {"received dump", [](const std::string& m) { return MaskMessageForTrace(m); }},
+      {"received message dump", [](const std::string& m) { return ReceiveDumpText(m); }},
       {"parsed message trace",
        [this](const std::string& m) {
          const std::size_t before = Trace().size();

@@ -6,7 +6,8 @@
 // end-of-day position of the first account in the first future (5 long at 100). The price feed streams prices (about N
 // frames a second, 20 by default) for whatever the client subscribes to. The host's order desk
 // answers every order working, part fills it by one lot a second later and fills the rest a
-// second after that. Every strategy creation is answered as created.
+// second after that. Every strategy creation is answered as created; the bandwidth reports
+// are recorded and counted at the end.
 //
 //   hostsim [--seconds N] [--user NAME] [--futures N] [--price-rate N] [--tls FOLDER]
 //
@@ -28,6 +29,7 @@
 #include <random>
 #include <string>
 
+#include "hostsim/bandwidth_reports.h"
 #include "hostsim/certificates.h"
 #include "hostsim/logon_host.h"
 #include "hostsim/position_desk.h"
@@ -97,6 +99,7 @@ int main(int argc, char** argv) {
   const hostsim::DeskPosition position{hostsim::ExchangeName(0), hostsim::CommodityName(0), hostsim::FutureName(0),
                                        hostsim::AccountName(0), 5, 0, "100"};
   hostsim::StrategyDesk strategies(host);
+  hostsim::BandwidthReports bandwidth(host);
   // A run that starts from the data files of an earlier one never meets that run's IDs.
   logon.SetFreshGrants(1001, 8);
   std::printf("host 127.0.0.1 %u\nprice 127.0.0.1 %u\n", host.port(), price.port());
@@ -128,7 +131,8 @@ int main(int argc, char** argv) {
   }
   std::printf("%zu order requests, %d order states and %d fills sent\n", desk.Requests().size(),
               desk.StatesSent(), desk.FillsSent());
-  std::printf("%zu strategy requests\n", strategies.Requests().size());
+  std::printf("%zu strategy requests, %zu bandwidth reports\n", strategies.Requests().size(),
+              bandwidth.Reports().size());
   std::printf("%d full downloads sent, %d logons answered with 3620 alone\n", logon.FullDownloads(),
               logon.PartialDownloads());
   return 0;

@@ -1,0 +1,96 @@
+#include "link/contract_date_delta.h"
+
+#include <utility>
+
+#include "base/secret_fields.h"
+#include "base/trace.h"
+#include "link/tag_value_fields.h"
+
+namespace razadur {
+namespace {
+
+constexpr std::string_view kLegGroupStart = "X1";
+
+void Append(std::string& line, std::string_view key, std::string_view value) {
+  line.append(key).append("=").append(value).append(",");
+}
+
+}  // namespace
+
+TContractDateDelta::Field* TContractDateDelta::FindPrevious(std::string_view key) {
+  for (std::size_t n = 0; n < previousCount_; ++n) {
+    const std::size_t i = (hint_ + n) % previousCount_;
+    Field& field = previous_[i];
+    if (!field.taken && field.key == key) {
+      hint_ = i + 1;
+      return &field;
+    }
+  }
+  return nullptr;
+}
+
+bool TContractDateDelta::Collect(std::string_view key, std::string_view value) {
+  Field* before = FindPrevious(key);
+  const bool changed = before == nullptr || before->value != value;
+  if (changed) Append(line_, key, value);
+  if (before != nullptr) before->taken = true;
+  if (collectedCount_ == collecting_.size()) collecting_.emplace_back();
+  Field& kept = collecting_[collectedCount_++];
+  kept.key.assign(key);
+  kept.value.assign(value);
+  kept.taken = false;
+  return changed;
+}
+
+void TContractDateDelta::BuildLine(const TFieldsList& fields) {
+  line_.assign("RMsg:");
+  collectedCount_ = 0;
+  hint_ = 0;
+  bool commodityChanged = false;
+  std::size_t index = 0;
+  for (; index < fields.Count(); ++index) {
+    const std::string_view tag = fields.At(index).Tag;
+    if (tag == kLegGroupStart) break;
+    if (IsSecretTag(tag)) continue;
+    const bool changed = Collect(tag, fields.ValueAt(index, 0));
+    if (tag == "C" && changed) commodityChanged = true;
+  }
+  // The leg group, occurrence by occurrence while the occurrence has an "X1"; every tag from
+  // "X1" to the end of the message belongs to it.
+  const std::size_t groupStart = index;
+  for (std::size_t occurrence = 0; groupStart < fields.Count() && !fields.ValueAt(groupStart, occurrence).empty();
+       ++occurrence) {
+    for (std::size_t i = groupStart; i < fields.Count(); ++i) {
+      const std::string_view tag = fields.At(i).Tag;
+      const std::string_view value = fields.ValueAt(i, occurrence);
+      if (value.empty() || IsSecretTag(tag)) continue;
+      key_.assign("g").append(std::to_string(occurrence + 1)).append(":").append(tag);
+      Collect(key_, value);
+    }
+  }
+  for (std::size_t i = 0; i < previousCount_; ++i) {
+    if (!previous_[i].taken) line_.append("**").append(previous_[i].key).append("**,");
+  }
+  std::swap(previous_, collecting_);
+  previousCount_ = collectedCount_;
+  if (commodityChanged) {
+    line_.assign("RMsg:");
+    for (std::size_t i = 0; i < previousCount_; ++i) Append(line_, previous_[i].key, previous_[i].value);
+  }
+}
+
+std::string TContractDateDelta::Line(const TFieldsList& fields) {
+  std::lock_guard lock(lock_);
+  BuildLine(fields);
+  return line_;
+}
+
+void TContractDateDelta::Log(const TFieldsList& fields) {
+  if (CurrentTraceFileName().empty()) return;
+  std::lock_guard lock(lock_);
+  BuildLine(fields);
+  // A download writes one line per contract: they go out with the next flushed line.
+  TraceLineUnflushed(line_);
+}
+
+}  // namespace razadur
