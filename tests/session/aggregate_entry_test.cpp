@@ -68,15 +68,15 @@ class AggregateEntryTest : public testing::NewOrderTest {
   }
   const TOrderTypeItem* TypeOnLME(const char* name) { return S().OrderTypeQ->Find("LME", name); }
 
-  // The host's report of the order working, with the exchange name it reports.
-  void Working(const std::string& id, const std::string& parentID) {
+  // A report of the order working, with the exchange name given.
+  void Working(const std::string& id, const std::string& parentID, const std::string& exchangeName = "LME") {
     std::lock_guard lock(S().ModelLock);
     const TOrderItem* current = S().OrderQ->GetCurrentOrder(id);
     ASSERT_NE(current, nullptr);
     std::unique_ptr<TOrderItem> report = CloneAs<TOrderItem>(*current);
     report->OrderStatus = OS::osWorking;
     report->ActualLots = 3;
-    report->ExchangeName = "LME";
+    report->ExchangeName = exchangeName;
     report->ParentID = parentID;
     report->OrderHistorySeq = current->OrderHistorySeq + 1;
     S().OrderQ->Add(std::move(report));
@@ -337,7 +337,8 @@ TEST_F(AggregateEntryTest, ReParentMakesACustomerRequestOverAnOrdinaryOrder) {
   std::strcpy(order.ParentID, request);
   char orderID[11] = {};
   ASSERT_EQ(nqAddOrder(&order, orderID), NQ_SUCCESS);
-  ASSERT_NO_FATAL_FAILURE(Working(orderID, request));
+  // A snapshot without the exchange name: the parent is made on the order's contract.
+  ASSERT_NO_FATAL_FAILURE(Working(orderID, request, ""));
   ASSERT_EQ(nqReParent(orderID, "-1"), NQ_SUCCESS);
   const TOrderItem* parent = S().OrderQ->GetCurrentOrder("503");
   ASSERT_NE(parent, nullptr);
