@@ -119,5 +119,50 @@ TEST_F(WholesaleSessionTest, CrossingReachesTheHostAndBothOrdersFollowItsStates)
   }
 }
 
+// The two orders of a trade are answered one by one: the host works the primary and refuses
+// the secondary, and each order's state and the basis details the host echoes come back.
+TEST_F(WholesaleSessionTest, BasisOrdersAreAnsweredEachOnItsOwn) {
+  desk.ScriptNextOrder({hostsim::DeskStep::Working()});
+  desk.ScriptNextOrder({hostsim::DeskStep::Refuse("no cash leg")});
+  const TNewOrderRec primary = testing::SimulatedLimitOrder('S', 2, "99");
+  const TNewOrderRec secondary = testing::SimulatedLimitOrder('B', 2, "99");
+  TBasisDetailRec basis{};
+  std::strcpy(basis.ISINCode, "GB00B03MLX29");
+  std::strcpy(basis.CashPrice, "98.75");
+  basis.Methodology = 'C';
+  std::strcpy(basis.BasisRef, "BR-7");
+  char orderIDs[22] = {};
+  ASSERT_EQ(nqAddBasisOrder(&primary, &secondary, &basis, orderIDs), NQ_SUCCESS);
+  const std::string first = orderIDs;
+  const std::string second = orderIDs + 11;
+  ASSERT_TRUE(testing::WaitFor([&] { return StatusesOf(first).size() >= 2 && StatusesOf(second).size() >= 2; },
+                               kLimit));
+  EXPECT_EQ(StatusesOf(first), (std::vector<int>{1, 3}));
+  EXPECT_EQ(StatusesOf(second), (std::vector<int>{1, 4}));
+  const auto wholesale = desk.WholesaleRequests();
+  ASSERT_EQ(wholesale.size(), 1u);
+  ASSERT_EQ(wholesale[0].orders.size(), 2u);
+  EXPECT_EQ(wholesale[0].orders[1].Value("ISI"), "GB00B03MLX29");
+  EXPECT_EQ(wholesale[0].orders[1].Value("BtTy"), "43");
+
+  struct Expected {
+    std::string id;
+    std::uint8_t status;
+  };
+  // The detail record numbers a working order 3 and a rejected one 4.
+  for (const Expected& e : {Expected{first, 3}, Expected{second, 4}}) {
+    SCOPED_TRACE(e.id);
+    TOrderDetailRec detail{};
+    ASSERT_EQ(nqGetOrderByID(e.id.c_str(), &detail, 0), NQ_SUCCESS);
+    EXPECT_EQ(detail.Status, e.status);
+    EXPECT_STREQ(detail.BatchID, first.c_str());
+    EXPECT_STREQ(detail.BatchType, "43");
+    EXPECT_STREQ(detail.ISINCode, "GB00B03MLX29");
+    EXPECT_STREQ(detail.CashPrice, "98.75");
+    EXPECT_EQ(detail.Methodology, 'C');
+    EXPECT_STREQ(detail.BasisRef, "BR-7");
+  }
+}
+
 }  // namespace
 }  // namespace razadur
