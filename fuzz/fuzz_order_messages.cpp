@@ -28,6 +28,7 @@
 #include "model/trader_account_queue.h"
 #include "model/user_message_queue.h"
 #include "session/session.h"
+#include "order_queue_checks.h"
 #include "wheat_future.h"
 
 namespace {
@@ -66,28 +67,6 @@ struct OrderWorld {
   }
 };
 
-void Check(TOrderQ& orders) {
-  std::size_t entries = 0;
-  for (std::int32_t i = 0; i < orders.Count(); ++i) {
-    const TOrderList* history = orders.HistoryAt(i);
-    if (history->ID().size() > kOrderIDLength) std::abort();
-    for (std::int32_t j = 0; j < history->Count(); ++j) {
-      const TOrderItem* entry = history->At(j);
-      if (static_cast<std::int32_t>(entry->OrderStatus) > kMaxOrderStatus) std::abort();
-      if (entry->Reference().size() > kReferenceLength) std::abort();
-      if (entry->History() != history) std::abort();
-      if (!std::isfinite(entry->Price) || !std::isfinite(entry->Price2) || !std::isfinite(entry->AveragePrice)) {
-        std::abort();
-      }
-      ++entries;
-    }
-  }
-  TOrderWatchLists& watches = orders.WatchLists();
-  if (watches.Cancel.Count() + watches.Sent.Count() + watches.Queued.Count() > 3 * entries) std::abort();
-  // Every watched entry is alive: a tick reads each one.
-  watches.Tick();
-}
-
 void Apply(TClassAPI& session, const std::uint8_t* data, std::size_t size) {
   if (size == 0) return;
   session.Environment = (data[0] & 2) != 0 ? 'G' : 'C';
@@ -102,7 +81,7 @@ void Apply(TClassAPI& session, const std::uint8_t* data, std::size_t size) {
   } else {
     TMOrder(session).Receive(message.data(), static_cast<int>(message.size()));
   }
-  Check(*session.OrderQ);
+  CheckOrderQueue(*session.OrderQ);
 }
 
 }  // namespace

@@ -45,6 +45,7 @@
 #include "model/user_message_queue.h"
 #include "session/session.h"
 #include "session/wholesale_entry.h"
+#include "order_queue_checks.h"
 #include "wheat_future.h"
 
 namespace {
@@ -213,27 +214,6 @@ void CheckSent(const WholesaleResult& result) {
   if (wholesale > 1) std::abort();
 }
 
-void CheckQueue(TOrderQ& orders) {
-  std::size_t entries = 0;
-  for (std::int32_t i = 0; i < orders.Count(); ++i) {
-    const TOrderList* history = orders.HistoryAt(i);
-    if (history->ID().size() > kOrderIDLength) std::abort();
-    for (std::int32_t j = 0; j < history->Count(); ++j) {
-      const TOrderItem* entry = history->At(j);
-      if (static_cast<std::int32_t>(entry->OrderStatus) > kMaxOrderStatus) std::abort();
-      if (entry->Reference().size() > kReferenceLength) std::abort();
-      if (entry->History() != history) std::abort();
-      if (!std::isfinite(entry->Price) || !std::isfinite(entry->Price2) || !std::isfinite(entry->AveragePrice)) {
-        std::abort();
-      }
-      ++entries;
-    }
-  }
-  TOrderWatchLists& watches = orders.WatchLists();
-  if (watches.Cancel.Count() + watches.Sent.Count() + watches.Queued.Count() > 3 * entries) std::abort();
-  watches.Tick();
-}
-
 void ApplyReport(TClassAPI& session, const std::uint8_t* data, std::size_t size) {
   if (size == 0) return;
   // An exact copy, so that a read past the report's end is caught.
@@ -241,7 +221,7 @@ void ApplyReport(TClassAPI& session, const std::uint8_t* data, std::size_t size)
   TFieldsList fields;
   fields.SetFieldsFromBuffer(message.data(), message.size());
   TMOrder(session).ReceiveFields(fields);
-  CheckQueue(*session.OrderQ);
+  CheckOrderQueue(*session.OrderQ);
 }
 
 }  // namespace
@@ -268,7 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Both orders or neither; a failure after both were kept leaves them (99).
   if (result.code == 0 ? kept != 2 : result.code != NQ_UNEXPECTED_ERROR && kept != 0) std::abort();
   CheckSent(result);
-  CheckQueue(*world.session.OrderQ);
+  CheckOrderQueue(*world.session.OrderQ);
 
   std::size_t start = reports;
   for (std::size_t i = reports; i <= size; ++i) {
