@@ -114,6 +114,15 @@ void TContractItem::WriteExtra(TMemoryStream& stream) const {
   deltaList_.WriteToStream(stream);
 }
 
+void TContractItem::Prefetch(bool parts) const {
+  if (parts) {
+    deltaList_.Prefetch();
+    return;
+  }
+  const char* memory = reinterpret_cast<const char*>(this);
+  for (std::size_t offset = 64; offset < sizeof(*this); offset += 64) __builtin_prefetch(memory + offset);
+}
+
 void TContractItem::ReadExtra(TMemoryStream& stream) {
   settlement_.Price = ReadExtended(stream);
   ReadStreamString(stream, ContractDateName);

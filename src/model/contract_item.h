@@ -142,6 +142,7 @@ class TContractItem : public TUUIDStreamable {
   const PropertyTable& Properties() const override;
   void WriteExtra(TMemoryStream& stream) const override;
   void ReadExtra(TMemoryStream& stream) override;
+  void Prefetch(bool parts) const override;
 
   void Activate(bool notify) override;
   void Deactivate(bool notify) override;

@@ -276,6 +276,11 @@ void TContractDeltaList::Assign(const std::vector<TNorqTag>& tags, const std::ve
   Pack(tags, legs);
 }
 
+void TContractDeltaList::Prefetch() const {
+  std::lock_guard lock(lock_);
+  __builtin_prefetch(block_.get());
+}
+
 void TContractDeltaList::WriteToStream(TMemoryStream& stream) const {
   std::lock_guard lock(lock_);
   if (!block_) {

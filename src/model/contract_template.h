@@ -80,6 +80,8 @@ class TContractDeltaList {
   bool HasDelta(std::string_view tag) const;
   void RemoveDelta(std::string_view tag);
   std::vector<TNorqTag> Tags() const;
+  // A hint: the processor starts fetching the block.
+  void Prefetch() const;
 
   std::int32_t LegCount() const;
   // Field 1 to 5 of leg 1 to LegCount; empty outside.

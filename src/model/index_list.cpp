@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "base/debug_switches.h"
 #include "model/model_context.h"
@@ -98,8 +100,26 @@ void TIndexList::FreeAll() {
     pending_->tree.clear();
   }
   hasPending_.store(false, std::memory_order_release);
-  for (Entry& entry : items_) FreeEntry(entry);
+  // The items are scattered in memory: each is fetched a few steps ahead of its turn.
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (ownsItems_) PrefetchAhead(items_, i);
+    FreeEntry(items_[i]);
+  }
   items_.clear();
+}
+
+void TIndexList::PrefetchAhead(const std::deque<Entry>& entries, std::size_t at) {
+  // Its first line (the class) first, then the rest of it, then what it points to.
+  constexpr std::size_t kFirstLine = 12;
+  constexpr std::size_t kOwnMemory = 6;
+  constexpr std::size_t kParts = 3;
+  if (at + kFirstLine < entries.size()) __builtin_prefetch(entries[at + kFirstLine].item);
+  if (at + kOwnMemory < entries.size()) {
+    const Entry& entry = entries[at + kOwnMemory];
+    if (entry.item != nullptr) entry.item->Prefetch(false);
+    __builtin_prefetch(entry.key.text.data());
+  }
+  if (at + kParts < entries.size() && entries[at + kParts].item != nullptr) entries[at + kParts].item->Prefetch(true);
 }
 
 void TIndexList::ForEachItem(const std::function<void(TStreamable&)>& visit) const {
@@ -465,6 +485,85 @@ std::vector<TStreamable*> TIndexList::MergeDuplicates() {
   return dropped;
 }
 
+bool TIndexList::WriteRecords(TMemoryStream& out, std::size_t from, std::size_t to, std::int32_t& written,
+                              std::string& error, bool stopWhenCorrupt) {
+  // Once a few records show their size, the buffer is grown once for the whole run.
+  constexpr std::int32_t kSizingRecords = 16;
+  const std::size_t runStart = out.Position();
+  std::int32_t inRun = 0;
+  for (std::size_t i = from; i < to; ++i) {
+    const Entry& entry = items_[i];
+    if (entry.item == nullptr) continue;
+    PrefetchAhead(items_, i);
+    if (inRun == kSizingRecords && to - from > 4 * kSizingRecords) {
+      const std::size_t perRecord = (out.Position() - runStart) / kSizingRecords + 1;
+      out.Reserve(out.Position() + perRecord * (to - i) * 5 / 4);
+    }
+    try {
+      if (itemClass_) {
+        WriteProps(out, *entry.item);
+        entry.item->WriteExtra(out);
+        ++inRun;
+      } else if (WriteItem(out, *entry.item)) {
+        ++inRun;
+      }
+    } catch (const std::exception& failure) {
+      error = failure.what();
+      return false;
+    }
+    if (stopWhenCorrupt && DataFilesCorrupt()) break;
+  }
+  written += inRun;
+  return true;
+}
+
+bool TIndexList::WriteRecordsInParallel(TMemoryStream& out, std::int32_t& written, std::string& error) {
+  // The records are independent: each thread writes a run of them, and the runs are joined
+  // in order. Items are only read, under whatever lock the caller holds for the save.
+  struct Run {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    TMemoryStream bytes;
+    std::int32_t written = 0;
+    std::string error;
+    bool good = true;
+  };
+  const std::size_t threads = std::min<std::size_t>(kSaveThreads, std::thread::hardware_concurrency());
+  std::vector<Run> runs(threads);
+  for (std::size_t r = 0; r < threads; ++r) {
+    runs[r].from = items_.size() * r / threads;
+    runs[r].to = items_.size() * (r + 1) / threads;
+  }
+  const auto write = [this](Run& run, TMemoryStream& into) {
+    run.good = WriteRecords(into, run.from, run.to, run.written, run.error, false);
+  };
+  std::vector<std::thread> helpers;
+  helpers.reserve(threads - 1);
+  std::size_t started = 1;
+  try {
+    for (; started < threads; ++started) helpers.emplace_back(write, std::ref(runs[started]), std::ref(runs[started].bytes));
+  } catch (const std::system_error&) {
+    // No thread to be had: the runs not started are written here.
+  }
+  write(runs[0], out);
+  for (std::size_t r = started; r < threads; ++r) write(runs[r], runs[r].bytes);
+  for (std::thread& helper : helpers) helper.join();
+  for (Run& run : runs) {
+    if (!run.good) {
+      error = run.error;
+      return false;
+    }
+  }
+  std::size_t size = out.Size();
+  for (std::size_t r = 1; r < threads; ++r) size += runs[r].bytes.Size();
+  out.Reserve(size);
+  for (std::size_t r = 0; r < threads; ++r) {
+    if (r > 0) out.Write(runs[r].bytes.Bytes());
+    written += runs[r].written;
+  }
+  return true;
+}
+
 bool TIndexList::SaveToStream(TMemoryStream& stream, SectionPlace place) {
   RingScope ring("SaveToStream: " + name_);
   if (place == SectionPlace::First) WriteVarInt(stream, kIndexListStreamVersion ^ kIndexListVersionMask);
@@ -482,32 +581,18 @@ bool TIndexList::SaveToStream(TMemoryStream& stream, SectionPlace place) {
   }
   const bool countFirst = atEnd && expected > 0;
   if (countFirst) WriteVarInt(stream, expected);
-  const std::size_t recordsStart = staging.Position();
-  // Once a few records show their size, the buffer is grown once for the whole section.
-  constexpr std::int32_t kSizingRecords = 16;
   std::int32_t written = 0;
+  std::string error;
   bool failed = false;
-  for (const Entry& entry : items_) {
-    if (entry.item == nullptr) continue;
-    if (written == kSizingRecords && items_.size() > 4 * kSizingRecords) {
-      const std::size_t perRecord = (staging.Position() - recordsStart) / kSizingRecords + 1;
-      staging.Reserve(staging.Position() + perRecord * (items_.size() - kSizingRecords) * 5 / 4);
-    }
-    try {
-      if (itemClass_) {
-        WriteProps(staging, *entry.item);
-        entry.item->WriteExtra(staging);
-        ++written;
-      } else if (WriteItem(staging, *entry.item)) {
-        ++written;
-      }
-    } catch (const std::exception& error) {
-      TraceLine(std::string("TIndexList.SaveToStream - ") + (itemClass_ ? "1" : "2") +
-                " Error saving information to stream. Error: " + error.what());
-      FlagDataFilesCorrupt();
-      failed = true;
-    }
-    if (failed || DataFilesCorrupt()) break;
+  if (itemClass_ && expected >= kParallelRecords && std::thread::hardware_concurrency() > 1) {
+    failed = !WriteRecordsInParallel(staging, written, error);
+  } else {
+    failed = !WriteRecords(staging, 0, items_.size(), written, error, true);
+  }
+  if (failed) {
+    TraceLine(std::string("TIndexList.SaveToStream - ") + (itemClass_ ? "1" : "2") +
+              " Error saving information to stream. Error: " + error);
+    FlagDataFilesCorrupt();
   }
   try {
     const bool keep = written > 0 && !failed && !DataFilesCorrupt();
@@ -527,8 +612,9 @@ bool TIndexList::SaveToStream(TMemoryStream& stream, SectionPlace place) {
     } else {
       WriteVarInt(stream, 0);
     }
-  } catch (const std::exception& error) {
-    TraceLine(std::string("TIndexList.SaveToStream - 3 Error saving information to stream. Error: ") + error.what());
+  } catch (const std::exception& failure) {
+    TraceLine(std::string("TIndexList.SaveToStream - 3 Error saving information to stream. Error: ") +
+              failure.what());
     FlagDataFilesCorrupt();
     failed = true;
   }

@@ -25,6 +25,9 @@ enum class SectionPlace { First,
 
 inline constexpr std::int32_t kIndexListStreamVersion = 7;
 inline constexpr std::int32_t kIndexListVersionMask = 0x5A5A5A5A;
+// A section of at least this many records of an item class is written by several threads.
+inline constexpr std::int32_t kParallelRecords = 16384;
+inline constexpr std::size_t kSaveThreads = 4;
 
 // "Vestrel Compatible Dat File VER:<ProductVersion> BUILD:<PrivateBuild>", written at the
 // start of every data file.
@@ -186,6 +189,14 @@ class TIndexList {
   void FreeEntry(Entry& entry) const;
   // Frees (when owned) every item and empties the list, the recent adds unmerged.
   void FreeAll();
+  // Writes the records of the entries [from, to); false, with the exception's message, when
+  // an item failed. Optionally stops once the data files are marked corrupt.
+  bool WriteRecords(TMemoryStream& out, std::size_t from, std::size_t to, std::int32_t& written,
+                    std::string& error, bool stopWhenCorrupt);
+  // The same for every entry, in runs written side by side on a few threads.
+  bool WriteRecordsInParallel(TMemoryStream& out, std::int32_t& written, std::string& error);
+  // Starts fetching the items a few entries after `at`, for a walk over every item.
+  static void PrefetchAhead(const std::deque<Entry>& entries, std::size_t at);
   // Ends a load: sorts, drops duplicates, runs AfterLoad; never throws.
   void FinishLoad();
   void TraceDuplicate(std::string_view key) const;

@@ -34,6 +34,9 @@ class TStreamable {
   virtual const PropertyTable& Properties() const;
   virtual void WriteExtra(TMemoryStream& /*stream*/) const {}
   virtual void ReadExtra(TMemoryStream& /*stream*/) {}
+  // A hint ahead of a walk that writes or frees many items: the processor starts fetching the
+  // item's own memory, or with `parts` the blocks it points to (once its own memory is in).
+  virtual void Prefetch(bool /*parts*/) const {}
 
   // A new item of the same class with the same stored content. The stored fields are copied
   // directly, so no setter or ReadExtra side effect runs; everything else keeps its default.

@@ -329,6 +329,55 @@ TEST_F(IndexListTest, CountIsTheNumberOfRecordsWrittenAndTheNextSectionStaysInSt
   EXPECT_TRUE(afterBack->KeyExists("next"));
 }
 
+// An item with extra data that refuses to be written while its value is negative.
+class StrictItem : public NamedItem {
+ public:
+  std::unique_ptr<TStreamable> Create() const override { return std::make_unique<StrictItem>(); }
+  void WriteExtra(TMemoryStream& stream) const override {
+    if (Value < 0) throw StreamError("negative value");
+    WriteChar(stream, 'x');
+  }
+  void ReadExtra(TMemoryStream& stream) override { ReadChar(stream); }
+};
+
+// A long section is written in runs side by side: the same bytes as one walk over the list in
+// its order, and a record failing in a later run leaves the count 0.
+TEST_F(IndexListTest, ALongSectionIsTheRecordsInTheListsOrder) {
+  TIndexList list("Strict", "TStrictQ", std::make_unique<StrictItem>(), true);
+  list.SetKeyProvider([](const TStreamable& item) { return static_cast<const NamedItem&>(item).Key; });
+  list.SetSorted(true);
+  const std::int32_t count = kParallelRecords + 1001;
+  for (std::int32_t i = 0; i < count; ++i) {
+    auto item = std::make_unique<StrictItem>();
+    const std::int32_t at = static_cast<std::int32_t>((static_cast<std::int64_t>(i) * 7919) % count);
+    item->Key = "K" + std::to_string(100000 + at);
+    item->Value = at;
+    ASSERT_TRUE(list.Add(std::move(item)).inserted);
+  }
+  TMemoryStream expected;
+  WriteVarInt(expected, count);
+  for (std::int32_t i = 0; i < count; ++i) {
+    WriteProps(expected, *list.At(i));
+    list.At(i)->WriteExtra(expected);
+  }
+  TMemoryStream stream;
+  ASSERT_TRUE(list.SaveToStream(stream, SectionPlace::Later));
+  EXPECT_TRUE(stream.Bytes() == expected.Bytes());
+  stream.SetPosition(0);
+  TIndexList back("Strict", "TStrictQ", std::make_unique<StrictItem>(), true);
+  back.LoadFromStream(stream, true, SectionPlace::Later);
+  ASSERT_EQ(back.Count(), count);
+  EXPECT_EQ(static_cast<const NamedItem*>(back.At(count - 1))->Key, "K" + std::to_string(100000 + count - 1));
+
+  static_cast<NamedItem*>(list.At(count - 10))->Value = -1;
+  TMemoryStream failed;
+  EXPECT_FALSE(list.SaveToStream(failed, SectionPlace::Later));
+  EXPECT_EQ(Hex(failed.Bytes()), "00");
+  EXPECT_TRUE(S().DeleteDataFiles);
+  EXPECT_NE(TraceText().find("TIndexList.SaveToStream - 1 Error saving information to stream. Error: negative value"),
+            std::string::npos);
+}
+
 TEST_F(IndexListTest, SaveToFileWritesTheHeaderAndTheFirstSection) {
   auto list = MakeList();
   list->Add(Named("a"));
