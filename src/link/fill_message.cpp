@@ -51,12 +51,12 @@ void TraceMissingContract(const std::string& exchange, const std::string& commod
 // The fill's UUID joins its order's current entry's owners and its own group, once: an entry
 // that held a fill twice would expire and purge it twice. Only a fill the queue holds is
 // registered, so a refused one leaves no reference behind.
-void RegisterFillUUID(TLinkSession& session, TFill& fill) {
+void RegisterFillUUID(TLinkSession& session, TFill& fill, const TFieldsList& fields) {
   if (TOrderQ* orders = session.OrderQ.get()) {
     TOrderItem* order = orders->GetCurrentOrder(fill.OrderID);
     if (order != nullptr && !order->HasOwner(&fill)) order->AddOwner(&fill);
   }
-  RegisterItemUUID(session, fill);
+  RegisterItemUUID(session, fill, fields);
 }
 
 // A new fill enters the queue and the positions once and is counted on its order; false when
@@ -177,7 +177,7 @@ void TMFill::ReceiveFields(const TFieldsList& fields) {
     RecalcAccountPosition(*session_.PositionModel, *contract, fill->AccountName);
   }
   if (created != nullptr && !StoreNewFill(session_, std::move(created), true)) return;
-  RegisterFillUUID(session_, *fill);
+  RegisterFillUUID(session_, *fill, fields);
   Announce(session_, *fill, true);
 }
 

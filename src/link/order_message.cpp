@@ -562,9 +562,11 @@ void TMOrder::ReceiveFields(const TFieldsList& fields) {
     if (session_.VLOK) {
       ApplyActRule(*entry, fields);
       SetUUIDFromFields(*entry, fields);
-      // Every entry keeps its UUID; a report of the host's receipt joins the UUID's group.
+      // Every entry keeps its UUID; a report of the host's receipt joins the group the host named.
       entry->AddBelongsTo(entry->UUID);
-      if (status == S::osSent && session_.UUIDObjects) session_.UUIDObjects->Add(*entry);
+      if (status == S::osSent && session_.UUIDObjects && !fields.GetFieldValue("GUID", 0).empty()) {
+        session_.UUIDObjects->Add(*entry);
+      }
     }
     if (DebugOn(kDebugging)) TraceLine(OrderDump(*entry, {exchange, commodity, date}, true));
 

@@ -135,6 +135,11 @@ void TUUIDStreamable::AddBelongsTo(std::string uuid) {
   belongsTo_.push_back(std::move(uuid));
 }
 
+void TUUIDStreamable::KeepBelongsTo(std::string uuid) {
+  std::lock_guard lock(belongsToLock_);
+  if (std::find(belongsTo_.begin(), belongsTo_.end(), uuid) == belongsTo_.end()) belongsTo_.push_back(std::move(uuid));
+}
+
 std::vector<std::string> TUUIDStreamable::BelongsToSnapshot() const {
   std::lock_guard lock(belongsToLock_);
   return belongsTo_;

@@ -109,6 +109,8 @@ class TUUIDStreamable : public TStreamable {
 
   // The UUIDs of the groups the item belongs to.
   void AddBelongsTo(std::string uuid);
+  // The same, unless the item has it already.
+  void KeepBelongsTo(std::string uuid);
   std::vector<std::string> BelongsToSnapshot() const;
   // Hands the group UUIDs over to another item (an order's newest entry takes them).
   void MoveBelongsTo(TUUIDStreamable& to);

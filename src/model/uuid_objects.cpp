@@ -64,11 +64,7 @@ std::int32_t TUUIDObjectList::Add(TUUIDStreamable& item) {
 }
 
 void TUUIDObjectList::Register(TUUIDStreamable& item) {
-  if (Add(item) < 0) return;
-  for (const std::string& uuid : item.BelongsToSnapshot()) {
-    if (uuid == item.UUID) return;
-  }
-  item.AddBelongsTo(item.UUID);
+  if (Add(item) >= 0) item.KeepBelongsTo(item.UUID);
 }
 
 void TUUIDObjectList::Leave(TUUIDObject& group, const TUUIDStreamable& item) {

@@ -96,6 +96,11 @@ TEST_F(UUIDStatusTest, ReceivedOrderAndItsFillsAreDeactivatedReactivatedAndExpir
   ASSERT_NE(fills, nullptr);
   EXPECT_EQ(fills->OwnerCount(), 2u) << "two fills, one group";
   ASSERT_NE(S().UUIDObjects->FindByUUID("{ORDER}"), nullptr);
+  // A fill the host named no UUID for gets one of its own, but no group.
+  const std::int32_t groups = S().UUIDObjects->Count();
+  Fill("F3", "100", "");
+  EXPECT_EQ(S().UUIDObjects->Count(), groups);
+  EXPECT_EQ(FillOf("F3")->BelongsToSnapshot(), std::vector<std::string>{FillOf("F3")->UUID});
 
   Status("I", "{FILLS}");
   ASSERT_TRUE(Applied([&] { return FillOf("F1")->Status == kStatusInactive && FillOf("F2")->Status == kStatusInactive; }));

@@ -107,7 +107,7 @@ void TMCommodity::ReceiveFields(const TFieldsList& fields) {
   ApplyActRule(*commodity, fields);
   SetUUIDFromFields(*commodity, fields);
   if (created) {
-    RegisterItemUUID(*session, *commodity);
+    RegisterItemUUID(*session, *commodity, fields);
     if (!session->CommodityQ->AddItem(std::move(created)).inserted) return;
     if (commodity->Exchange != nullptr) commodity->Exchange->AddOwner(commodity);
   }

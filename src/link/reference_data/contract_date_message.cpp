@@ -80,7 +80,7 @@ void ApplyIdentity(TLinkSession& session, TContractItem& contract, const TFields
   ApplyActRule(contract, fields);
   if (keepUUID && fields.GetFieldValue("GUID", 0).empty()) return;
   SetUUIDFromFields(contract, fields);
-  RegisterItemUUID(session, contract);
+  RegisterItemUUID(session, contract, fields);
 }
 
 // An update of a stored contract: its template and deltas are replaced in place, so every

@@ -69,7 +69,7 @@ void TMExchange::ReceiveFields(const TFieldsList& fields) {
   ApplyActRule(*exchange, fields);
   SetUUIDFromFields(*exchange, fields);
   exchange->ISO = fields.GetFieldValue("ISO", 0);
-  if (code == 3664) RegisterItemUUID(*session, *exchange);
+  if (code == 3664) RegisterItemUUID(*session, *exchange, fields);
   if (!IsDownloading(*session)) QueueExchangeCallback(nqExchangeUpdated, exchange->Name);
   if (session->OMIEnabled && session->OrderTypeQ) {
     // The order types that OMI adds to every exchange, each only when the exchange lacks it.

@@ -24,8 +24,14 @@ void SetUUIDFromFields(TUUIDStreamable& item, const TFieldsList& fields) {
   item.SetUUID(fields.GetFieldValue("GUID", 0));
 }
 
-void RegisterItemUUID(TLinkSession& session, TUUIDStreamable& item) {
-  if (session.UUIDObjects) session.UUIDObjects->Register(item);
+void RegisterItemUUID(TLinkSession& session, TUUIDStreamable& item, const TFieldsList& fields) {
+  // A UUID made here, for a message that named none, is one that no status message can name:
+  // it needs no group.
+  if (!fields.GetFieldValue("GUID", 0).empty() && session.UUIDObjects) {
+    session.UUIDObjects->Register(item);
+  } else {
+    item.KeepBelongsTo(item.UUID);
+  }
 }
 
 std::int32_t HostMessageCode(const TFieldsList& fields) {

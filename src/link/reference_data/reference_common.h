@@ -22,8 +22,9 @@ bool IsDownloading(const TLinkSession& session);
 void ApplyActRule(TUUIDStreamable& item, const TFieldsList& fields);
 // UUID from "GUID" (a new one when empty).
 void SetUUIDFromFields(TUUIDStreamable& item, const TFieldsList& fields);
-// The item joins the group of its own UUID (once), which it keeps among those it belongs to.
-void RegisterItemUUID(TLinkSession& session, TUUIDStreamable& item);
+// The item keeps its UUID among those it belongs to (once) and, when the message named it
+// ("GUID"), joins that UUID's group.
+void RegisterItemUUID(TLinkSession& session, TUUIDStreamable& item, const TFieldsList& fields);
 
 // The four-digit code of "Msg"; 0 when missing.
 std::int32_t HostMessageCode(const TFieldsList& fields);
