@@ -19,33 +19,13 @@ namespace {
 
 constexpr double kSecond = 1.0 / 86400.0;
 
-class BandwidthSessionTest : public FrameTest {
+class BandwidthSessionTest : public SimulatedSessionTest {
  protected:
-  static constexpr std::chrono::seconds kLimit{30};
-  static constexpr const char* kUser = "trader1";
-  static constexpr const char* kPassword = "Clear9Secret";
-
   void SetUp() override {
-    FrameTest::SetUp();
-    hostsim::ReferenceDownloadConfig config;
-    config.exchanges = 1;
-    config.commoditiesPerExchange = 1;
-    config.futuresPerCommodity = 1;
-    config.optionsPerFuture = 0;
-    logonHost.AddUser(kUser, kPassword);
-    logonHost.SetAcceptFields({{"TA", hostsim::AccountName(0)}, {"Flg", "05C000000"}});
-    logonHost.SetDownload(hostsim::BuildReferenceDownload(config));
-    std::vector<std::string> orderIDs;
-    for (int id = 5001; id <= 5020; ++id) orderIDs.push_back(std::to_string(id));
-    logonHost.SetGrant(orderIDs, 0);
     // Only the traffic a test sends reaches the client once it is logged on: no handshake is
     // due for 900 seconds, and the feed leaves its handshake unanswered.
     priceServer.OnMessage("0066", [](hostsim::SimServer&, const hostsim::ReceivedFrame&) {});
-    ASSERT_NO_FATAL_FAILURE(StartSimulatedSession(hostServer, priceServer));
-    ASSERT_EQ(nqSetHandShakePeriod(900), NQ_SUCCESS);
-    ASSERT_TRUE(ReadyAndLogOn(kUser, kPassword, kLimit));
-    ASSERT_TRUE(WaitFor([] { return Session()->FirstDownloadDone.load(); }, kLimit));
-    ASSERT_TRUE(WaitFor([] { return LinkConnected(*Session(), TPriceSource::psPriceFeed); }, kLimit));
+    SimulatedSessionTest::SetUp();
     // The grant that follows the download is the last of the host's own traffic.
     ASSERT_TRUE(WaitFor(
         [] {
@@ -54,11 +34,7 @@ class BandwidthSessionTest : public FrameTest {
         },
         kLimit));
   }
-  void TearDown() override {
-    nqLogOff();
-    Reset();
-    FrameTest::TearDown();
-  }
+  void BeforeReady() override { ASSERT_EQ(nqSetHandShakePeriod(900), NQ_SUCCESS); }
 
   static std::vector<std::int32_t> Counters(TPriceSource source) {
     TClassAPI& session = *Session();
@@ -69,9 +45,6 @@ class BandwidthSessionTest : public FrameTest {
     return WaitFor([&] { return Counters(source).back() == bytes; }, kLimit);
   }
 
-  hostsim::SimServer hostServer{"host"};
-  hostsim::SimServer priceServer{"price"};
-  hostsim::LogonHost logonHost{hostServer, &priceServer};
   hostsim::BandwidthReports reports{hostServer};
 };
 

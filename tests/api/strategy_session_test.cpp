@@ -93,6 +93,16 @@ std::array<TStrategyLegRec, NQ_MAX_STRATEGY_LEGS> TwoLegs() {
   return legs;
 }
 
+// The legs of TwoLegs as the host received them, with their ratio codes in the request's form.
+void ExpectTwoLegs(const hostsim::StrategyRequest& request, const char* firstRatio, const char* secondRatio) {
+  ASSERT_EQ(request.legs.size(), 2u);
+  EXPECT_EQ(request.legs[0].x1, "SF");
+  EXPECT_EQ(request.legs[0].x4, "BUY");
+  EXPECT_EQ(request.legs[0].ratio, firstRatio);
+  EXPECT_EQ(request.legs[1].x1, "F");
+  EXPECT_EQ(request.legs[1].ratio, secondRatio);
+}
+
 class StrategySessionTest : public SimulatedSessionTest {
  protected:
   std::vector<std::string> Download(std::vector<std::string> reference) override {
@@ -121,12 +131,7 @@ TEST_F(StrategySessionTest, CreatedStrategyIsAnnouncedWithItsContractDate) {
   EXPECT_EQ(request.legsText, kFirst + kCommodity + " \\ " + kSecond);
   EXPECT_EQ(request.expiry, "20270115");
   EXPECT_EQ(request.user, kUser);
-  ASSERT_EQ(request.legs.size(), 2u);
-  EXPECT_EQ(request.legs[0].x1, "SF");
-  EXPECT_EQ(request.legs[0].x4, "BUY");
-  EXPECT_EQ(request.legs[0].ratio, "1 1");
-  EXPECT_EQ(request.legs[1].x1, "F");
-  EXPECT_EQ(request.legs[1].ratio, "2 2");
+  ExpectTwoLegs(request, "1 1", "2 2");
 
   const auto entries = StrategyCallbacks::Instance().Entries();
   ASSERT_EQ(entries.size(), 1u);
@@ -199,12 +204,7 @@ TEST_F(FixedFormStrategyTest, OneRequestPerLegLastLegFirst) {
   EXPECT_FALSE(request.tagged);
   EXPECT_EQ(request.legNumbers, (std::vector<int>{2, 1}));
   EXPECT_EQ(request.expiry, "20270115");
-  ASSERT_EQ(request.legs.size(), 2u);
-  EXPECT_EQ(request.legs[0].x1, "SF");
-  EXPECT_EQ(request.legs[0].x4, "BUY");
-  EXPECT_EQ(request.legs[0].ratio, "1");
-  EXPECT_EQ(request.legs[1].x1, "F");
-  EXPECT_EQ(request.legs[1].ratio, "-2");
+  ExpectTwoLegs(request, "1", "-2");
   const auto entries = StrategyCallbacks::Instance().Entries();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].kind, nqStrategyCreateSuccess);

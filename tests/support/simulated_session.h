@@ -62,11 +62,14 @@ class SimulatedSessionTest : public FrameTest {
   // What the host sends after an accepted logon that asks for a full download: the reference
   // download, to which a test may add.
   virtual std::vector<std::string> Download(std::vector<std::string> reference) { return reference; }
+  // Settings a test makes once the session exists and before nqReady, which reads them.
+  virtual void BeforeReady() {}
 
   // A new session that logs on and waits for its download; with `fromDataFiles`, after
   // nqLogOff, it starts from the data files the last one saved, as a restarted program does.
   void StartSession(bool fromDataFiles = false) {
     ASSERT_NO_FATAL_FAILURE(StartSimulatedSession(hostServer, priceServer, fromDataFiles ? 0 : 1));
+    BeforeReady();
     ASSERT_TRUE(ReadyAndLogOn(kUser, kPassword, kLimit));
     ASSERT_TRUE(WaitFor([] { return Session()->FirstDownloadDone.load(); }, kLimit));
     ASSERT_TRUE(WaitFor([] { return LinkConnected(*Session(), TPriceSource::psPriceFeed); }, kLimit));
