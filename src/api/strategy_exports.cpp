@@ -16,6 +16,7 @@ using namespace razadur;
 namespace {
 
 constexpr std::size_t kLegTextWidth = 11;
+static_assert(kMaxStrategyLegs == NQ_MAX_STRATEGY_LEGS, "the legs array of nqCreateStrategy");
 
 TStrategyLegValues ReadStrategyLeg(int index, const TStrategyLegRec* legs) {
   TStrategyLegRec leg;

@@ -30,7 +30,8 @@ TStrategyLegLookup LookUpStrategyLegs(TContractQ& contracts, std::string_view ex
     }
     TStrategyLegCodes codes;
     codes.X1 = contract->GetLeg(1, 1);
-    if (i == 0) codes.X1.insert(codes.X1.begin(), kind);
+    // A control byte is no kind: the tagged form would drop it, so the fixed form does too.
+    if (i == 0 && static_cast<unsigned char>(kind) >= ' ') codes.X1.insert(codes.X1.begin(), kind);
     codes.X2 = contract->GetLeg(1, 2);
     codes.X3 = contract->GetLeg(1, 3);
     codes.X4 = legs[i].LegText;

@@ -41,7 +41,8 @@ struct TLegContractNames {
 TLegContractNames LegContractNames(const TStrategyLegValues& leg, std::string_view commodity, TStrategyForm form);
 
 // What the request carries for one leg: fields 1 to 3 of leg 1 of the leg's contract (the
-// first leg's X1 with the strategy kind in front), its text and its ratio.
+// first leg's X1 with the strategy kind in front, unless the kind is a control byte), its
+// text and its ratio.
 struct TStrategyLegCodes {
   std::string X1;
   std::string X2;

@@ -88,6 +88,13 @@ TEST_F(StrategyMessagesTest, LegCodesComeFromEachLegsContractWithTheKindOnTheFir
   EXPECT_EQ(lookup.codes[2].X1, "F");
 }
 
+TEST_F(StrategyMessagesTest, AControlByteKindIsNotPutInFront) {
+  const TStrategyLegLookup lookup =
+      LookUpStrategyLegs(*S().ContractQ, "EXA", "WHEAT", '\0', {{"MAR27", "", 1, ""}}, TStrategyForm::FixedWidth);
+  ASSERT_EQ(lookup.codes.size(), 1u);
+  EXPECT_EQ(lookup.codes[0].X1, "F");
+}
+
 TEST_F(StrategyMessagesTest, AnUnknownLegIsNamed) {
   // The fixed form ignores the leg commodity, so CORN's JUN27 is not found under WHEAT.
   EXPECT_EQ(LookUp({{"MAR27", "", 1, ""}, {"JUN27", "", 1, "CORN"}}, TStrategyForm::FixedWidth).unknownLeg, 2);
