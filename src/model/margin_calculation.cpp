@@ -24,32 +24,8 @@ namespace {
 constexpr std::string_view kOptionIndicator = "O";
 constexpr std::string_view kOtherIndicator = " ";
 
-// Statuses in which an order's lots still count towards the margin.
-bool CountsAsWorking(TOrderStatus status, bool queuedToo) {
-  switch (status) {
-    case TOrderStatus::osQueued: return queuedToo;
-    case TOrderStatus::osSent:
-    case TOrderStatus::osWorking:
-    case TOrderStatus::osBalCancelled:
-    case TOrderStatus::osPart:
-    case TOrderStatus::osFilled:
-    case TOrderStatus::osCancelPending:
-    case TOrderStatus::osAmendPending:
-    case TOrderStatus::osORPIFilled:
-    case TOrderStatus::osORPIPart: return true;
-    default: return false;
-  }
-}
-
 bool CountsAsWorking(std::uint8_t status, bool queuedToo) {
-  return status <= kMaxOrderStatus && CountsAsWorking(static_cast<TOrderStatus>(status), queuedToo);
-}
-
-// What an order still has to fill. A balance-cancelled order's unfilled lots are dead: it
-// counts its fills only, as its margin order item does.
-std::int64_t WorkingLots(const TOrderItem& order) {
-  const std::int64_t target = order.OrderStatus == TOrderStatus::osBalCancelled ? order.Filled : order.TargetLots;
-  return std::max<std::int64_t>(0, target - order.Filled);
+  return status <= kMaxOrderStatus && CountsAsWorkingOrder(static_cast<TOrderStatus>(status), queuedToo);
 }
 
 bool DropsShortSide(std::uint8_t kind) { return kind == kMarginBurnRate || kind == kMarginPremiumOnly; }
@@ -165,12 +141,36 @@ const std::vector<const TOrderItem*>& TMarginCalculation::WorkingOrders(const TT
   for (const TOrderList* history : *histories) {
     const TOrderItem* order = history->CurrentOrder();
     if (order == nullptr || order->TraderAccount != &account || order->Contract != &contract ||
-        !CountsAsWorking(order->OrderStatus, true)) {
+        !CountsAsWorkingOrder(order->OrderStatus, true)) {
       continue;
     }
     working.push_back(order);
   }
   return working;
+}
+
+TSideLots TMarginCalculation::WalkWorkingLots(const TTraderAccountItem& account, const TContractItem& contract,
+                                              std::string_view orderID, bool queuedToo) {
+  TSideLots lots;
+  for (const TOrderItem* order : WorkingOrders(account, contract)) {
+    if (!queuedToo && (order->OrderStatus == TOrderStatus::osQueued || order->ID == orderID)) continue;
+    (order->BuySell == TPurchase::Buy ? lots.Buys : lots.Sells) += UnfilledLots(*order);
+  }
+  return lots;
+}
+
+TSideLots TMarginCalculation::RunningWorkingLots(const TTraderAccountItem& account, const TContractItem& contract,
+                                                 std::string_view orderID, bool queuedToo) const {
+  const TOrderQ* orders = context_.Orders();
+  const TWorkingLots* held = orders != nullptr ? orders->WorkingLotsOf(&account, &contract) : nullptr;
+  if (held == nullptr) return {};
+  TSideLots lots = held->Unqueued;
+  if (queuedToo) {
+    lots += held->Queued;
+  } else if (const auto found = held->UnqueuedByID.find(std::string(orderID)); found != held->UnqueuedByID.end()) {
+    lots -= found->second;
+  }
+  return lots;
 }
 
 std::int64_t TMarginCalculation::LotsBeyondFilled(std::string_view orderID, std::int64_t lots) const {
@@ -210,11 +210,9 @@ double TMarginCalculation::MarginForTrade(TTraderAccountItem& account, const TCo
     const double sellLots = lots < 0 ? static_cast<double>(-lots) : 0;
     return std::max(buyValue, sellLots * perLot + sellMargin);
   }
-  std::int64_t buys = 0;
-  std::int64_t sells = 0;
-  for (const TOrderItem* order : WorkingOrders(account, *contract)) {
-    (order->BuySell == TPurchase::Buy ? buys : sells) += WorkingLots(*order);
-  }
+  const TSideLots working = RunningWorkingLots(account, *contract, {}, true);
+  std::int64_t buys = working.Buys;
+  std::int64_t sells = working.Sells;
   if (lots > 0) buys += lots;
   if (lots < 0) sells -= lots;
   const std::int64_t lotsAtRisk = std::max(std::llabs(net + buys), std::llabs(net - sells));
@@ -240,12 +238,9 @@ double TMarginCalculation::FutureCalcs(const TContractItem& contract, TTraderAcc
     const double perLot = MarginPerLot(context_, account, contract);
     const TPositionRecord* record = PositionOf(contract, account);
     const std::int64_t net = record != nullptr ? std::int64_t{record->Buys} - record->Sells : 0;
-    std::int64_t buys = 0;
-    std::int64_t sells = 0;
-    for (const TOrderItem* order : WorkingOrders(account, contract)) {
-      if (order->OrderStatus == TOrderStatus::osQueued || order->ID == orderID) continue;
-      (order->BuySell == TPurchase::Buy ? buys : sells) += WorkingLots(*order);
-    }
+    const TSideLots working = RunningWorkingLots(account, contract, orderID, false);
+    std::int64_t buys = working.Buys;
+    std::int64_t sells = working.Sells;
     lots = LotsBeyondFilled(orderID, lots);
     if (lots > 0) buys += lots;
     if (lots < 0) sells -= lots;

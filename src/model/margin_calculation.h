@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/order_list.h"
 #include "model/order_status.h"
 
 namespace razadur {
@@ -115,6 +116,15 @@ class TMarginCalculation {
   // orders (not the queued ones, nor `orderID`'s) and the trade, times the margin per lot.
   double FutureCalcs(const TContractItem& contract, TTraderAccountItem& account, std::string_view orderID,
                      std::int64_t lots);
+
+  // The lots still to fill of the account's working orders in the contract: with the queued
+  // ones, or without them and without the order `orderID`. The running form reads the order
+  // queue's totals; the walk goes over the orders (the reference the totals are tested
+  // against).
+  TSideLots RunningWorkingLots(const TTraderAccountItem& account, const TContractItem& contract,
+                               std::string_view orderID, bool queuedToo) const;
+  TSideLots WalkWorkingLots(const TTraderAccountItem& account, const TContractItem& contract,
+                            std::string_view orderID, bool queuedToo);
 
   bool Failed() const { return failed_; }
 

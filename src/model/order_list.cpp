@@ -11,6 +11,18 @@
 
 namespace razadur {
 
+TSideLots& TSideLots::operator+=(const TSideLots& other) {
+  Buys += other.Buys;
+  Sells += other.Sells;
+  return *this;
+}
+
+TSideLots& TSideLots::operator-=(const TSideLots& other) {
+  Buys -= other.Buys;
+  Sells -= other.Sells;
+  return *this;
+}
+
 TOrderList::TOrderList(std::string_view id, OrderContext* context)
     : id_(id.substr(0, kOrderIDLength)), context_(context) {}
 

@@ -23,6 +23,15 @@ class TTraderAccountItem;
 // An order's account and contract.
 using OrderPlace = std::pair<const TTraderAccountItem*, const TContractItem*>;
 
+// Lots still to fill of working orders, by side.
+struct TSideLots {
+  std::int64_t Buys = 0;
+  std::int64_t Sells = 0;
+  bool operator==(const TSideLots&) const = default;
+  TSideLots& operator+=(const TSideLots& other);
+  TSideLots& operator-=(const TSideLots& other);
+};
+
 class TOrderList : public TUUIDStreamable {
  public:
   explicit TOrderList(std::string_view id = {}, OrderContext* context = nullptr);
@@ -102,6 +111,13 @@ class TOrderList : public TUUIDStreamable {
   TOrderQ* queue_ = nullptr;
   // The accounts and contracts the queue keeps this history under.
   std::vector<OrderPlace> indexedUnder_;
+  // What the current entry adds to the queue's working lots, at which place and under which
+  // ID; nothing while `counted_` is false.
+  bool counted_ = false;
+  bool countedQueued_ = false;
+  OrderPlace countedAt_{};
+  std::string countedID_;
+  TSideLots countedLots_;
   TContractItem* ownedContract_ = nullptr;
   bool loading_ = false;
   // Set once every entry has left the other lists; a new entry clears it.

@@ -80,6 +80,27 @@ void CarryEntryTime(TOrderItem& entry, const TOrderItem* current) {
 
 }  // namespace
 
+bool CountsAsWorkingOrder(TOrderStatus status, bool queuedToo) {
+  switch (status) {
+    case S::osQueued: return queuedToo;
+    case S::osSent:
+    case S::osWorking:
+    case S::osBalCancelled:
+    case S::osPart:
+    case S::osFilled:
+    case S::osCancelPending:
+    case S::osAmendPending:
+    case S::osORPIFilled:
+    case S::osORPIPart: return true;
+    default: return false;
+  }
+}
+
+std::int64_t UnfilledLots(const TOrderItem& order) {
+  const std::int64_t target = order.OrderStatus == S::osBalCancelled ? order.Filled : order.TargetLots;
+  return std::max<std::int64_t>(0, target - order.Filled);
+}
+
 TOrderQ::TOrderQ(OrderContext* context) : TIndexList("Order List", "TOrderQ", nullptr, true), context_(context) {
   SetSorted(true);
 }
@@ -383,16 +404,69 @@ OrderAddResult TOrderQ::AddHidden(std::unique_ptr<TOrderItem> entry) {
 
 void TOrderQ::IndexCurrentOrder(TOrderList& history) {
   const TOrderItem* current = history.CurrentOrder();
-  if (current == nullptr || current->TraderAccount == nullptr || current->Contract == nullptr) return;
-  const OrderPlace place{current->TraderAccount, current->Contract};
-  if (std::find(history.indexedUnder_.begin(), history.indexedUnder_.end(), place) != history.indexedUnder_.end()) {
+  if (current != nullptr && current->TraderAccount != nullptr && current->Contract != nullptr) {
+    const OrderPlace place{current->TraderAccount, current->Contract};
+    if (std::find(history.indexedUnder_.begin(), history.indexedUnder_.end(), place) == history.indexedUnder_.end()) {
+      history.indexedUnder_.push_back(place);
+      historiesByPlace_[place].push_back(&history);
+    }
+  }
+  Recount(history);
+}
+
+void TOrderQ::Uncount(TOrderList& history) {
+  if (!history.counted_) return;
+  history.counted_ = false;
+  const auto found = workingLots_.find(history.countedAt_);
+  if (found == workingLots_.end()) return;
+  TWorkingLots& lots = found->second;
+  if (history.countedQueued_) {
+    lots.Queued -= history.countedLots_;
+  } else {
+    lots.Unqueued -= history.countedLots_;
+    const auto byID = lots.UnqueuedByID.find(history.countedID_);
+    if (byID != lots.UnqueuedByID.end()) {
+      byID->second -= history.countedLots_;
+      if (byID->second == TSideLots{}) lots.UnqueuedByID.erase(byID);
+    }
+  }
+  if (lots.Queued == TSideLots{} && lots.Unqueued == TSideLots{} && lots.UnqueuedByID.empty()) {
+    workingLots_.erase(found);
+  }
+}
+
+void TOrderQ::Recount(TOrderList& history) {
+  Uncount(history);
+  // IndexCurrentOrder has put the history under the entry's place before this.
+  const TOrderItem* current = history.CurrentOrder();
+  if (current == nullptr || current->TraderAccount == nullptr || current->Contract == nullptr ||
+      !CountsAsWorkingOrder(current->OrderStatus, true)) {
     return;
   }
-  history.indexedUnder_.push_back(place);
-  historiesByPlace_[place].push_back(&history);
+  TSideLots lots;
+  (current->BuySell == TPurchase::Buy ? lots.Buys : lots.Sells) = UnfilledLots(*current);
+  if (lots == TSideLots{}) return;
+  history.counted_ = true;
+  history.countedQueued_ = current->OrderStatus == S::osQueued;
+  history.countedAt_ = {current->TraderAccount, current->Contract};
+  history.countedID_ = current->ID;
+  history.countedLots_ = lots;
+  TWorkingLots& held = workingLots_[history.countedAt_];
+  if (history.countedQueued_) {
+    held.Queued += lots;
+  } else {
+    held.Unqueued += lots;
+    held.UnqueuedByID[history.countedID_] += lots;
+  }
+}
+
+const TWorkingLots* TOrderQ::WorkingLotsOf(const TTraderAccountItem* account, const TContractItem* contract) const {
+  const auto found = workingLots_.find({account, contract});
+  return found != workingLots_.end() ? &found->second : nullptr;
 }
 
 void TOrderQ::UnindexHistory(TOrderList& history) {
+  Uncount(history);
   for (const OrderPlace& place : history.indexedUnder_) {
     const auto found = historiesByPlace_.find(place);
     if (found == historiesByPlace_.end()) continue;
@@ -503,6 +577,7 @@ void TOrderQ::ItemLeaving(const TStreamable& item) {
 void TOrderQ::Clear() {
   // Emptied first, so that each history leaving finds nothing to take itself out of.
   historiesByPlace_.clear();
+  workingLots_.clear();
   TIndexList::Clear();
   heldOrderContracts_.clear();
 }
@@ -545,10 +620,12 @@ bool TOrderQ::WriteItem(TMemoryStream& stream, const TStreamable& item) {
 void TOrderQ::AfterLoad() {
   heldOrderContracts_.clear();
   historiesByPlace_.clear();
+  workingLots_.clear();
   for (std::int32_t i = 0; i < Count(); ++i) {
     TOrderList* history = HistoryAt(i);
     history->queue_ = this;
     history->indexedUnder_.clear();
+    history->counted_ = false;
     IndexCurrentOrder(*history);
     const std::string& id = history->ID();
     if (context_ != nullptr) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/index_list.h"
@@ -27,6 +28,22 @@ class TContractItem;
 // A contract's key among the held-order contracts: exchange + commodity + contract date
 // names, no separator.
 std::string HeldOrderContractKey(const TContractItem& contract);
+
+// Whether an order at the status still has lots that count towards the margin (queued ones
+// only when asked for).
+bool CountsAsWorkingOrder(TOrderStatus status, bool queuedToo);
+// What an order still has to fill. A balance-cancelled order's unfilled lots are dead: it
+// counts its fills only.
+std::int64_t UnfilledLots(const TOrderItem& order);
+
+// The running lots of the working orders of one account in one contract, kept as their
+// current entries change. Queued orders apart from the others, which are also summed by
+// order ID so that one order can be left out.
+struct TWorkingLots {
+  TSideLots Queued;
+  TSideLots Unqueued;
+  std::unordered_map<std::string, TSideLots> UnqueuedByID;
+};
 
 struct OrderAddResult {
   // The entry, now owned by its history.
@@ -75,6 +92,12 @@ class TOrderQ : public TIndexList {
   // contract are found without a walk over every order; nullptr when there are none. A
   // history leaves it as it leaves the queue.
   const std::vector<TOrderList*>* HistoriesOf(const TTraderAccountItem* account, const TContractItem* contract) const;
+  // The running sum over HistoriesOf of the current entries of that account and contract
+  // that still count towards the margin; nullptr when none ever did.
+  const TWorkingLots* WorkingLotsOf(const TTraderAccountItem* account, const TContractItem* contract) const;
+  // The history's current entry changed in place (status, lots, side, ID): its working lots
+  // are counted again. Every change through Add, AddHidden and RenameHistory does it itself.
+  void Recount(TOrderList& history);
 
   // Held synthetic orders of the contract ("S" histories at status 15) whose trigger the
   // contract's last trade meets; only the order `orderID` when it is given. The histories
@@ -111,11 +134,14 @@ class TOrderQ : public TIndexList {
   // Keeps the history under the account and contract of its current entry.
   void IndexCurrentOrder(TOrderList& history);
   void UnindexHistory(TOrderList& history);
+  // Takes the history's counted lots out of the running totals.
+  void Uncount(TOrderList& history);
 
   OrderContext* context_;
   TOrderWatchLists watchLists_;
   std::vector<std::string> heldOrderContracts_;
   std::map<OrderPlace, std::vector<TOrderList*>> historiesByPlace_;
+  std::map<OrderPlace, TWorkingLots> workingLots_;
   // Histories without an ID are told apart by a serial of their own in the key.
   std::uint64_t nextSerial_ = 0;
 };

@@ -155,6 +155,7 @@ void TClassAPI::CheckQueuedSQTVOrders(int granted) {
         TOrderItem* current = OrderQ ? OrderQ->GetCurrentOrder(local) : nullptr;
         if (current == nullptr) continue;
         current->OrderStatus = TOrderStatus::osRejected;
+        if (current->History() != nullptr) OrderQ->Recount(*current->History());
         QueueOrderCallback(nqOrder, current->ID, current->ID, static_cast<std::uint8_t>(current->OrderStatus),
                            current->OFSeqNumber);
       }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "model/fill.h"
@@ -268,6 +269,99 @@ TEST_F(MarginTest, AnOrderMovedToAnotherAccountCountsThereOnly) {
   EXPECT_EQ(TMarginCalculation(*margins).MarginForTrade(*other, future, 0), 0);
   orders->Clear();
   EXPECT_EQ(orders->HistoriesOf(other, future), nullptr);
+}
+
+// The running working lots of each account and contract equal the walk over the orders after
+// every step of a random run of order reports: entries, acknowledgements, part fills, fills,
+// amendments, cancels, refusals, hidden and out-of-sequence reports, orders moving account,
+// contract or side, local orders taking their host ID (also one a history holds already),
+// purges, refusals made in place and restarts from the stored queue.
+TEST_F(MarginTest, RunningWorkingLotsEqualTheWalkOverTheOrders) {
+  const std::vector<std::string> ids = {"", "101", "102", "103", "104", "105", "N1", "N2", "N3"};
+  const TOrderStatus reports[] = {
+      TOrderStatus::osQueued, TOrderStatus::osSent, TOrderStatus::osWorking,
+      TOrderStatus::osPart, TOrderStatus::osFilled, TOrderStatus::osAmendPending,
+      TOrderStatus::osCancelPending, TOrderStatus::osCancelled, TOrderStatus::osBalCancelled,
+      TOrderStatus::osRejected, TOrderStatus::osORPIPart, TOrderStatus::osORPIFilled,
+      TOrderStatus::osHeldOrder};
+  TTraderAccountItem* const accounts[] = {account, other};
+  TContractItem* const contracts[] = {future, option};
+  const auto check = [&](int step) {
+    TMarginCalculation calculation(*margins);
+    for (const TTraderAccountItem* held : accounts) {
+      for (const TContractItem* contract : contracts) {
+        for (const bool queuedToo : {true, false}) {
+          for (const std::string& id : ids) {
+            const TSideLots running = calculation.RunningWorkingLots(*held, *contract, id, queuedToo);
+            const TSideLots walked = calculation.WalkWorkingLots(*held, *contract, id, queuedToo);
+            if (running == walked) continue;
+            ADD_FAILURE() << "step " << step << " " << held->TraderAccount << " " << contract->ContractDateName
+                          << " order '" << id << "' queued " << queuedToo << ": running " << running.Buys << "/"
+                          << running.Sells << ", walked " << walked.Buys << "/" << walked.Sells;
+            return false;
+          }
+        }
+      }
+    }
+    return true;
+  };
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const auto pick = [&random](std::size_t count) {
+      return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    std::int64_t counted = 0;
+    for (int step = 0; step < 3000; ++step) {
+      const std::string& id = ids[pick(ids.size())];
+      switch (pick(8)) {
+        case 0: {
+          // A local order takes a host ID, which may be held by another history.
+          TOrderList* history = orders->FindOrderList(id, false);
+          if (history != nullptr && !id.empty() && id.front() == 'N') orders->RenameHistory(*history, ids[1 + pick(5)]);
+          break;
+        }
+        case 1:
+          if (TOrderList* history = orders->FindOrderList(id, false)) orders->DropHistory(*history);
+          break;
+        case 2:
+          // A refusal written into the current entry, as when the host hands out no IDs.
+          if (TOrderItem* current = orders->GetCurrentOrder(id)) {
+            current->OrderStatus = TOrderStatus::osRejected;
+            orders->Recount(*current->History());
+          }
+          break;
+        case 3: {
+          TMemoryStream stream;
+          ASSERT_TRUE(orders->SaveToStream(stream, SectionPlace::Later));
+          margins.reset();
+          orders = std::make_unique<TOrderQ>(context.get());
+          TMemoryStream in(stream.Bytes());
+          orders->LoadFromStream(in, true, SectionPlace::Later);
+          margins = std::make_unique<TestMargins>(S(), orders.get());
+          break;
+        }
+        default: {
+          const std::int32_t target = static_cast<std::int32_t>(pick(20));
+          const std::int32_t actual = pick(3) == 0 ? static_cast<std::int32_t>(pick(20)) : target;
+          auto entry = Snapshot(id, reports[pick(std::size(reports))], target, actual,
+                                static_cast<std::int32_t>(pick(static_cast<std::size_t>(target) + 2)));
+          entry->BuySell = pick(2) == 0 ? TPurchase::Buy : TPurchase::Sell;
+          entry->TraderAccount = pick(6) == 0 ? other : account;
+          entry->Contract = pick(6) == 0 ? option : future;
+          if (pick(10) == 0) orders->AddHidden(std::move(entry));
+          else orders->Add(std::move(entry));
+          break;
+        }
+      }
+      if (!check(step)) return;
+      TMarginCalculation calculation(*margins);
+      const TSideLots lots = calculation.RunningWorkingLots(*account, *future, {}, true);
+      counted += lots.Buys + lots.Sells;
+    }
+    // The run reached working lots, not only empty queues.
+    EXPECT_GT(counted, 0);
+  }
 }
 
 // Start-of-day long 10 of the call, 4 of them sold at 1 (premium back 10 x 4 x 1 / 2 = 20),
