@@ -352,23 +352,6 @@ void RemoveFromEarlierAccount(TTraderAccountItem* earlier, const TOrderItem& ent
   if (TMarginOrderList* list = earlier->MarginOrders.Find(*entry.Contract)) list->Remove(entry.ID);
 }
 
-bool HoldsMargin(S status) {
-  switch (status) {
-    case S::osSent:
-    case S::osWorking:
-    case S::osBalCancelled:
-    case S::osPart:
-    case S::osFilled:
-    case S::osCancelPending:
-    case S::osAmendPending:
-    case S::osORPIFilled:
-    case S::osORPIPart:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The snapshot's effects once the report has been handled, also when a step failed: a kept
 // snapshot's margin items and sent watch; one not kept leaves whatever list it reached and is
 // freed (by the caller's owner). A not-kept snapshot was never on a watch list itself, so the
@@ -591,7 +574,7 @@ void TMOrder::ReceiveFields(const TFieldsList& fields) {
     }
 
     // 16-17: margin orders, the callback and the alert.
-    if (kept != nullptr && !HoldsMargin(kept->OrderStatus)) RemoveMarginOrder(*kept);
+    if (kept != nullptr && !CountsAsWorkingOrder(kept->OrderStatus, false)) RemoveMarginOrder(*kept);
     if (!downloading && flag != kOrderDetail && kept != nullptr) QueueSnapshotCallback(*kept, oldID);
     const bool alerts = status == S::osRejected || previousStatus == 11 || previousStatus == 12 ||
                         (status == S::osCancelled && previousStatus == 3);
