@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "hostsim/wholesale_blocks.h"
+#include "link/logon_rights.h"
 #include "model/order_queue.h"
 #include "razadur.h"
 #include "session/new_order_fixture.h"
 #include "session/wholesale_entry.h"
+#include "support/manual_clock.h"
 
 namespace razadur {
 namespace {
@@ -333,6 +335,51 @@ TEST_F(WholesaleEntryTest, PairOfSyntheticOrdersIsHeldWithSubscriptionsAndNothin
   ASSERT_EQ(callbacks.size(), 2u);
   EXPECT_EQ(callbacks[0].Status, static_cast<std::uint8_t>(OS::osHeldOrder));
   EXPECT_STREQ(callbacks[1].OrderID, "S2");
+}
+
+// The fault: an option order joined its account's margin orders before the queue kept it, so a
+// refused pair left a margin item behind for an order that does not exist. Only kept orders
+// join them.
+TEST_F(WholesaleEntryTest, OnlyKeptOptionOrdersJoinTheMarginOrders) {
+  *GrantedFlagForBit(S(), 9) = true;
+  probe->optionMargin = true;
+  TNewOrderRec primary = Order('B', 1);
+  std::strcpy(primary.ContractDate, "MAR27 C 9000");
+  TNewOrderRec secondary = primary;
+  secondary.BuySell = 'S';
+  std::strcpy(secondary.Price, "x");
+  EXPECT_EQ(nqAddCrossingOrder(&primary, &secondary, nullptr, nullptr, 'N'), NQ_UNEXPECTED_ERROR);
+  EXPECT_TRUE(probe->marginUpdated.empty());
+  std::strcpy(secondary.Price, "12");
+  char orderIDs[22] = {};
+  ASSERT_EQ(nqAddCrossingOrder(&primary, &secondary, nullptr, orderIDs, 'N'), NQ_SUCCESS);
+  const std::vector<const TOrderItem*> kept = {S().OrderQ->GetCurrentOrder(orderIDs),
+                                               S().OrderQ->GetCurrentOrder(orderIDs + 11)};
+  EXPECT_EQ(probe->marginUpdated, kept);
+}
+
+// The fault: each order of the pair was matched against the caller's orders waiting for a host
+// ID, so a waiting order alike in every compared field (the same second on the clock) was
+// renamed to the primary's ID and the two merged into one history.
+TEST_F(WholesaleEntryTest, PairIsNeverMergedIntoAWaitingLocalOrder) {
+  testing::ManualClock clock;
+  S().ClearNewOrderIDs();
+  S().SetOrderIDRequestState(-1);
+  const TNewOrderRec primary = Order('B', 3);
+  char waiting[11] = {};
+  ASSERT_EQ(nqAddOrder(&primary, waiting), NQ_SUCCESS);
+  EXPECT_STREQ(waiting, "N1");
+  S().AddPreAllocatedOrderID("800");
+  S().AddPreAllocatedOrderID("801");
+  const TNewOrderRec secondary = Order('S', 3);
+  char orderIDs[22] = {};
+  ASSERT_EQ(nqAddBlockOrder(&primary, &secondary, nullptr, orderIDs), NQ_SUCCESS);
+  EXPECT_STREQ(orderIDs, "800");
+  ASSERT_NE(S().OrderQ->GetCurrentOrder("N1"), nullptr);
+  EXPECT_EQ(S().OrderQ->FindOrderList("800", false)->Count(), 1);
+  const auto callbacks = TakeOrderCallbacks();
+  ASSERT_EQ(callbacks.size(), 3u);
+  EXPECT_STREQ(callbacks[1].OldOrderID, "800");
 }
 
 }  // namespace
