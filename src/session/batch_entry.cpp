@@ -13,8 +13,14 @@ namespace razadur {
 std::int32_t VerifyBatchOrder(TClassAPI& session, const TNewOrderValues& order) {
   if (!session.LoggedOn) return NQ_NOT_LOGGED_ON;
   if (const std::int32_t code = CheckOrderLinks(session); code != NQ_SUCCESS) return code;
+  // The parent and the trigger are left to the add: a batch refused on them while adding keeps
+  // the orders added before it.
+  TNewOrderValues checked = order;
+  checked.ParentID.clear();
+  checked.TriggerDate.clear();
+  checked.TriggerTime.clear();
   std::lock_guard lock(session.ModelLock);
-  return CheckNewOrderRecord(session, order, false).code;
+  return CheckNewOrderRecord(session, checked, false).code;
 }
 
 BatchEntryResult AddBatchOrder(TClassAPI& session, std::vector<TNewOrderValues>& orders, std::string_view userName) {
@@ -22,8 +28,6 @@ BatchEntryResult AddBatchOrder(TClassAPI& session, std::vector<TNewOrderValues>&
   try {
     TraceLine("AddBatchOrder with " + IntToText(static_cast<std::int64_t>(orders.size())) +
               " orders being verified");
-    // The parent and the trigger are checked here too, so that a batch that one of them would
-    // break off half-way is refused whole.
     for (const TNewOrderValues& order : orders) {
       result.code = VerifyBatchOrder(session, order);
       if (result.code != NQ_SUCCESS) return result;
@@ -39,8 +43,9 @@ BatchEntryResult AddBatchOrder(TClassAPI& session, std::vector<TNewOrderValues>&
       result.code = added.code;
       if (added.code != NQ_SUCCESS) return result;
       result.orderIDs.push_back(added.orderID);
-      // Later orders join the batch the first order stands in.
-      if (i == 0) result.batchID = order.BatchID.empty() ? added.orderID : order.BatchID;
+      // Later orders without a batch of their own join the first order's ID, whatever batch
+      // the first order names.
+      if (i == 0) result.batchID = added.orderID;
     }
   } catch (const std::exception& error) {
     result.code = HandleUnexpectedError("nqAddBatchOrder", error.what(), ExceptionClassName(error));

@@ -78,20 +78,12 @@ TEST_F(BatchEntryTest, EveryRecordIsCheckedBeforeAnyIDIsDrawnOrOrderAdded) {
       {"contract unknown", [&](TClassAPI&, auto& r) { text(r.ContractDate, "JUN27"); }, NQ_UNKNOWN_CONTRACT},
       {"contract access denied", [&](TClassAPI&, auto& r) { text(r.ContractDate, "MAR27 BC"); },
        NQ_CONTRACT_ACCESS_DENIED},
-      // Would otherwise break the batch off after the orders before it went out.
-      {"parent unknown", [&](TClassAPI&, auto& r) { text(r.ParentID, "77"); }, NQ_INVALID_ORDER_ID},
       {"order type unknown", [&](TClassAPI&, auto& r) { text(r.OrderType, "Iceberg"); }, NQ_UNKNOWN_ORDER_TYPE},
       {"order type auto-created", [&](TClassAPI&, auto& r) { text(r.OrderType, "Auto"); },
        NQ_ORDER_TYPE_NOT_ALLOWED},
       {"price blank", [&](TClassAPI&, auto& r) { text(r.Price, " "); }, NQ_PRICE_REQUIRED},
       {"price with a letter", [&](TClassAPI&, auto& r) { text(r.Price, "9000x"); }, NQ_INVALID_PRICE},
       {"no lots", [](TClassAPI&, auto& r) { r.Lots = 0; }, NQ_INVALID_LOTS},
-      {"trigger date without its time",
-       [&](TClassAPI&, auto& r) {
-         text(r.TriggerDate, "01022027");
-         text(r.TriggerTime, "");
-       },
-       NQ_GENERIC_ERROR},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.condition);
@@ -146,20 +138,54 @@ TEST_F(BatchEntryTest, LaterOrdersJoinTheFirstOrdersBatchAndTheRecordsShowIt) {
   EXPECT_EQ(frames[1].Field("BS"), "2");
   EXPECT_EQ(TakeOrderCallbacks().size(), 3u);
 
-  // A first order that brings its batch takes the later orders without one into it; an order
-  // that brings its own keeps it.
+  // Later orders without a batch join the first order's own ID, also when the first order
+  // brings a batch of its own; an order that brings its own keeps it.
   records = Batch(3);
   std::strcpy(records[0].BatchID, "B7");
   std::strcpy(records[2].BatchID, "C1");
   outcome = Add(records);
   ASSERT_EQ(outcome.code, NQ_SUCCESS);
   EXPECT_EQ(outcome.orderIDs, (std::vector<std::string>{"503", "504", "505"}));
-  EXPECT_EQ(outcome.batchID, "B7");
-  EXPECT_STREQ(records[1].BatchID, "B7");
+  EXPECT_EQ(outcome.batchID, "503");
+  EXPECT_STREQ(records[1].BatchID, "503");
   EXPECT_STREQ(records[2].BatchID, "C1");
   EXPECT_EQ(BatchOf("503"), "B7");
-  EXPECT_EQ(BatchOf("504"), "B7");
+  EXPECT_EQ(BatchOf("504"), "503");
   EXPECT_EQ(BatchOf("505"), "C1");
+}
+
+// The parent and the trigger are checked as each order is added, not beforehand: the orders
+// added before a refused one stay and the batch is the first order's.
+TEST_F(BatchEntryTest, AParentOrTriggerRefusedWhileAddingKeepsTheOrdersBeforeIt) {
+  struct Row {
+    const char* condition;
+    std::size_t refused;
+    std::function<void(TNewOrderRec&)> edit;
+    std::int32_t code;
+  };
+  const Row rows[] = {
+      {"parent unknown", 1, [](TNewOrderRec& r) { std::strcpy(r.ParentID, "77"); }, NQ_INVALID_ORDER_ID},
+      {"trigger date without its time", 2,
+       [](TNewOrderRec& r) {
+         std::strcpy(r.TriggerDate, "01022027");
+         std::strcpy(r.TriggerTime, "");
+       },
+       NQ_GENERIC_ERROR},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.condition);
+    Standard();
+    std::vector<TNewOrderRec> records = Batch(3);
+    row.edit(records[row.refused]);
+    const std::int32_t orders = S().OrderQ->Count();
+    const std::size_t sent = Sent("3301").size();
+    const Outcome outcome = Add(records);
+    EXPECT_EQ(outcome.code, row.code);
+    EXPECT_EQ(S().OrderQ->Count() - orders, static_cast<std::int32_t>(row.refused));
+    ASSERT_EQ(Sent("3301").size() - sent, row.refused);
+    EXPECT_EQ(outcome.batchID, outcome.orderIDs[0]);
+    EXPECT_EQ(outcome.orderIDs[row.refused], "untouched");
+  }
 }
 
 TEST_F(BatchEntryTest, AnOrderRefusedWhileAddingEndsTheBatchAndTheOrdersBeforeItStay) {
