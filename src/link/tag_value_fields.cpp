@@ -38,7 +38,8 @@ T Load(const char* bytes) {
 // TagKey of the `length` bytes at `tag`, of which four may be read: the first three bytes in
 // one load, folded all at once.
 std::uint32_t StoredTagKey(const char* tag, std::uint32_t length) {
-  constexpr std::uint32_t kKept[4] = {0, 0xDF, 0xDFDF, 0xDFDFDF};
+  // Static, so that it is not written to the stack for each tag.
+  static constexpr std::uint32_t kKept[4] = {0, 0xDF, 0xDFDF, 0xDFDFDF};
   return (Load<std::uint32_t>(tag) & kKept[std::min(length, 3u)]) | std::min(length, 0xFFu) << 24;
 }
 
@@ -197,19 +198,22 @@ void TFieldsList::ReserveFor(std::size_t fields) {
 void TFieldsList::ParseStore() {
   // The fields go in as parsed, with the text's markers and skipped fields between them.
   wholeWire_ = false;
-  TInlineArray<std::uint32_t, 128> ends;
-  AppendSeparatorPositions(bytes_.data(), bytes_.size(), ends);
   // Each field ends at a separator, so there are no more entries than separators.
-  ReserveFor(ends.size());
-  const ParseRun run{bytes_.data(), entries_.Extend(ends.size()), slots_.data(), slots_.size() - 1, 0, {}, removesInnerControlBytes_};
-  entries_.Truncate(AddFields(run, ends.data(), ends.size()));
+  const std::size_t separators = SeparatorCount(bytes_.data(), bytes_.size());
+  ReserveFor(separators);
+  const ParseRun run{bytes_.data(), entries_.Extend(separators), slots_.data(), slots_.size() - 1, 0, {}, removesInnerControlBytes_};
+  entries_.Truncate(AddFields(run, bytes_.size()));
 }
 
-std::uint32_t TFieldsList::AddFields(ParseRun run, const std::uint32_t* ends, std::size_t count) {
+std::uint32_t TFieldsList::AddFields(ParseRun run, std::size_t size) {
+  // The separators' loop of VisitSeparators, written out so that the run stays in registers.
   std::uint32_t start = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!ParseField(run, start, ends[i])) break;
-    start = ends[i] + 1;
+  for (std::size_t base = 0; base < size; base += kScanBlock) {
+    for (std::uint64_t separators = ScanBlock(run.data + base).separators; separators != 0; separators &= separators - 1) {
+      const std::uint32_t end = static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(std::countr_zero(separators));
+      if (!ParseField(run, start, end)) return run.count;
+      start = end + 1;
+    }
   }
   return run.count;
 }

@@ -225,9 +225,9 @@ class TFieldsList {
   void ParseStore();
   // Makes room for `fields` entries and a table that never has to grow for them.
   void ReserveFor(std::size_t fields);
-  // Adds the fields that end at the separators at `ends`; gives the count of entries. The run
-  // is a copy, so that the parse keeps it in registers.
-  std::uint32_t AddFields(ParseRun run, const std::uint32_t* ends, std::size_t count);
+  // Adds the fields of the first `size` bytes of the store that end at a separator; gives the
+  // count of entries. The run is a copy, so that the parse keeps it in registers.
+  std::uint32_t AddFields(ParseRun run, std::size_t size);
   // Adds the field of bytes_[start, end); false when the parse stops there.
   bool ParseField(ParseRun& run, std::uint32_t start, std::uint32_t end);
   // The state after a group start marker with `number`; nothing when it is no number.

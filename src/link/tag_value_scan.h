@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/inline_array.h"
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -80,27 +78,21 @@ inline std::uint32_t EqualsSignsIn16(const char* bytes) {
 inline std::uint32_t EqualsSignsIn16(const char* bytes) { return EqualsSignsIn16Plain(bytes); }
 #endif
 
-// Appends the positions of the separators in text[0, size), in order. The text is read a block
-// at a time, so up to 63 bytes after it are read, and must not hold a separator. Eight
-// positions are written for each block whatever it holds, so that a block of up to eight
-// separators (an ordinary one) takes no branch on its count.
-template <std::size_t N>
-void AppendSeparatorPositions(const char* text, std::size_t size, TInlineArray<std::uint32_t, N>& positions) {
-  // Set so that a word emptied by the loop still has a lowest bit.
-  constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+// The separators in text[0, size). The text is read a block at a time, so up to 63 bytes after
+// it are read, and must not hold a separator.
+inline std::size_t SeparatorCount(const char* text, std::size_t size) {
+  std::size_t count = 0;
+  for (std::size_t base = 0; base < size; base += kScanBlock) count += BitCount(ScanBlock(text + base).separators);
+  return count;
+}
+
+// Calls `visit` with the position of each separator in text[0, size), in order, until it
+// gives false; read as SeparatorCount reads it.
+template <class Visit>
+void VisitSeparators(const char* text, std::size_t size, Visit visit) {
   for (std::size_t base = 0; base < size; base += kScanBlock) {
-    std::uint64_t separators = ScanBlock(text + base).separators;
-    const std::size_t count = BitCount(separators);
-    const std::size_t kept = positions.size();
-    std::uint32_t* out = positions.Extend(8);
-    for (std::size_t i = 0; i < 8; ++i) {
-      out[i] = static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(std::countr_zero(separators | kTopBit));
-      separators &= separators - 1;
-    }
-    positions.Truncate(kept + count);
-    for (std::size_t i = 8; i < count; ++i) {
-      positions.push_back(static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(std::countr_zero(separators)));
-      separators &= separators - 1;
+    for (std::uint64_t separators = ScanBlock(text + base).separators; separators != 0; separators &= separators - 1) {
+      if (!visit(static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(std::countr_zero(separators)))) return;
     }
   }
 }

@@ -54,12 +54,22 @@ TEST(TagValueScan, SeparatorPositionsInOrder) {
     }
     std::string padded = text;
     padded.append(kScanBlock, '\0');
-    TInlineArray<std::uint32_t, 8> positions;
-    positions.push_back(99);
-    AppendSeparatorPositions(padded.data(), text.size(), positions);
-    ASSERT_EQ(positions.size(), expected.size() + 1);
-    EXPECT_EQ(positions[0], 99u);
-    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(positions[i + 1], expected[i]) << i;
+    EXPECT_EQ(SeparatorCount(padded.data(), text.size()), expected.size());
+    std::vector<std::uint32_t> positions;
+    VisitSeparators(padded.data(), text.size(), [&](std::uint32_t at) {
+      positions.push_back(at);
+      return true;
+    });
+    EXPECT_EQ(positions, expected);
+    // The visit stops where it is told to.
+    if (expected.size() > 1) {
+      std::vector<std::uint32_t> first;
+      VisitSeparators(padded.data(), text.size(), [&](std::uint32_t at) {
+        first.push_back(at);
+        return first.size() < 2;
+      });
+      EXPECT_EQ(first, std::vector<std::uint32_t>(expected.begin(), expected.begin() + 2));
+    }
   }
 }
 
