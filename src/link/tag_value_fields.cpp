@@ -206,7 +206,7 @@ void TFieldsList::ParseStore() {
 }
 
 std::uint32_t TFieldsList::AddFields(ParseRun run, std::size_t size) {
-  // The separators' loop of VisitSeparators, written out so that the run stays in registers.
+  // Each field is parsed as its separator's bit is taken from the block's mask.
   std::uint32_t start = 0;
   for (std::size_t base = 0; base < size; base += kScanBlock) {
     for (std::uint64_t separators = ScanBlock(run.data + base).separators; separators != 0; separators &= separators - 1) {

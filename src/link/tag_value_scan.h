@@ -2,6 +2,7 @@
 // i of each mask stands for byte i of the block.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -80,21 +81,33 @@ inline std::uint32_t EqualsSignsIn16(const char* bytes) { return EqualsSignsIn16
 
 // The separators in text[0, size). The text is read a block at a time, so up to 63 bytes after
 // it are read, and must not hold a separator.
-inline std::size_t SeparatorCount(const char* text, std::size_t size) {
+inline std::size_t SeparatorCountPlain(const char* text, std::size_t size) {
   std::size_t count = 0;
   for (std::size_t base = 0; base < size; base += kScanBlock) count += BitCount(ScanBlock(text + base).separators);
   return count;
 }
 
-// Calls `visit` with the position of each separator in text[0, size), in order, until it
-// gives false; read as SeparatorCount reads it.
-template <class Visit>
-void VisitSeparators(const char* text, std::size_t size, Visit visit) {
-  for (std::size_t base = 0; base < size; base += kScanBlock) {
-    for (std::uint64_t separators = ScanBlock(text + base).separators; separators != 0; separators &= separators - 1) {
-      if (!visit(static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(std::countr_zero(separators)))) return;
+#if defined(__SSE2__)
+// Sixteen bytes a step, each match adding one to its byte's lane; the lanes are summed before
+// one of them could pass 255.
+inline std::size_t SeparatorCount(const char* text, std::size_t size) {
+  constexpr std::size_t kStepsPerSum = 255;
+  const __m128i separator = _mm_set1_epi8('\x01');
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < size;) {
+    const std::size_t stop = std::min(size, at + 16 * kStepsPerSum);
+    __m128i lanes = _mm_setzero_si128();
+    for (; at < stop; at += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, separator));
     }
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
   }
+  return count;
 }
+#else
+inline std::size_t SeparatorCount(const char* text, std::size_t size) { return SeparatorCountPlain(text, size); }
+#endif
 
 }  // namespace razadur

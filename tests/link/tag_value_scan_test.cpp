@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -17,7 +18,7 @@ std::vector<std::string> Texts() {
   const std::string alphabet = std::string("\x01=aZ\x80\xff\x00 ", 8);
   std::vector<std::string> texts;
   for (int density = 1; density <= 8; ++density) {
-    for (std::size_t size : {0u, 1u, 15u, 16u, 63u, 64u, 65u, 200u, 1000u}) {
+    for (std::size_t size : {0u, 1u, 15u, 16u, 63u, 64u, 65u, 200u, 1000u, 5000u}) {
       std::string text;
       for (std::size_t i = 0; i < size; ++i) {
         const auto pick = random() % 16;
@@ -46,30 +47,13 @@ TEST(TagValueScan, BlocksMatchTheBytes) {
   }
 }
 
-TEST(TagValueScan, SeparatorPositionsInOrder) {
+TEST(TagValueScan, SeparatorCountCountsEachOnce) {
   for (const std::string& text : Texts()) {
-    std::vector<std::uint32_t> expected;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\x01') expected.push_back(static_cast<std::uint32_t>(i));
-    }
     std::string padded = text;
     padded.append(kScanBlock, '\0');
-    EXPECT_EQ(SeparatorCount(padded.data(), text.size()), expected.size());
-    std::vector<std::uint32_t> positions;
-    VisitSeparators(padded.data(), text.size(), [&](std::uint32_t at) {
-      positions.push_back(at);
-      return true;
-    });
-    EXPECT_EQ(positions, expected);
-    // The visit stops where it is told to.
-    if (expected.size() > 1) {
-      std::vector<std::uint32_t> first;
-      VisitSeparators(padded.data(), text.size(), [&](std::uint32_t at) {
-        first.push_back(at);
-        return first.size() < 2;
-      });
-      EXPECT_EQ(first, std::vector<std::uint32_t>(expected.begin(), expected.begin() + 2));
-    }
+    const auto expected = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\x01'));
+    EXPECT_EQ(SeparatorCount(padded.data(), text.size()), expected);
+    EXPECT_EQ(SeparatorCountPlain(padded.data(), text.size()), expected);
   }
 }
 
