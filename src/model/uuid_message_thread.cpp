@@ -58,7 +58,7 @@ void ApplyToGroup(TModelContext& model, std::string_view action, std::string_vie
         }
         break;
     }
-  } catch (const std::exception&) {
+  } catch (...) {
     TraceLine("Error processing the UUID messages");
   }
 }
@@ -121,6 +121,9 @@ void TUUIDMessageThread::Execute() {
     } catch (const std::exception& error) {
       TraceLine("Error during UUIDMessageThread execution");
       LogThreadException("TUUIDMessageThread", &error);
+    } catch (...) {
+      TraceLine("Error during UUIDMessageThread execution");
+      LogThreadException("TUUIDMessageThread", "unknown exception");
     }
   }
 }
