@@ -93,10 +93,10 @@ class TOrderQ : public TIndexList {
   // history leaves it as it leaves the queue.
   const std::vector<TOrderList*>* HistoriesOf(const TTraderAccountItem* account, const TContractItem* contract) const;
   // The running sum over HistoriesOf of the current entries of that account and contract
-  // that still count towards the margin; nullptr when none ever did.
+  // that still count towards the margin; nullptr when none has lots to fill.
   const TWorkingLots* WorkingLotsOf(const TTraderAccountItem* account, const TContractItem* contract) const;
   // The history's current entry changed in place (status, lots, side, ID): its working lots
-  // are counted again. Every change through Add, AddHidden and RenameHistory does it itself.
+  // are counted again. Add, AddHidden, RenameHistory and the load count for themselves.
   void Recount(TOrderList& history);
 
   // Held synthetic orders of the contract ("S" histories at status 15) whose trigger the
@@ -131,7 +131,8 @@ class TOrderQ : public TIndexList {
   // The entry leaves the watch lists.
   void EntryLeaving(const TOrderItem& entry);
   std::unique_ptr<TOrderList> MakeHistory(std::string_view id);
-  // Keeps the history under the account and contract of its current entry.
+  // Keeps the history under the account and contract of its current entry, and counts its
+  // working lots again.
   void IndexCurrentOrder(TOrderList& history);
   void UnindexHistory(TOrderList& history);
   // Takes the history's counted lots out of the running totals.
