@@ -185,6 +185,7 @@ class FixedFormStrategyTest : public FrameTest {
   }
   void TearDown() override {
     nqLogOff();
+    EXPECT_TRUE(hostServer.WaitForClientGone(kLimit));
     Reset();
     FrameTest::TearDown();
   }

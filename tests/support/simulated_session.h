@@ -77,6 +77,9 @@ class SimulatedSessionTest : public FrameTest {
 
   void TearDown() override {
     nqLogOff();
+    // Every frame the session sent has been handled once the host has seen it go, so no
+    // handler of a desk runs while the test's members are freed.
+    EXPECT_TRUE(hostServer.WaitForClientGone(kLimit));
     Reset();
     FrameTest::TearDown();
   }

@@ -9,10 +9,9 @@ BandwidthReports::BandwidthReports(SimServer& host) {
     const std::string& payload = frame.payload;
     BandwidthReport report{FieldValue(payload, "Usr"), FieldValue(payload, "TS"), FieldValue(payload, "PkT"),
                            FieldValue(payload, "PkM"), FieldValue(payload, "AvT"), FieldValue(payload, "AvM")};
-    {
-      std::lock_guard lock(lock_);
-      reports_.push_back(std::move(report));
-    }
+    // Told under the lock, so that a waiter that returns cannot free the condition before.
+    std::lock_guard lock(lock_);
+    reports_.push_back(std::move(report));
     changed_.notify_all();
   });
 }
