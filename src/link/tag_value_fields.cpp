@@ -247,12 +247,16 @@ std::uint32_t TFieldsList::AddFields(ParseRun run, std::size_t size) {
   if (value.length == 0 || run.groups.occurrence > kMaxOccurrence) [[unlikely]] {
     return true;
   }
-  const std::size_t slot = Mixed(key) & run.mask;
-  if (run.slots[slot] != 0) [[unlikely]] {
-    run.count = AddSharingSlot(run, tag, key, value);
-  } else {
-    AppendParsedEntry(run, slot, tag, key, value);
+  // A new tag probes past the slots of other keys here; one whose key came before leaves.
+  std::size_t slot = Mixed(key) & run.mask;
+  for (std::uint32_t held = run.slots[slot]; held != 0; held = run.slots[slot]) {
+    if (run.entries[held - 1].key == key) [[unlikely]] {
+      run.count = AddSharingSlot(run, tag, key, value);
+      return true;
+    }
+    slot = (slot + 1) & run.mask;
   }
+  AppendParsedEntry(run, slot, tag, key, value);
   return true;
 }
 

@@ -234,8 +234,8 @@ class TFieldsList {
   static std::optional<GroupState> NextGroups(std::string_view number, GroupState state);
   // Adds a parsed value as a new entry at the free slot `slot`.
   static void AppendParsedEntry(ParseRun& run, std::size_t slot, Slice tag, std::uint32_t key, Slice value);
-  // Adds a parsed value whose first slot is taken: to its tag's entry when the tag came
-  // before, else as a new entry; gives the run's new count.
+  // Adds a parsed value whose key came before: to its tag's entry when the tag came before,
+  // else as a new entry; gives the run's new count.
   std::uint32_t AddSharingSlot(ParseRun run, Slice tag, std::uint32_t key, Slice value);
 
   // Adds a trimmed, non-empty value of a tag the list lacks, with no control byte inside, in
