@@ -62,6 +62,8 @@ void BM_BuildContracts(benchmark::State& state) {
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     BuildSession(kContracts);
+    // Until the queue can be read in key order (a queue may place its adds late).
+    benchmark::DoNotOptimize(Session()->ContractQ->ItemAt(kContracts - 1));
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   state.counters["time/goal"] = seconds / static_cast<double>(state.iterations()) / 0.2;

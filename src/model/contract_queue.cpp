@@ -161,6 +161,8 @@ void TContractNameIndex::EraseAt(std::size_t at) {
 TContractQ::TContractQ()
     : TTypedIndexList<TContractItem>("Contract Dates", "TContractQ", std::make_unique<TContractItem>(), true) {
   SetSorted(true);
+  // A download adds its contracts out of key order: they are sorted in once.
+  SetDeferredOrder(true);
 }
 
 TContractQ::~TContractQ() { Clear(); }

@@ -33,18 +33,28 @@ int CompareKeys(const Key& a, const Key& b) {
   for (std::size_t i = 0; i < a.head.size(); ++i) {
     if (a.head[i] != b.head[i]) return a.head[i] < b.head[i] ? -1 : 1;
   }
-  return std::string_view(a.text).compare(std::string_view(b.text));
+  return std::string_view(a.rest).compare(std::string_view(b.rest));
 }
 
 }  // namespace
 
 IndexKeyProbe ProbeOfKey(std::string_view key) {
-  IndexKeyProbe probe{key, {}};
-  const std::size_t packed = std::min(key.size(), probe.head.size() * 8);
+  const std::size_t packed = std::min(key.size(), kIndexKeyHeadBytes);
+  IndexKeyProbe probe{key.substr(packed), {}};
   for (std::size_t i = 0; i < packed; ++i) {
     probe.head[i / 8] |= static_cast<std::uint64_t>(static_cast<unsigned char>(key[i])) << (56 - 8 * (i % 8));
   }
+  probe.head[2] |= std::min<std::size_t>(key.size(), kIndexKeyHeadBytes + 1);
   return probe;
+}
+
+std::string IndexKey::Text() const {
+  const std::size_t packed = std::min<std::size_t>(head[2] & 0xFF, kIndexKeyHeadBytes);
+  std::string text(packed, '\0');
+  for (std::size_t i = 0; i < packed; ++i) {
+    text[i] = static_cast<char>((head[i / 8] >> (56 - 8 * (i % 8))) & 0xFF);
+  }
+  return text + rest;
 }
 
 namespace {
@@ -67,9 +77,67 @@ using PendingTree = __gnu_pbds::tree<PendingKey, TStreamable*, PendingOrder, __g
 
 }  // namespace
 
+namespace {
+
+std::uint64_t MixBits(std::uint64_t value) {
+  value ^= value >> 33;
+  value *= 0xff51afd7ed558ccdull;
+  value ^= value >> 33;
+  return value;
+}
+
+std::uint64_t HashOfProbe(const IndexKeyProbe& probe) {
+  std::uint64_t hash = 0;
+  for (const std::uint64_t word : probe.head) hash = MixBits(hash ^ word) * 0x9E3779B97F4A7C15ull;
+  for (const char c : probe.rest) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ull;
+  }
+  return MixBits(hash);
+}
+
+}  // namespace
+
 struct TIndexList::PendingRun {
   explicit PendingRun(std::int32_t direction) : tree(PendingOrder{direction}) {}
   PendingTree tree;
+  // A list that defers its order: the recent adds as they came, and an open-addressed table of
+  // their places (place + 1; 0 is free) by the hash of their keys.
+  std::vector<Entry> tail;
+  std::vector<std::uint32_t> slots;
+
+  const Entry* FindInTail(const IndexKeyProbe& probe) const {
+    if (slots.empty()) return nullptr;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = HashOfProbe(probe) & mask; slots[at] != 0; at = (at + 1) & mask) {
+      const Entry& entry = tail[slots[at] - 1];
+      if (SameKey(entry.key.Probe(), probe)) return &entry;
+    }
+    return nullptr;
+  }
+
+  void Place(std::size_t place) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = HashOfProbe(tail[place].key.Probe()) & mask;
+    while (slots[at] != 0) at = (at + 1) & mask;
+    slots[at] = static_cast<std::uint32_t>(place + 1);
+  }
+
+  void Append(Entry entry) {
+    tail.push_back(std::move(entry));
+    // At most half the table taken.
+    if (tail.size() * 2 > slots.size()) {
+      slots.assign(std::max<std::size_t>(64, slots.size() * 2), 0);
+      for (std::size_t place = 0; place < tail.size(); ++place) Place(place);
+    } else {
+      Place(tail.size() - 1);
+    }
+  }
+
+  void ClearTail() {
+    std::vector<Entry>().swap(tail);
+    std::vector<std::uint32_t>().swap(slots);
+  }
 };
 
 std::string DataFileHeaderText() {
@@ -161,6 +229,12 @@ void TIndexList::SetSorted(bool on) {
   }
 }
 
+void TIndexList::SetDeferredOrder(bool on) {
+  if (on == deferOrder_) return;
+  MergePending();
+  deferOrder_ = on;
+}
+
 void TIndexList::SetAscending(bool up) {
   const std::int32_t direction = up ? 1 : -1;
   if (direction == direction_) return;
@@ -215,6 +289,18 @@ void TIndexList::Settle() const {
 }
 
 void TIndexList::MergePending() {
+  if (pending_ && !pending_->tail.empty()) {
+    // The deferred adds sorted once and merged with the sorted run.
+    const auto before = [this](const Entry& a, const Entry& b) { return Before(a.key.Probe(), b.key.Probe()); };
+    std::vector<Entry>& tail = pending_->tail;
+    std::sort(tail.begin(), tail.end(), before);
+    const std::size_t middle = items_.size();
+    for (Entry& entry : tail) items_.push_back(std::move(entry));
+    pending_->ClearTail();
+    if (middle > 0) {
+      std::inplace_merge(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(middle), items_.end(), before);
+    }
+  }
   if (!pending_ || pending_->tree.empty()) {
     hasPending_.store(false, std::memory_order_release);
     return;
@@ -230,7 +316,7 @@ void TIndexList::MergePending() {
 std::int32_t TIndexList::Count() const {
   if (!hasPending_.load(std::memory_order_acquire)) return static_cast<std::int32_t>(items_.size());
   std::lock_guard guard(settleLock_);
-  const std::size_t pending = pending_ ? pending_->tree.size() : 0;
+  const std::size_t pending = pending_ ? pending_->tree.size() + pending_->tail.size() : 0;
   return static_cast<std::int32_t>(items_.size() + pending);
 }
 
@@ -258,19 +344,30 @@ bool TIndexList::Find(std::string_view key, std::int32_t& index) const {
     index = low;
     return found;
   }
+  // An index is a place in the whole order: deferred adds are placed first.
+  if (deferOrder_) Settle();
   return FindEntry(key, index) != nullptr;
 }
 
 TStreamable* TIndexList::FindEntry(std::string_view key, std::int32_t& index) const {
   // A look-up leaves the recent adds where they are: a download looks up every contract
   // before adding it. The index is the place in the merged order.
-  const std::size_t at = LowerBound(items_, ProbeOfKey(key));
-  TStreamable* found = at < items_.size() && items_[at].key.text == key ? items_[at].item : nullptr;
+  const IndexKeyProbe wanted = ProbeOfKey(key);
+  const std::size_t at = LowerBound(items_, wanted);
+  TStreamable* found = at < items_.size() && SameKey(items_[at].key.Probe(), wanted) ? items_[at].item : nullptr;
   index = static_cast<std::int32_t>(at);
   if (!hasPending_.load(std::memory_order_acquire)) return found;
   std::lock_guard guard(settleLock_);
-  if (!pending_ || pending_->tree.empty()) return found;
-  const PendingKey probe{IndexKey(std::string(key))};
+  if (!pending_) return found;
+  if (!pending_->tail.empty()) {
+    // Deferred adds have no place yet.
+    index = -1;
+    if (found != nullptr) return found;
+    const Entry* entry = pending_->FindInTail(wanted);
+    return entry != nullptr ? entry->item : nullptr;
+  }
+  if (pending_->tree.empty()) return found;
+  const PendingKey probe{IndexKey(key)};
   const PendingTree& tree = pending_->tree;
   index += static_cast<std::int32_t>(tree.order_of_key(probe));
   if (found != nullptr) return found;
@@ -291,14 +388,15 @@ AddResult TIndexList::Insert(TStreamable* item) {
     result.index = static_cast<std::int32_t>(items_.size()) - 1;
     return result;
   }
+  if (deferOrder_) return InsertDeferred(item);
   PendingKey key{IndexKey(GetKey(*item))};
   // The index in the merged order is the place in each run added together.
   const std::size_t inItems = LowerBound(items_, key.key.Probe());
   if (!pending_) pending_ = std::make_unique<PendingRun>(direction_);
   PendingTree& tree = pending_->tree;
-  if (inItems < items_.size() && items_[inItems].key.text == key.key.text) {
+  if (inItems < items_.size() && SameKey(items_[inItems].key.Probe(), key.key.Probe())) {
     result.index = static_cast<std::int32_t>(inItems + (tree.empty() ? 0 : tree.order_of_key(key)));
-    TraceDuplicate(key.key.text);
+    TraceDuplicate(key.key.Text());
     return result;
   }
   if ((inItems == items_.size() || inItems == 0) && tree.empty()) {
@@ -312,13 +410,44 @@ AddResult TIndexList::Insert(TStreamable* item) {
   const auto [place, inserted] = tree.insert({std::move(key), item});
   result.index = static_cast<std::int32_t>(inItems + tree.order_of_key(place->first));
   if (!inserted) {
-    TraceDuplicate(place->first.key.text);
+    TraceDuplicate(place->first.key.Text());
     return result;
   }
   result.inserted = true;
   hasPending_.store(true, std::memory_order_release);
   // Merged once it is as long as the main run, so merging costs a constant per add.
   if (tree.size() >= std::max<std::size_t>(4096, items_.size())) MergePending();
+  return result;
+}
+
+AddResult TIndexList::InsertDeferred(TStreamable* item) {
+  AddResult result;
+  IndexKey key(GetKey(*item));
+  const IndexKeyProbe probe = key.Probe();
+  const std::size_t inItems = LowerBound(items_, probe);
+  if (inItems < items_.size() && SameKey(items_[inItems].key.Probe(), probe)) {
+    result.index = static_cast<std::int32_t>(inItems);
+    TraceDuplicate(key.Text());
+    return result;
+  }
+  std::lock_guard guard(settleLock_);
+  if (!pending_) pending_ = std::make_unique<PendingRun>(direction_);
+  PendingRun& run = *pending_;
+  if (run.tail.empty() && run.tree.empty() && (inItems == items_.size() || inItems == 0)) {
+    // Adds in order, rising or falling, go straight to an end.
+    result.inserted = true;
+    result.index = static_cast<std::int32_t>(inItems);
+    if (inItems == 0) items_.push_front(Entry{item, std::move(key)});
+    else items_.push_back(Entry{item, std::move(key)});
+    return result;
+  }
+  if (run.FindInTail(probe) != nullptr) {
+    TraceDuplicate(key.Text());
+    return result;
+  }
+  run.Append(Entry{item, std::move(key)});
+  hasPending_.store(true, std::memory_order_release);
+  result.inserted = true;
   return result;
 }
 
@@ -354,7 +483,8 @@ std::int32_t TIndexList::IndexOfItem(const TStreamable* item) const {
   if (sorted_ && !loading_) {
     // Found at once through its key unless the key changed since the item was placed.
     const std::string key = GetKey(*item);
-    for (std::size_t at = LowerBound(items_, ProbeOfKey(key)); at < items_.size() && items_[at].key.text == key;
+    const IndexKeyProbe wanted = ProbeOfKey(key);
+    for (std::size_t at = LowerBound(items_, wanted); at < items_.size() && SameKey(items_[at].key.Probe(), wanted);
          ++at) {
       if (items_[at].item == item) return static_cast<std::int32_t>(at);
     }
@@ -383,7 +513,7 @@ bool TIndexList::Reposition(const TStreamable* item) {
     items_.insert(items_.begin() + from, std::move(moving));
     return false;
   }
-  moving.key = IndexKey(std::move(key));
+  moving.key = IndexKey(key);
   items_.insert(items_.begin() + to, std::move(moving));
   return true;
 }
@@ -404,6 +534,12 @@ RemoveResult TIndexList::RemoveKey(std::string_view key) {
   const std::int32_t index = IndexOfKey(key);
   if (index < 0) return {};
   return Extract(index);
+}
+
+bool TIndexList::KeyExists(std::string_view key) const {
+  // A sorted list answers without placing its deferred adds.
+  if (sorted_ && !loading_) return GetByKey(key) != nullptr;
+  return IndexOfKey(key) != -1;
 }
 
 TStreamable* TIndexList::GetByKey(std::string_view key) const {
@@ -472,8 +608,8 @@ std::vector<TStreamable*> TIndexList::MergeDuplicates() {
   // Sorted with cached keys: equal keys stand side by side, the first one stays.
   std::size_t kept = 1;
   for (std::size_t i = 1; i < items_.size(); ++i) {
-    if (items_[i].key.text == items_[kept - 1].key.text) {
-      TraceDuplicate(items_[i].key.text);
+    if (SameKey(items_[i].key.Probe(), items_[kept - 1].key.Probe())) {
+      TraceDuplicate(items_[i].key.Text());
       if (!ownsItems_) dropped.push_back(items_[i].item);
       FreeEntry(items_[i]);  // the later record is dropped (freed when owned)
       continue;

@@ -3,6 +3,7 @@
 // duplicate keys; the list is stored as one section of a data file.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -33,26 +34,34 @@ inline constexpr std::size_t kSaveThreads = 4;
 // start of every data file.
 std::string DataFileHeaderText();
 
-// A sort key with its first bytes packed big-endian (zero padded): most probes are decided
-// by the packed words, without reading the text on the heap.
+// A sort key with its first 23 bytes packed big-endian (zero padded) and its length, up to 24,
+// in the last byte: most probes are decided by the packed words. The bytes past the packed
+// ones (`rest`) are compared as text when the words tie; together the two order keys as
+// their whole texts do (unsigned bytes, a prefix first).
+inline constexpr std::size_t kIndexKeyHeadBytes = 23;
+
 struct IndexKeyProbe {
-  std::string_view text;
+  std::string_view rest;
   std::array<std::uint64_t, 3> head{};
 };
 IndexKeyProbe ProbeOfKey(std::string_view key);
+inline bool SameKey(const IndexKeyProbe& a, const IndexKeyProbe& b) { return a.head == b.head && a.rest == b.rest; }
 
 struct IndexKey {
   IndexKey() = default;
-  // The head is packed from the key before the text takes it over.
-  explicit IndexKey(std::string key) : head(ProbeOfKey(key).head), text(std::move(key)) {}
-  IndexKeyProbe Probe() const { return {text, head}; }
+  explicit IndexKey(std::string_view key)
+      : head(ProbeOfKey(key).head), rest(key.substr(std::min(key.size(), kIndexKeyHeadBytes))) {}
+  IndexKeyProbe Probe() const { return {rest, head}; }
+  // The whole key text.
+  std::string Text() const;
   std::array<std::uint64_t, 3> head{};
-  std::string text;
+  std::string rest;
 };
 
 struct AddResult {
   bool inserted = false;
-  // Where the item went, or the index of the item that holds the key already.
+  // Where the item went, or the index of the item that holds the key already; -1 for an add
+  // that a list deferring its order places later.
   std::int32_t index = -1;
   // The refused item, handed back to the caller (freed when dropped).
   std::unique_ptr<TStreamable> refused;
@@ -85,6 +94,10 @@ class TIndexList {
 
   bool Sorted() const { return sorted_; }
   void SetSorted(bool on);
+  // A sorted list that defers its order keeps its recent adds as they came, found by key
+  // through a hash table, and sorts them in once before the next read by position: a run of
+  // adds (a download) costs one sort. Their add results carry no index.
+  void SetDeferredOrder(bool on);
   std::int32_t Direction() const { return direction_; }
   void SetAscending(bool up);
   void SetKeyProvider(KeyProvider provider) { keyProvider_ = std::move(provider); }
@@ -120,7 +133,7 @@ class TIndexList {
   std::int32_t IndexOfKey(std::string_view key) const;
   std::int32_t IndexOfItem(const TStreamable* item) const;
   RemoveResult RemoveKey(std::string_view key);
-  bool KeyExists(std::string_view key) const { return IndexOfKey(key) != -1; }
+  bool KeyExists(std::string_view key) const;
   TStreamable* GetByKey(std::string_view key) const;
   std::int32_t DeleteKey(std::string_view key);
   // Moves an item whose key has changed to its sorted place; it stays in the list all the
@@ -173,6 +186,7 @@ class TIndexList {
   };
 
   AddResult Insert(TStreamable* item);
+  AddResult InsertDeferred(TStreamable* item);
   // True when the entry's key sorts before `key` in this list's direction.
   bool Before(const IndexKeyProbe& entryKey, const IndexKeyProbe& key) const;
   std::size_t LowerBound(const std::deque<Entry>& entries, const IndexKeyProbe& key) const;
@@ -210,6 +224,7 @@ class TIndexList {
   KeyProvider keyProvider_;
   bool loading_ = false;
   bool ownsItems_ = false;
+  bool deferOrder_ = false;
   // Every entry holds its key (a sorted list once it has sorted outside a load).
   bool keysCached_ = false;
   // The sorted run (every entry while the list is unsorted or loading) and, in a sorted list,

@@ -10,6 +10,8 @@ namespace razadur {
 TUUIDObjectList::TUUIDObjectList()
     : TTypedIndexList<TUUIDObject>("UUIDObject", "TUUIDObjectList", std::make_unique<TUUIDObject>(), true) {
   SetSorted(true);
+  // A download makes a group for nearly every item, in no order of UUID: sorted in once.
+  SetDeferredOrder(true);
   SetThreadSafe(true);
 }
 
@@ -36,35 +38,34 @@ bool TUUIDObjectList::IsMember(const TUUIDObject& group, const TUUIDStreamable& 
   return false;
 }
 
-std::int32_t TUUIDObjectList::Add(TUUIDStreamable& item) {
-  if (item.UUID.empty()) return -1;
+bool TUUIDObjectList::Add(TUUIDStreamable& item) {
+  if (item.UUID.empty()) return false;
   ScopedLock lock(*this);
-  std::int32_t index = -1;
-  if (Find(item.UUID, index)) {
+  if (TUUIDObject* group = ItemByKey(item.UUID)) {
     try {
-      Join(*ItemAt(index), item);
+      Join(*group, item);
     } catch (const std::exception&) {
       TraceLine("Error adding an object to an existing UUID");
-      return -1;
+      return false;
     }
-    return index;
+    return true;
   }
   try {
     auto group = std::make_unique<TUUIDObject>();
     group->SetUUID(item.UUID);
     TUUIDObject* added = group.get();
     const AddResult result = TIndexList::Add(std::move(group));
-    if (!result.inserted) return -1;
+    if (!result.inserted) return false;
     Join(*added, item);
-    return result.index;
+    return true;
   } catch (const std::exception&) {
     TraceLine("Error adding a new UUIDObject");
-    return -1;
+    return false;
   }
 }
 
 void TUUIDObjectList::Register(TUUIDStreamable& item) {
-  if (Add(item) >= 0) item.KeepBelongsTo(item.UUID);
+  if (Add(item)) item.KeepBelongsTo(item.UUID);
 }
 
 void TUUIDObjectList::Leave(TUUIDObject& group, const TUUIDStreamable& item) {

@@ -35,9 +35,8 @@ class TUUIDObjectList : public TTypedIndexList<TUUIDObject>, public TUUIDGroups 
   std::string GetKey(const TStreamable& item) const override;
   TUUIDObject* FindByUUID(std::string_view uuid) const;
   // The item joins the group of its UUID, which is made when there is none; an item already
-  // in the group is not added again. The group's index, or -1 for an item without UUID or a
-  // failure (traced).
-  std::int32_t Add(TUUIDStreamable& item);
+  // in the group is not added again. False for an item without UUID or a failure (traced).
+  bool Add(TUUIDStreamable& item);
   // Add, and the item keeps its UUID among the groups it belongs to (once).
   void Register(TUUIDStreamable& item);
   // The item leaves every group it is in; a group left without members is freed.

@@ -189,10 +189,13 @@ TEST_F(IndexListTest, KeysThatShareLongPrefixesKeepByteOrder) {
   const std::string common(24, 'P');
   const std::string keys[] = {common + "b", common, common + "a", "AB", std::string("AB\0", 3), "ABC",
                               std::string("AB\0\x01", 4), "AB\xFF", "AB\x7F", common.substr(0, 8),
-                              common.substr(0, 8) + "\x01", common + "\xFF\xFF", common.substr(0, 16) + "Q"};
-  for (const bool ascending : {true, false}) {
+                              common.substr(0, 8) + "\x01", common + "\xFF\xFF", common.substr(0, 16) + "Q",
+                              common.substr(0, 23), common.substr(0, 23) + std::string(1, '\0'),
+                              common.substr(0, 22) + std::string(2, '\0'), common.substr(0, 23) + "\x01"};
+  for (const auto& [ascending, deferred] : {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
     auto list = MakeList();
     list->SetAscending(ascending);
+    list->SetDeferredOrder(deferred);
     std::set<std::string> model;
     for (int round = 0; round < 2; ++round) {
       for (const std::string& key : keys) {
@@ -208,6 +211,44 @@ TEST_F(IndexListTest, KeysThatShareLongPrefixesKeepByteOrder) {
     }
     EXPECT_EQ(list->GetByKey(common + "c"), nullptr);
     EXPECT_EQ(list->GetByKey(std::string("AB\0\0", 4)), nullptr);
+  }
+}
+
+TEST_F(IndexListTest, ADeferringListFindsItsRecentAddsByKeyAndPlacesThemBeforeAReadByPosition) {
+  for (const bool ascending : {true, false}) {
+    auto list = MakeList();
+    list->SetAscending(ascending);
+    list->SetDeferredOrder(true);
+    std::set<std::string> model;
+    std::uint32_t seed = 777;
+    for (int i = 0; i < 6000; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const std::string key = "K" + std::to_string((seed >> 8) % 4000);
+      const bool fresh = model.insert(key).second;
+      const AddResult result = list->Add(Named(key, i));
+      ASSERT_EQ(result.inserted, fresh) << key;
+      ASSERT_EQ(result.refused != nullptr, !fresh) << key;
+      ASSERT_TRUE(list->KeyExists(key)) << key;
+      ASSERT_EQ(static_cast<NamedItem*>(list->GetByKey(key))->Key, key);
+      ASSERT_EQ(list->Count(), static_cast<std::int32_t>(model.size()));
+      // A read by position places what came so far; the adds after it meet a sorted run.
+      if (i == 2500) {
+        ASSERT_EQ(KeysOf(*list), KeysInOrder(model, ascending));
+      }
+    }
+    EXPECT_FALSE(list->KeyExists("K4000"));
+    EXPECT_EQ(list->GetByKey("K4000"), nullptr);
+    EXPECT_EQ(KeysOf(*list), KeysInOrder(model, ascending));
+    const std::string last = *model.rbegin();
+    EXPECT_EQ(list->IndexOfKey(last), ascending ? list->Count() - 1 : 0);
+    // A removal while adds wait takes the right item out and keeps the rest.
+    list->Add(Named("K4001"));
+    RemoveResult removed = list->RemoveKey(last);
+    ASSERT_TRUE(removed.item);
+    EXPECT_EQ(static_cast<NamedItem*>(removed.item.get())->Key, last);
+    model.erase(last);
+    model.insert("K4001");
+    EXPECT_EQ(KeysOf(*list), KeysInOrder(model, ascending));
   }
 }
 
