@@ -93,8 +93,10 @@ int GetListEntryExport(const char* exchange, const char* commodity, const char* 
   });
 }
 
-const std::vector<TAtBest>& AtBestOf(const TContractItem& contract) { return contract.AtBest; }
-const std::vector<TSubscriberDepth>& DepthOf(const TContractItem& contract) { return contract.SubscriberDepth; }
+const std::vector<TAtBest>& AtBestOf(const TContractItem& contract) { return contract.Market().AtBest; }
+const std::vector<TSubscriberDepth>& DepthOf(const TContractItem& contract) {
+  return contract.Market().SubscriberDepth;
+}
 
 }  // namespace
 

@@ -122,10 +122,11 @@ void FillAtBestRec(const TAtBest& entry, TAtBestRec& record) {
 
 void FillAtBestPricesRec(const TContractItem& contract, TAtBestPricesRec& record) {
   std::memset(&record, 0, sizeof(record));
-  WriteNumberText(record.Bid, contract.AtBestBid);
-  WriteNumberText(record.Offer, contract.AtBestOffer);
-  WriteRecordText(record.LastBuyer, contract.LastBuyer);
-  WriteRecordText(record.LastSeller, contract.LastSeller);
+  const TContractMarket& market = contract.Market();
+  WriteNumberText(record.Bid, market.AtBestBid);
+  WriteNumberText(record.Offer, market.AtBestOffer);
+  WriteRecordText(record.LastBuyer, market.LastBuyer);
+  WriteRecordText(record.LastSeller, market.LastSeller);
 }
 
 void FillSubscriberDepthRec(const TSubscriberDepth& entry, TSubscriberDepthRec& record) {

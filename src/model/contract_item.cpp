@@ -52,7 +52,50 @@ std::int32_t ContractTypeRank(std::string_view type) {
   return static_cast<std::int32_t>(comma + 1);
 }
 
+namespace {
+
+// A stored market value: read as empty while the contract has none, and an empty value read
+// back makes none.
+template <auto Field>
+PropertyInfo MarketProperty(std::string_view name) {
+  using T = typename property_detail::MemberOf<decltype(Field)>::Type;
+  PropertyInfo info;
+  info.name = name;
+  info.kind = property_detail::KindOf<T>();
+  info.copy = [](const TStreamable& from, TStreamable& to) {
+    const auto& source = static_cast<const TContractItem&>(from);
+    if (source.HasMarket()) static_cast<TContractItem&>(to).EditMarket().*Field = source.Market().*Field;
+  };
+  if constexpr (std::is_same_v<T, double>) {
+    info.getFloat = [](const TStreamable& s) { return static_cast<const TContractItem&>(s).Market().*Field; };
+    info.setFloat = [](TStreamable& s, double v) {
+      auto& contract = static_cast<TContractItem&>(s);
+      if (v != 0 || contract.HasMarket()) contract.EditMarket().*Field = v;
+    };
+  } else {
+    static_assert(std::is_same_v<T, std::string>);
+    info.getString = [](const TStreamable& s) { return static_cast<const TContractItem&>(s).Market().*Field; };
+    info.setString = [](TStreamable& s, std::string v) {
+      auto& contract = static_cast<TContractItem&>(s);
+      if (!v.empty() || contract.HasMarket()) contract.EditMarket().*Field = std::move(v);
+    };
+  }
+  return info;
+}
+
+}  // namespace
+
 TContractItem::TContractItem() = default;
+
+const TContractMarket& TContractItem::Market() const {
+  static const TContractMarket kNone;
+  return market_ ? *market_ : kNone;
+}
+
+TContractMarket& TContractItem::EditMarket() {
+  if (!market_) market_ = std::make_unique<TContractMarket>();
+  return *market_;
+}
 
 TContractItem::~TContractItem() = default;
 
@@ -80,18 +123,18 @@ const PropertyTable& TContractItem::Properties() const {
           UnstoredProperty("lnContractDate"),
           UnstoredProperty("ESATemplate"),
           UnstoredProperty("AtBest"),
-          FieldProperty<&TContractItem::AtBestBid>("AtBestBid"),
-          FieldProperty<&TContractItem::AtBestOffer>("AtBestOffer"),
+          MarketProperty<&TContractMarket::AtBestBid>("AtBestBid"),
+          MarketProperty<&TContractMarket::AtBestOffer>("AtBestOffer"),
           UnstoredProperty("ContractDeltaList"),
           UnstoredProperty("ContractTemplate"),
           FieldProperty<&TContractItem::ExecutionDiff>("ExecutionDiff"),
           FieldProperty<&TContractItem::FirstFillPrice>("FirstFillPrice"),
           FieldProperty<&TContractItem::FirstFillPriceEntered>("FirstFillPriceEntered"),
           FieldProperty<&TContractItem::ForcedSubscription>("ForcedSubscription"),
-          FieldProperty<&TContractItem::LastBuyer>("LastBuyer"),
+          MarketProperty<&TContractMarket::LastBuyer>("LastBuyer"),
           FieldProperty<&TContractItem::LastFillPrice>("LastFillPrice"),
           FieldProperty<&TContractItem::LastFillPriceEntered>("LastFillPriceEntered"),
-          FieldProperty<&TContractItem::LastSeller>("LastSeller"),
+          MarketProperty<&TContractMarket::LastSeller>("LastSeller"),
           SessionOnlyOrdinalProperty("MarketSubscriptionCount"),
           FieldProperty<&TContractItem::PriceStatus>("PriceStatus"),
           UnstoredProperty("SubscriberDepth"),
@@ -490,8 +533,7 @@ void TContractItem::SetGenericPrice(std::size_t slot, std::int32_t volume, doubl
 void TContractItem::SetGenericPrice(std::size_t slot, std::int32_t volume, double price,
                                     const TPriceStamp& stamp) {
   if (slot >= kGenericSlotCount) return;
-  if (!genericPrices_) genericPrices_ = std::make_unique<std::array<TPriceSlot, kGenericSlotCount>>();
-  TPriceSlot& target = (*genericPrices_)[slot];
+  TPriceSlot& target = EditMarket().GenericPrices[slot];
   const std::uint8_t ageCounter = CurrentModel() != nullptr ? CurrentModel()->PriceAgeCounter.load() : 0;
   if (price > target.Price) {
     target.HourAndDirection = static_cast<std::uint8_t>((target.HourAndDirection & ~kPriceDown) | kPriceUp);
@@ -508,8 +550,8 @@ void TContractItem::SetGenericPrice(std::size_t slot, std::int32_t volume, doubl
 
 TPriceSlot TContractItem::GetGenericPrice(std::size_t slot) const {
   // Read on the caller's thread: it never allocates, the message thread does.
-  if (slot >= kGenericSlotCount || !genericPrices_) return TPriceSlot{};
-  return (*genericPrices_)[slot];
+  if (slot >= kGenericSlotCount || !market_) return TPriceSlot{};
+  return market_->GenericPrices[slot];
 }
 
 void TContractItem::Activate(bool /*notify*/) {

@@ -45,6 +45,19 @@ class ContractFieldSource {
   virtual std::optional<std::string> FieldValue(std::string_view tag, std::int32_t occurrence) const = 0;
 };
 
+// What the at-best, subscriber-depth and generic price messages keep for a contract: made
+// with the first of them, so that the many contracts that never see one carry none of it.
+struct TContractMarket {
+  double AtBestBid = 0;
+  double AtBestOffer = 0;
+  std::string LastBuyer;
+  std::string LastSeller;
+  std::vector<TAtBest> AtBest;
+  std::vector<TSubscriberDepth> SubscriberDepth;
+  // All zero until a generic price arrives.
+  std::array<TPriceSlot, kGenericSlotCount> GenericPrices{};
+};
+
 class TContractItem : public TUUIDStreamable {
  public:
   TContractItem();
@@ -53,13 +66,6 @@ class TContractItem : public TUUIDStreamable {
   std::string ContractDateName;
   std::int32_t MarketStatus = -1;
   std::uint8_t PriceFlags = 0;
-  double AtBestBid = 0;
-  double AtBestOffer = 0;
-  std::string LastBuyer;
-  std::string LastSeller;
-  // Filled by the at-best and depth price messages; not stored.
-  std::vector<TAtBest> AtBest;
-  std::vector<TSubscriberDepth> SubscriberDepth;
   double FirstFillPrice = 0;
   bool FirstFillPriceEntered = false;
   double LastFillPrice = 0;
@@ -73,6 +79,11 @@ class TContractItem : public TUUIDStreamable {
   std::int32_t PriceStatus = 0;
   std::int32_t ExecutionDiff = 0;
   std::int32_t PriceSubscriptionCount = 0;
+
+  // The market values (all empty while none arrived); EditMarket makes them on first use.
+  const TContractMarket& Market() const;
+  TContractMarket& EditMarket();
+  bool HasMarket() const { return market_ != nullptr; }
 
   TContractDeltaList& DeltaList() { return deltaList_; }
   const TContractDeltaList& DeltaList() const { return deltaList_; }
@@ -160,7 +171,7 @@ class TContractItem : public TUUIDStreamable {
   std::atomic<std::uint32_t> changeMask_{0};
   TPriceSlot settlement_ = BlankPriceSlot();
   std::unique_ptr<std::array<TPriceSlot, kPriceSlotCount>> prices_;
-  std::unique_ptr<std::array<TPriceSlot, kGenericSlotCount>> genericPrices_;
+  std::unique_ptr<TContractMarket> market_;
   TContractDeltaList deltaList_;
   std::unique_ptr<TTraderPosition> positions_;
 };

@@ -169,16 +169,17 @@ SettlementKind ApplySettlement(TContractItem& contract, std::int32_t type, std::
 void ApplyAtBest(TContractItem& contract, double bid, double offer, std::string_view lastBuyer,
                  std::string_view lastSeller, std::vector<TAtBest> entries) {
   std::erase_if(entries, [](const TAtBest& entry) { return entry.Volume <= 0; });
-  contract.AtBest = std::move(entries);
-  contract.AtBestBid = bid;
-  contract.AtBestOffer = offer;
-  contract.LastBuyer = Trim(lastBuyer);
-  contract.LastSeller = Trim(lastSeller);
+  TContractMarket& market = contract.EditMarket();
+  market.AtBest = std::move(entries);
+  market.AtBestBid = bid;
+  market.AtBestOffer = offer;
+  market.LastBuyer = Trim(lastBuyer);
+  market.LastSeller = Trim(lastSeller);
 }
 
 void ApplySubscriberDepth(TContractItem& contract, std::vector<TSubscriberDepth> entries) {
   std::erase_if(entries, [](const TSubscriberDepth& entry) { return entry.Volume <= 0; });
-  contract.SubscriberDepth = std::move(entries);
+  contract.EditMarket().SubscriberDepth = std::move(entries);
 }
 
 std::optional<std::size_t> GenericSlot(std::int32_t type, std::int32_t side) {

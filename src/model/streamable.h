@@ -13,6 +13,7 @@
 #include "model/property_table.h"
 #include "model/stream_codec.h"
 #include "platform/clock.h"
+#include "platform/tiny_mutex.h"
 
 namespace razadur {
 
@@ -105,7 +106,7 @@ class TUUIDStreamable : public TStreamable {
   std::size_t OwnerCount() const;
   // Some owner list holds the item.
   bool IsOwned() const { return ownedByCount_.load(std::memory_order_relaxed) != 0; }
-  std::recursive_mutex& OwnersLock() const { return ownersLock_; }
+  platform::TinyRecursiveMutex& OwnersLock() const { return ownersLock_; }
 
   // The UUIDs of the groups the item belongs to.
   void AddBelongsTo(std::string uuid);
@@ -138,7 +139,8 @@ class TUUIDStreamable : public TStreamable {
   // Closes the gaps left by removals once they are half the list, outside any notification.
   void CompactOwners();
 
-  mutable std::recursive_mutex ownersLock_;
+  // Small locks: every contract, order entry and fill carries both.
+  mutable platform::TinyRecursiveMutex ownersLock_;
   // Removed owners leave a gap (nullptr) until the list is compacted.
   std::vector<TUUIDStreamable*> owners_;
   std::uint32_t ownerGaps_ = 0;
@@ -147,7 +149,7 @@ class TUUIDStreamable : public TStreamable {
   // hold it (a place that no longer matches sends the look-up to a search).
   std::atomic<std::uint32_t> slotInOwned_{kNoSlot};
   std::atomic<std::uint32_t> ownedByCount_{0};
-  mutable std::mutex belongsToLock_;
+  mutable platform::TinyMutex belongsToLock_;
   std::vector<std::string> belongsTo_;
   TUUIDGroups* groups_ = nullptr;
 };

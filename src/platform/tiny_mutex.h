@@ -52,4 +52,53 @@ class TinyMutex {
   std::atomic<std::uint32_t> state_{kFree};
 };
 
+// The same, taken again by the thread that holds it (each lock needs its unlock): sixteen
+// bytes where the standard one takes forty.
+class TinyRecursiveMutex {
+ public:
+  TinyRecursiveMutex() = default;
+  TinyRecursiveMutex(const TinyRecursiveMutex&) = delete;
+  TinyRecursiveMutex& operator=(const TinyRecursiveMutex&) = delete;
+
+  void lock() {
+    const std::uintptr_t self = ThisThread();
+    if (holder_.load(std::memory_order_relaxed) == self) {
+      ++depth_;
+      return;
+    }
+    mutex_.lock();
+    holder_.store(self, std::memory_order_relaxed);
+    depth_ = 1;
+  }
+
+  bool try_lock() {
+    const std::uintptr_t self = ThisThread();
+    if (holder_.load(std::memory_order_relaxed) == self) {
+      ++depth_;
+      return true;
+    }
+    if (!mutex_.try_lock()) return false;
+    holder_.store(self, std::memory_order_relaxed);
+    depth_ = 1;
+    return true;
+  }
+
+  void unlock() {
+    if (--depth_ != 0) return;
+    holder_.store(0, std::memory_order_relaxed);
+    mutex_.unlock();
+  }
+
+ private:
+  // A tag of the calling thread, never 0: only the holder ever finds its own tag stored.
+  static std::uintptr_t ThisThread() {
+    thread_local const char tag = 0;
+    return reinterpret_cast<std::uintptr_t>(&tag);
+  }
+
+  TinyMutex mutex_;
+  std::uint32_t depth_ = 0;
+  std::atomic<std::uintptr_t> holder_{0};
+};
+
 }  // namespace razadur::platform

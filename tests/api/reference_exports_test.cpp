@@ -158,10 +158,10 @@ TEST_F(ReferenceExportsTest, AtBestAndDepthListsFilledDirectly) {
   EXPECT_EQ(std::memcmp(entry.Code, "\0\0\0\0", 4), 0);
 
   TContractItem* contract = S().ContractQ->FindByName("LME", "CU", "MAR27");
-  contract->AtBest = {{"AB", 5, "B"}, {"CD", 3, ""}};
-  contract->SubscriberDepth = {{101.25, 7, "XY", "O"}};
-  contract->AtBestBid = 100.5;
-  contract->LastBuyer = "AB";
+  contract->EditMarket().AtBest = {{"AB", 5, "B"}, {"CD", 3, ""}};
+  contract->EditMarket().SubscriberDepth = {{101.25, 7, "XY", "O"}};
+  contract->EditMarket().AtBestBid = 100.5;
+  contract->EditMarket().LastBuyer = "AB";
   ASSERT_EQ(nqCountContractAtBest("LME", "CU", "MAR27", &count), NQ_SUCCESS);
   EXPECT_EQ(count, 2);
   ASSERT_EQ(nqGetContractAtBest("LME", "CU", "MAR27", 1, &entry), NQ_SUCCESS);

@@ -163,13 +163,13 @@ TEST_F(PriceUpdatesTest, ExecutionDifferenceRoundsHalfToEven) {
 
 TEST_F(PriceUpdatesTest, ListsDropEntriesWithoutVolume) {
   ApplyAtBest(*contract, 1.5, 2.5, " AB ", "CD ", {{"X1 ", 5, "B"}, {"X2", 0, "S"}, {"X3", -1, "S"}});
-  ASSERT_EQ(contract->AtBest.size(), 1u);
-  EXPECT_EQ(contract->AtBest[0].Code, "X1 ");
-  EXPECT_EQ(contract->LastBuyer, "AB");
-  EXPECT_EQ(contract->AtBestOffer, 2.5);
+  ASSERT_EQ(contract->Market().AtBest.size(), 1u);
+  EXPECT_EQ(contract->Market().AtBest[0].Code, "X1 ");
+  EXPECT_EQ(contract->Market().LastBuyer, "AB");
+  EXPECT_EQ(contract->Market().AtBestOffer, 2.5);
   ApplySubscriberDepth(*contract, {{10, 0, "A", "B"}, {11, 3, "C", "S"}});
-  ASSERT_EQ(contract->SubscriberDepth.size(), 1u);
-  EXPECT_EQ(contract->SubscriberDepth[0].Price, 11);
+  ASSERT_EQ(contract->Market().SubscriberDepth.size(), 1u);
+  EXPECT_EQ(contract->Market().SubscriberDepth[0].Price, 11);
 }
 
 TEST_F(PriceUpdatesTest, GenericSlotsByTypeAndSide) {

@@ -97,8 +97,8 @@ TEST_F(RoundTripTest, EveryClassReloadsToTheSameBytes) {
   }
 
   TContractItem* january = AddContract(copper, "F", "JAN27", "20270115");
-  january->AtBestBid = 9000.5;
-  january->LastBuyer = "B1";
+  january->EditMarket().AtBestBid = 9000.5;
+  january->EditMarket().LastBuyer = "B1";
   january->ExecutionDiff = 2;
   january->PriceStatus = 4;
   january->ForcedSubscription = true;
