@@ -166,6 +166,8 @@ void TIndexList::FreeAll() {
       for (const auto& [key, item] : pending_->tree) delete item;
     }
     pending_->tree.clear();
+    for (Entry& entry : pending_->tail) FreeEntry(entry);
+    pending_->ClearTail();
   }
   hasPending_.store(false, std::memory_order_release);
   // The items are scattered in memory: each is fetched a few steps ahead of its turn.
@@ -199,8 +201,9 @@ void TIndexList::ForEachItem(const std::function<void(TStreamable&)>& visit) con
   {
     std::lock_guard guard(settleLock_);
     if (!pending_) return;
-    pending.reserve(pending_->tree.size());
+    pending.reserve(pending_->tree.size() + pending_->tail.size());
     for (const auto& [key, item] : pending_->tree) pending.push_back(item);
+    for (const Entry& entry : pending_->tail) pending.push_back(entry.item);
   }
   for (TStreamable* item : pending) visit(*item);
 }
