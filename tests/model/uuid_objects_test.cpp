@@ -50,9 +50,9 @@ TEST(UUIDObjectList, ItemsOfOneUUIDShareOneGroupAndEachJoinsOnce) {
   auto first = Member("{G}");
   auto second = Member("{G}");
   auto other = Member("{H}");
-  const std::int32_t at = groups.Add(*first);
-  EXPECT_EQ(groups.Add(*second), at);
-  EXPECT_EQ(groups.Add(*first), at);
+  EXPECT_TRUE(groups.Add(*first));
+  EXPECT_TRUE(groups.Add(*second));
+  EXPECT_TRUE(groups.Add(*first));
   groups.Register(*other);
   groups.Register(*other);
   ASSERT_EQ(groups.Count(), 2);
@@ -64,7 +64,7 @@ TEST(UUIDObjectList, ItemsOfOneUUIDShareOneGroupAndEachJoinsOnce) {
   EXPECT_EQ(groups.FindByUUID("{h}"), nullptr);
 
   TFill nameless;
-  EXPECT_EQ(groups.Add(nameless), -1);
+  EXPECT_FALSE(groups.Add(nameless));
   EXPECT_EQ(groups.Count(), 2);
 }
 
