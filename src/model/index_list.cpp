@@ -187,7 +187,7 @@ void TIndexList::PrefetchAhead(const std::deque<Entry>& entries, std::size_t at)
   if (at + kOwnMemory < entries.size()) {
     const Entry& entry = entries[at + kOwnMemory];
     if (entry.item != nullptr) entry.item->Prefetch(false);
-    __builtin_prefetch(entry.key.text.data());
+    __builtin_prefetch(entry.key.rest.data());
   }
   if (at + kParts < entries.size() && entries[at + kParts].item != nullptr) entries[at + kParts].item->Prefetch(true);
 }
