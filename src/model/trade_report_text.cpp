@@ -71,7 +71,9 @@ int AveragePriceDecimals(const TContractItem* contract) {
   const std::string tick = FloatToText(contract->TickSize());
   int decimals = 0;
   if (static_cast<int>(tick.size()) >= exchangeDecimals) {
-    decimals = TickDecimals(tick);
+    // The plain text's length less the "0." it is taken to start with ("12.5" gives two, "100"
+    // one); the exponent form counts the decimals it shows.
+    decimals = tick.find('E') == std::string::npos ? static_cast<int>(tick.size()) - 2 : TickDecimals(tick);
   } else {
     // Zeros are added to "0." while the picture is no longer than the exchange's decimals.
     decimals = std::max(exchangeDecimals - 1, 0);

@@ -92,6 +92,8 @@ TEST_F(TradeReportTest, AveragePriceDecimalsFollowTickAndExchange) {
   const std::vector<Case> cases = {
       {0.25, 2, 2},
       {1, 0, 0},
+      {12.5, 2, 2},  // the plain text's length less two
+      {100, 2, 1},
       {0.00001, 2, 5},   // "1E-5"
       {0.000025, 2, 6},  // "2.5E-5": the mantissa's digit counts too
       {1e-12, 2, 12},    // the whole exponent, not its last digit
