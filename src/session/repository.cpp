@@ -174,10 +174,10 @@ void TClassAPI::StartupRepository() {
     if (!FillQ) FillQ = std::make_unique<TFillQ>(PositionModel.get());
     if (!OrderQ) OrderQ = std::make_unique<TOrderQ>(OrderModel.get());
   } catch (const std::exception&) {
-    TraceRoutine(RingLevel::Empty, kStartup, "Exception: Cannot initialise local Database");
+    TraceRoutine(RingLevel::Step, kStartup, "Exception: Cannot initialise local Database");
     throw std::runtime_error("Cannot initialise local Database");
   }
-  TraceRoutine(RingLevel::Empty, kStartup, "Queues created.  Loading data...");
+  TraceRoutine(RingLevel::Step, kStartup, "Queues created.  Loading data...");
   ResetRepository();
   LogonSequence = -1;
 
@@ -298,7 +298,7 @@ void TClassAPI::ShutdownRepository() {
     TraceLine("The database files have not been saved. Deleting " + logonFile + "...");
     platform::DeleteFile(logonFile);
   }
-  TraceRoutine(RingLevel::Empty, kShutdown, "Data Saved. Freeing memory...");
+  TraceRoutine(RingLevel::Step, kShutdown, "Data Saved. Freeing memory...");
   // The groups go first, so the items need not leave them one by one.
   if (UUIDObjects) UUIDObjects->Clear();
   FillQ.reset();

@@ -86,19 +86,23 @@ TEST_F(SessionTest, EncryptionKeyIsNeverTraced) {
 TEST_F(SessionTest, DestructorRecordsItsStepsInOrderAndDropsTheLogonRecordAfterAFailedSave) {
   SetTraceRingSize(500);
   StartTraceFile();
-  std::ofstream(folder.file("NorqInfo.dat")) << "x";
-  std::ofstream(folder.file("NorqCont.dat")) << "x";
-  std::ofstream(folder.file("logon.dat")) << "x";
   {
     auto session = std::make_unique<TClassAPI>();
+    session->StartupRepository();
+    std::ofstream(folder.file("NorqInfo.dat")) << "x";
+    std::ofstream(folder.file("NorqCont.dat")) << "x";
+    std::ofstream(folder.file("logon.dat")) << "x";
     session->DeleteDataFiles = true;
   }
   EXPECT_TRUE(std::filesystem::exists(folder.file("NorqInfo.dat")));
   EXPECT_TRUE(std::filesystem::exists(folder.file("NorqCont.dat")));
   EXPECT_FALSE(std::filesystem::exists(folder.file("logon.dat")));
   const std::string ring = TraceRingDump();
-  const char* steps[] = {"Start: TClassAPI.Destroy Started", "Timer Stopped", "Callback Thread Stopped",
+  // The repository's information entries are shown, at the depth of their routine.
+  const char* steps[] = {"..   :  StartupRepository Queues created.  Loading data...",
+                         "Start: TClassAPI.Destroy Started", "Timer Stopped", "Callback Thread Stopped",
                          "PriceFeed Connection Closed", "Host Connection Closed",
+                         "..   :   ShutdownRepository Data Saved. Freeing memory...",
                          "Repository Shut Down", "Debug Files Flushed"};
   std::size_t at = 0;
   for (const char* step : steps) {
