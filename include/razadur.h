@@ -795,7 +795,8 @@ NQ_EXPORT int32_t NQ_CALL nqGetExchangeByName(const char* name, TExchangeRec* ex
 NQ_EXPORT int32_t NQ_CALL nqExchangeExists(const char* name);
 
 /* The rate of a currency as text (rate: 21 bytes). NQ_NO_DATA without rates;
-   NQ_UNKNOWN_CURRENCY for an unknown currency (rate untouched). */
+   NQ_UNKNOWN_CURRENCY for an unknown currency. Any answer but NQ_SUCCESS leaves the rate text
+   zero-filled. */
 NQ_EXPORT int32_t NQ_CALL nqGetExchangeRate(const char* currency, char* rate);
 
 /* Trader accounts. NQ_NO_DATA without accounts (except nqCountTraders); nqGetTrader:
