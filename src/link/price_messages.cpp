@@ -75,18 +75,9 @@ TickerSide Side(const TContractItem& contract, std::size_t slot, bool changed) {
   return {price.Price, price.Volume, changed};
 }
 
-void QueueTicker(const TContractItem& contract, const ContractNames& names, const TPriceChanges& changes) {
-  QueueTickerCallback(names, Side(contract, kBidSlot, changes.bid), Side(contract, kOfferSlot, changes.offer),
-                      Side(contract, kLastTradeSlot, changes.last));
-}
-
-// The callbacks of both depth forms.
-void QueueDepthCallbacks(const TContractItem& contract, const ContractNames& names, const TPriceChanges& changes) {
-  QueueTicker(contract, names, changes);
-  QueueContractCallback(nqDOMUpdate, names);
-}
-
-// A contract's own names, held for a callback record.
+// A contract's own names, held for a callback record. The records that copy their names as
+// they stand (ticker, depth, status) take them from the contract, never the blank-padded
+// fields of the message.
 struct OwnNames {
   explicit OwnNames(const TContractItem& contract)
       : exchange(contract.ExchangeStr()), commodity(contract.CommodityStr()), date(contract.ContractDateName) {}
@@ -95,6 +86,18 @@ struct OwnNames {
   std::string commodity;
   std::string date;
 };
+
+void QueueTicker(const TContractItem& contract, const ContractNames& names, const TPriceChanges& changes) {
+  QueueTickerCallback(names, Side(contract, kBidSlot, changes.bid), Side(contract, kOfferSlot, changes.offer),
+                      Side(contract, kLastTradeSlot, changes.last));
+}
+
+// The callbacks of both depth forms.
+void QueueDepthCallbacks(const TContractItem& contract, const TPriceChanges& changes) {
+  const OwnNames own(contract);
+  QueueTicker(contract, own.Names(), changes);
+  QueueContractCallback(nqDOMUpdate, own.Names());
+}
 
 // The last trade of a contract with held synthetic orders is traced once any debug output
 // has been asked for.
@@ -145,8 +148,11 @@ void TMPriceArray::Receive(const std::uint8_t* buffer, int length) {
     if (TOrderQ* orders = context_.Orders()) orders->CheckSyntheticOrders(*contract, "");
   }
   if (context_.Downloading()) return;
-  if (changes.statusChanged) QueueStatusCallback(names, contract->MarketStatus);
-  QueueTicker(*contract, names, changes);
+  if (changes.statusChanged || changes.bid || changes.offer || changes.last) {
+    const OwnNames own(*contract);
+    if (changes.statusChanged) QueueStatusCallback(own.Names(), contract->MarketStatus);
+    QueueTicker(*contract, own.Names(), changes);
+  }
   QueuePriceCallback(contract->PriceUpdatePending, names);
 }
 
@@ -196,7 +202,7 @@ void TMVarDOM::Receive(const std::uint8_t* buffer, int length) {
   const std::span<const TPriceLevel> all(levels.data(), static_cast<std::size_t>(bids + offers));
   const TPriceChanges changes =
       ApplyVariableDepth(*contract, all.first(static_cast<std::size_t>(bids)), all.subspan(static_cast<std::size_t>(bids)), last);
-  if (!context_.Downloading()) QueueDepthCallbacks(*contract, names, changes);
+  if (!context_.Downloading()) QueueDepthCallbacks(*contract, changes);
 }
 
 void TMDOM::Receive(const std::uint8_t* buffer, int length) {
@@ -214,7 +220,7 @@ void TMDOM::Receive(const std::uint8_t* buffer, int length) {
     offers[static_cast<std::size_t>(k)] = LevelAt(reader, 284 + kDepthEntryLength * k, 11, 10);
   }
   const TPriceChanges changes = ApplyTenLevelDepth(*contract, bids, offers, LevelAt(reader, 494, 11, 10));
-  if (!context_.Downloading()) QueueDepthCallbacks(*contract, names, changes);
+  if (!context_.Downloading()) QueueDepthCallbacks(*contract, changes);
 }
 
 void TMSettlementPrice::Receive(const std::uint8_t* buffer, int length) {

@@ -169,7 +169,9 @@ TEST_F(PriceSessionTest, CountedPriceSubscriptionsBringPricesToTheExportsAndCall
   EXPECT_EQ(record.ChangeMask & 0x23u, 0x23u);
   EXPECT_EQ(Prices(kMarch).ChangeMask, 0u);
   const auto& ticker = Last(nqTickerUpdate);
-  EXPECT_EQ(Trim(ticker.text(offsetof(nqTickerCallbackRecord, ContractDate))), kMarch);
+  // The names are the contract's own, not the message's blank-padded fields.
+  EXPECT_EQ(ticker.text(offsetof(nqTickerCallbackRecord, ContractDate)), kMarch);
+  EXPECT_EQ(ticker.text(offsetof(nqTickerCallbackRecord, Exchange)), kExchange);
   EXPECT_EQ(std::stod(ticker.text(offsetof(nqTickerCallbackRecord, BidPrice))), std::stod(sent.bid.price));
 
   // The read let the next price callback go: a streamed move raises it.
@@ -210,7 +212,8 @@ TEST_F(PriceSessionTest, DepthOfFiveAndOfTwentyFiveLevelsReachesTheSlots) {
   record = Prices(kMarch);
   for (int slot = 30; slot < 70; ++slot) EXPECT_EQ(SlotBlank(record, slot), slot >= 50) << slot;
   EXPECT_EQ(+record.Prices[49].Volume, 29);
-  EXPECT_EQ(Trim(Last(nqDOMUpdate).text(offsetof(nqContractCallbackRecord, ContractDate))), kMarch);
+  EXPECT_EQ(Last(nqDOMUpdate).text(offsetof(nqContractCallbackRecord, ContractDate)), kMarch);
+  EXPECT_EQ(Last(nqDOMUpdate).text(offsetof(nqContractCallbackRecord, Commodity)), kCommodity);
 
   // A commodity, then one of its contracts: one request for the commodity only.
   ASSERT_EQ(nqSubscribeToMarket(kExchange.c_str(), kCommodity.c_str(), ""), NQ_SUCCESS);
