@@ -54,6 +54,9 @@ void QueueDownloadCompleteCallback(TLinkSession& session) {
 }  // namespace
 
 void DownloadComplete(TLinkSession& session, const TFieldsList&) {
+  // A completed full download holds everything the data files would: a later re-logon in
+  // this session asks only for what changed.
+  if (session.FullDownloadPending.exchange(false)) session.RepositoryValid = true;
   session.KeepLogonRecord(false);
   {
     std::lock_guard lock(session.ModelLock);

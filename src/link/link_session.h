@@ -110,6 +110,9 @@ struct TLogonState {
   std::string Seq = "0";
   // True while the local data files make a full download unnecessary.
   std::atomic<bool> RepositoryValid{true};
+  // A full download was asked for or announced and has not completed yet; its completion
+  // makes the repository valid again.
+  std::atomic<bool> FullDownloadPending{false};
   // The logon stamp text of the logon status, kept in "NorqInfo.dat".
   std::string LogonStamp;
   std::int32_t TradeDate = 0;

@@ -40,6 +40,7 @@ void TMSQTVLogin::SetLogonFields(TLinkSession& session, const TLogonRequest& req
   fullDownload_ = request.FullDownload == 'Y' || session.LogonSequence == -1 ||
                   request.UserName != savedUser || !session.RepositoryValid;
   if (fullDownload_) {
+    session.FullDownloadPending = true;
     session.LogonSequence = 0;
     session.SetRSq("0");
     session.Seq = "0";

@@ -100,6 +100,7 @@ void TMLoginStatus::ReceiveFields(const TFieldsList& fields) {
       session_.DBID = fields.GetFieldValue("DBID", 0);
       if (fields.GetFieldValue("FDDw", 0) == "Y") {
         session_.ResetRepository();
+        session_.FullDownloadPending = true;
         if (DebugOn(kDebugging)) TraceLine("Full Data Download flag Received");
       } else if (fields.GetFieldValue("FODw", 0) == "Y") {
         session_.ResetTransactions();

@@ -17,6 +17,7 @@
 #include "hostsim/logon_host.h"
 #include "hostsim/reference_download.h"
 #include "hostsim/sim_server.h"
+#include "hostsim/tag_value_writer.h"
 #include "link/session_receivers.h"
 #include "link/link_services.h"
 #include "platform/corvalinx_library.h"
@@ -364,6 +365,22 @@ TEST_F(LogonSessionTest, LostHostLinkLogsOnAgainWithTheStoredPassword) {
   ASSERT_TRUE(testing::WaitFor([this] { return !session->Relogging.load(); }));
   EXPECT_TRUE(session->LoggedOn);
   EXPECT_EQ(session->OrderIDRequestState, -1);
+}
+
+// The fault: a session that started without data files asked for a full download at every
+// re-logon, even after a full download had completed.
+TEST_F(LogonSessionTest, ReLogonAfterACompletedFullDownloadAsksOnlyForChanges) {
+  logonHost.SetDownload({hostsim::TagValueWriter("3620").Text()});
+  ASSERT_TRUE(ConnectWithKey());
+  TLogonRec record = MakeRecord(kPassword);
+  ASSERT_EQ(nqLogOn(&record), NQ_SUCCESS);
+  ASSERT_TRUE(testing::WaitFor([this] { return session->LoggedOn && !session->Downloading; }, kLinkLimit));
+  hostServer.Reset();
+  ASSERT_TRUE(WaitLogons(2));
+  const auto logons = logonHost.Logons();
+  EXPECT_EQ(logons[0].flags, "126");
+  // Logged on (128) with 4 to 64, and no full download (2).
+  EXPECT_EQ(logons[1].flags, "252");
 }
 
 TEST_F(LogonSessionTest, EncryptionRefusalsLeaveTheRecordAndSendNothing) {
