@@ -191,7 +191,8 @@ void BM_MemoryAfterDownload(benchmark::State& state) {
     const double before = ResidentBytes();
     const std::int64_t heapBefore = heapBytes.load();
     if (Failed(state, rig.LogOnAndDownload())) break;
-    if (!PollUntil([&rig] { return rig.HasFile("NorqCont.dat"); })) {
+    // The write is over (its buffers freed) once the file is there and the flag is down.
+    if (!PollUntil([&rig] { return rig.HasFile("NorqCont.dat") && !Session()->ContractsWriting; })) {
       state.SkipWithError("the contract file was not written");
       break;
     }

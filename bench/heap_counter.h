@@ -1,5 +1,7 @@
 // Counts the bytes the program holds on the heap, for a benchmark's memory figure: replaces
-// the global operator new and delete. Include it in one source of a program only.
+// the global operator new and delete, and counts each block at its usable size, so that the
+// count adds no bytes of its own to the memory it measures. Include it in one source of a
+// program only.
 #pragma once
 
 #include <atomic>
@@ -8,6 +10,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <malloc.h>
+
 namespace {
 
 std::atomic<std::int64_t> heapBytes{0};
@@ -15,16 +19,14 @@ std::atomic<std::int64_t> heapBytes{0};
 }  // namespace
 
 void* operator new(std::size_t size) {
-  void* block = std::malloc(size + 16);
+  void* block = std::malloc(size);
   if (block == nullptr) throw std::bad_alloc();
-  *static_cast<std::size_t*>(block) = size;
-  heapBytes += static_cast<std::int64_t>(size);
-  return static_cast<char*>(block) + 16;
+  heapBytes += static_cast<std::int64_t>(malloc_usable_size(block));
+  return block;
 }
 void operator delete(void* pointer) noexcept {
   if (pointer == nullptr) return;
-  void* block = static_cast<char*>(pointer) - 16;
-  heapBytes -= static_cast<std::int64_t>(*static_cast<std::size_t*>(block));
-  std::free(block);
+  heapBytes -= static_cast<std::int64_t>(malloc_usable_size(pointer));
+  std::free(pointer);
 }
 void operator delete(void* pointer, std::size_t) noexcept { operator delete(pointer); }

@@ -15,6 +15,7 @@
 #include "model/index_list.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/heap_pages.h"
 #include "platform/replace_file.h"
 
 namespace razadur {
@@ -232,6 +233,10 @@ void TContractDataThread::WriteContracts() {
     TraceLine("ContractDataThread.WriteContracts - 3 No contracts saved. Deleting " + fileName);
     platform::DeleteFile(fileName);
   }
+  // The file's bytes, and whatever the download that asked for the write left free, go back
+  // to the system before the write counts as done.
+  body = TMemoryStream();
+  platform::ReturnFreeHeapPages();
   model_.ContractsWriting = false;
   model_.ContractsSaved.Set();
   if (DebugOn(kDebugging)) TraceLine("end of writing contracts to dat file");

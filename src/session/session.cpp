@@ -18,6 +18,7 @@
 #include "session/session_connections.h"
 #include "platform/corvalinx_library.h"
 #include "platform/files.h"
+#include "platform/heap_pages.h"
 
 #include "model/commodity_queue.h"
 #include "model/contract_queue.h"
@@ -59,6 +60,7 @@ constexpr std::size_t kOptionMarginFlag = 5;
 }  // namespace
 
 TClassAPI::TClassAPI() {
+  platform::KeepLargeBlocksApart();
   DefaultEncryptionKey = ConfiguredDefaultKey();
   const DateTime now = platform::Now();
   BandwidthStart = now;
