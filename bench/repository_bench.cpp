@@ -47,10 +47,13 @@ void WaitUntil(const std::atomic<bool>& busy) {
   while (busy) std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
-// A logged-on session holding what a download of `count` contracts leaves.
+// A logged-on session holding what a download of `count` contracts leaves. It starts empty:
+// the files an earlier iteration saved are not loaded, or its items would refuse the loaded
+// ones of the same keys.
 TClassAPI& BuildSession(int count) {
   ReplaceSession(std::make_unique<TClassAPI>());
   TClassAPI& s = *Session();
+  s.SkipRepositoryLoad = true;
   s.StartupRepository();
   std::vector<TContractTemplate*> templates;
   for (int c = 0; c < 100; ++c) {

@@ -287,13 +287,26 @@ bool TContractQ::AwaitContractsRead(std::chrono::milliseconds limit) {
 }
 
 void TContractQ::Clear() {
+  if (UnlinkAll()) ClearWithoutLeaving();
+}
+
+std::vector<std::unique_ptr<TStreamable>> TContractQ::TakeUnlinked() {
+  UnlinkAll();
+  return TakeWithoutLeaving();
+}
+
+bool TContractQ::UnlinkAll() {
   byName_.Clear();
   positions_.clear();
   // Every contract leaves: each list that refers to contracts is walked once for all of them.
   std::vector<const TUUIDStreamable*> leaving;
   std::vector<TCommodity*> commodities;
   ForEachItem([&](TStreamable& item) {
-    const auto& contract = static_cast<const TContractItem&>(item);
+    auto& contract = static_cast<TContractItem&>(item);
+    if (TUUIDGroups* groups = contract.Groups()) {
+      groups->MemberFreed(contract);
+      contract.SetGroups(nullptr);
+    }
     leaving.push_back(&contract);
     // Contracts of one commodity mostly stand together.
     TCommodity* commodity = contract.Commodity();
@@ -301,13 +314,13 @@ void TContractQ::Clear() {
       commodities.push_back(commodity);
     }
   });
-  if (leaving.empty()) return;
+  if (leaving.empty()) return false;
   std::sort(commodities.begin(), commodities.end());
   commodities.erase(std::unique(commodities.begin(), commodities.end()), commodities.end());
   const TItemSet contracts(std::move(leaving));
   for (TCommodity* commodity : commodities) commodity->RemoveOwners(contracts);
   ForgetLinks(contracts);
-  ClearWithoutLeaving();
+  return true;
 }
 
 std::int32_t TContractQ::MergeLoaded(std::vector<std::unique_ptr<TStreamable>> loaded) {

@@ -72,6 +72,9 @@ class TContractQ : public TTypedIndexList<TContractItem> {
   // Name lookup without waiting.
   TContractItem* FindByName(std::string_view exchange, std::string_view commodity, std::string_view date) const;
   void Clear() override;
+  // Every contract leaves every list of the model, as Clear has it, and is handed over
+  // unfreed: nothing of the model refers to the contracts any more.
+  std::vector<std::unique_ptr<TStreamable>> TakeUnlinked();
   // Adds the contracts read from the contract file. A contract whose names the queue holds
   // already is dropped: the stored one stays, as other items refer to it. Returns the number
   // of contracts added. The caller holds the model lock.
@@ -94,6 +97,8 @@ class TContractQ : public TTypedIndexList<TContractItem> {
   // The links held outside the queue and its commodities: subscriptions, accounts, fills,
   // margin ratings.
   void ForgetLinks(const TItemSet& contracts);
+  // The first step of Clear: drops every link to every contract; false when there is none.
+  bool UnlinkAll();
 
   TContractNameIndex byName_;
   std::map<std::string, TContractItem*> positions_;

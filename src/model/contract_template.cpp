@@ -171,6 +171,22 @@ void TContractDeltaList::Pack(const std::vector<TNorqTag>& tags, const std::vect
   block_ = std::move(block);
 }
 
+void TContractDeltaList::PackTexts(std::size_t tagCount, std::size_t legCount, const std::vector<std::string_view>& texts) {
+  if (tagCount == 0 && legCount == 0) {
+    block_.reset();
+    return;
+  }
+  if (tagCount > 0xFFFF || legCount > 0xFFFF) throw StreamError("Too many deltas or legs");
+  std::size_t size = kBlockHeader;
+  for (const std::string_view text : texts) size += PackedSize(text);
+  auto block = std::make_unique<char[]>(size);
+  const std::uint16_t counts[2] = {static_cast<std::uint16_t>(tagCount), static_cast<std::uint16_t>(legCount)};
+  std::memcpy(block.get(), counts, sizeof counts);
+  char* out = block.get() + kBlockHeader;
+  for (const std::string_view text : texts) out = PackText(out, text);
+  block_ = std::move(block);
+}
+
 void TContractDeltaList::Unpack(std::vector<TNorqTag>* tags, std::vector<TContractLeg>* legs) const {
   if (!block_) return;
   BlockReader reader(block_.get());
@@ -297,21 +313,37 @@ void TContractDeltaList::WriteToStream(TMemoryStream& stream) const {
   buffer.Flush();
 }
 
+namespace {
+
+// A stream string as a view of the stream's bytes; a negative length reads as empty, as
+// ReadStreamString leaves a fresh text.
+std::string_view ReadStreamView(TMemoryStream& stream) {
+  const std::int32_t length = ReadVarInt(stream);
+  return length < 0 ? std::string_view() : stream.ReadView(static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
 void TContractDeltaList::ReadFromStream(TMemoryStream& stream) {
-  std::vector<TNorqTag> read(ReadStoredCount(stream, 2));
-  for (auto& item : read) {
-    ReadStreamString(stream, item.Tag);
-    ReadStreamString(stream, item.Value);
-  }
-  std::vector<TContractLeg> legs(ReadStoredCount(stream, 5));
-  for (auto& leg : legs) {
-    for (auto& field : leg) ReadStreamString(stream, field);
-  }
+  // The texts are views of the stream's bytes until they are packed.
+  std::vector<std::string_view> texts;
+  const std::size_t tagCount = ReadStoredCount(stream, 2);
+  texts.reserve(tagCount * 2 + 5);
+  for (std::size_t i = 0; i < tagCount * 2; ++i) texts.push_back(ReadStreamView(stream));
+  const std::size_t legCount = ReadStoredCount(stream, 5);
+  texts.reserve(texts.size() + legCount * 5);
+  for (std::size_t i = 0; i < legCount * 5; ++i) texts.push_back(ReadStreamView(stream));
   std::lock_guard lock(lock_);
+  if (!block_) {
+    PackTexts(tagCount, legCount, texts);
+    return;
+  }
   // The tags read join those held; the legs replace them.
   std::vector<TNorqTag> tags;
   Unpack(&tags, nullptr);
-  for (auto& item : read) tags.push_back(std::move(item));
+  for (std::size_t i = 0; i < tagCount; ++i) tags.push_back({std::string(texts[2 * i]), std::string(texts[2 * i + 1])});
+  std::vector<TContractLeg> legs(legCount);
+  for (std::size_t i = 0; i < legCount * 5; ++i) legs[i / 5][i % 5] = texts[tagCount * 2 + i];
   Pack(tags, legs);
 }
 

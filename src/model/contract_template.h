@@ -102,6 +102,8 @@ class TContractDeltaList {
   // The value of a tag in the block, or nothing; hold the lock.
   bool FindTag(std::string_view tag, std::string_view& value) const;
   void Pack(const std::vector<TNorqTag>& tags, const std::vector<TContractLeg>& legs);
+  // The same from the texts in block order: the tags' names and values, then five a leg.
+  void PackTexts(std::size_t tagCount, std::size_t legCount, const std::vector<std::string_view>& texts);
 
   mutable platform::TinyMutex lock_;
   std::unique_ptr<char[]> block_;

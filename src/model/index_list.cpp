@@ -214,6 +214,23 @@ void TIndexList::ClearWithoutLeaving() {
   FreeAll();
 }
 
+std::vector<std::unique_ptr<TStreamable>> TIndexList::TakeWithoutLeaving() {
+  if (!ownsItems_) throw std::logic_error("TIndexList.TakeWithoutLeaving of list " + name_ + ", which owns no items");
+  std::unique_ptr<std::lock_guard<std::recursive_mutex>> guard;
+  if (lock_) guard = std::make_unique<std::lock_guard<std::recursive_mutex>>(*lock_);
+  std::vector<std::unique_ptr<TStreamable>> taken;
+  taken.reserve(static_cast<std::size_t>(Count()));
+  ForEachItem([&taken](TStreamable& item) { taken.emplace_back(&item); });
+  // The entries are dropped, not freed: the items are the caller's now.
+  if (pending_) {
+    pending_->tree.clear();
+    pending_->ClearTail();
+  }
+  hasPending_.store(false, std::memory_order_release);
+  items_.clear();
+  return taken;
+}
+
 TStreamable* TIndexList::At(std::int32_t index) const {
   Settle();
   if (index < 0 || index >= Count()) throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");

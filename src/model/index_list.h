@@ -147,6 +147,9 @@ class TIndexList {
   // whose items hold no links that must go with them, or whose links were all dropped at
   // once beforehand.
   void ClearWithoutLeaving();
+  // The same, handing the items over (owning lists) in no particular order, the recent adds
+  // unmerged.
+  std::vector<std::unique_ptr<TStreamable>> TakeWithoutLeaving();
   // Sorts the list and takes out every entry whose key an earlier entry has, with the
   // duplicate trace line; the taken entries are returned (not freed) by a list that does not
   // own its items, and freed by one that does.

@@ -6,6 +6,7 @@
 #include "session/logon.h"
 #include "session/session.h"
 #include "base/trace.h"
+#include "model/background_free.h"
 #include "platform/clock.h"
 
 namespace razadur {
@@ -14,6 +15,7 @@ void UnloadLibrary() {
   try {
     LogOff();
     ReplaceSession(nullptr);
+    JoinBackgroundFrees();
     ReleaseCallbackState();
     ReleaseTraceState();
     ReleaseLastError();

@@ -14,6 +14,7 @@
 #include "session/session.h"
 #include "model/model_positions.h"
 #include "base/trace.h"
+#include "model/background_free.h"
 #include "model/commodity_queue.h"
 #include "model/contract_data_thread.h"
 #include "model/contract_queue.h"
@@ -303,6 +304,9 @@ void TClassAPI::ShutdownRepository() {
   if (UUIDObjects) UUIDObjects->Clear();
   FillQ.reset();
   OrderQ.reset();
+  // Nothing of the model refers to the contracts once they have left the queue: they are
+  // freed on a thread of their own while the session ends.
+  if (ContractQ) FreeInBackground(ContractQ->TakeUnlinked());
   ContractQ.reset();
   CommodityQ.reset();
   ExchangeQ.reset();

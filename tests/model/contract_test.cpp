@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/callback_queue.h"
+#include "model/uuid_objects.h"
 #include "model_fixture.h"
 
 namespace razadur {
@@ -25,6 +26,8 @@ class ContractTest : public testing::ModelTest {
     ClearCallbacks();
     ModelTest::TearDown();
   }
+  // Fills the queue and the lists that refer to its contracts, empties it, and checks.
+  void CheckEmptyingUnlinks(bool take);
   TCommodity* commodity_ = nullptr;
 };
 
@@ -398,8 +401,21 @@ TEST_F(ContractTest, RemoveCommodityUnlinksItsContractsEverywhere) {
   EXPECT_EQ(S().ContractQ->FindByName("LME", "AL", "JAN27"), kept);
 }
 
-// Emptying the queue drops every link to its contracts in one go, and only those links.
-TEST_F(ContractTest, ClearUnlinksEveryContractAndNothingElse) {
+// Emptying the queue drops every link to its contracts in one go, and only those links:
+// freeing them (Clear) or handing them over for a later free (TakeUnlinked, the tear-down).
+TEST_F(ContractTest, ClearAndTakeUnlinkEveryContractAndNothingElse) {
+  for (const bool take : {false, true}) {
+    SCOPED_TRACE(take ? "TakeUnlinked" : "Clear");
+    if (take) {
+      TearDown();
+      SetUp();
+    }
+    CheckEmptyingUnlinks(take);
+  }
+}
+
+void ContractTest::CheckEmptyingUnlinks(bool take) {
+  S().UUIDObjects = std::make_unique<TUUIDObjectList>();
   S().ContractQ->SetSubscriptions(&S().Subscriptions);
   TCommodity* other = AddCommodity("LME", "AL");
   std::vector<TContractItem*> contracts;
@@ -428,7 +444,16 @@ TEST_F(ContractTest, ClearUnlinksEveryContractAndNothingElse) {
   commodityRating->Commodity = other;
   ASSERT_TRUE(S().MarginRatingQ->AddItem(std::move(commodityRating)).inserted);
 
-  S().ContractQ->Clear();
+  for (TContractItem* contract : contracts) {
+    contract->SetUUID("{GROUP}");
+    ASSERT_TRUE(S().UUIDObjects->Add(*contract));
+  }
+
+  std::vector<std::unique_ptr<TStreamable>> taken;
+  if (take) taken = S().ContractQ->TakeUnlinked();
+  else S().ContractQ->Clear();
+  EXPECT_EQ(taken.size(), take ? contracts.size() : 0u);
+  EXPECT_EQ(S().UUIDObjects->FindByUUID("{GROUP}"), nullptr);
   EXPECT_EQ(S().ContractQ->Count(), 0);
   EXPECT_EQ(S().ContractQ->ByName().Count(), 0);
   EXPECT_TRUE(S().ContractQ->Positions().empty());
@@ -440,6 +465,9 @@ TEST_F(ContractTest, ClearUnlinksEveryContractAndNothingElse) {
   EXPECT_EQ(S().MarginRatingQ->ItemAt(0)->Rating, "B");
   EXPECT_EQ(commodity_->OwnersSnapshot(), std::vector<TUUIDStreamable*>{other});
   EXPECT_EQ(other->OwnerCount(), 0u);
+  // Handed-over contracts reach nothing of the model when freed after it.
+  ReplaceSession(nullptr);
+  taken.clear();
 }
 
 }  // namespace
