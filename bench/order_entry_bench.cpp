@@ -3,12 +3,15 @@
 // returns once its 3301 has been written to the host socket; the time of every call is kept and
 // the median and 99th percentile reported, with the median's ratio to the goal of 10 µs.
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hostsim/logon_host.h"
@@ -63,9 +66,29 @@ double Percentile(std::vector<double>& sorted, double fraction) {
   return sorted[at];
 }
 
+// The simulated host runs on the caller's machine, where a real one has its own: its threads
+// are batch threads (inherited from the thread that starts them), which the order's bytes
+// wake without taking the caller's processor, so the time measured is the library's alone.
+struct HostServers {
+  std::unique_ptr<hostsim::SimServer> host;
+  std::unique_ptr<hostsim::SimServer> price;
+};
+
+HostServers StartBatchServers() {
+  HostServers servers;
+  std::thread([&servers] {
+    const sched_param unused{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &unused);
+    servers.host = std::make_unique<hostsim::SimServer>("host");
+    servers.price = std::make_unique<hostsim::SimServer>("price");
+  }).join();
+  return servers;
+}
+
 void BM_AddOrderToSocket(benchmark::State& state) {
-  hostsim::SimServer host("host");
-  hostsim::SimServer price("price");
+  const HostServers servers = StartBatchServers();
+  hostsim::SimServer& host = *servers.host;
+  hostsim::SimServer& price = *servers.price;
   hostsim::LogonHost logonHost(host, &price);
   hostsim::ReferenceDownloadConfig config;
   config.exchanges = 1;

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/process_state.h"
+#include "platform/tiny_mutex.h"
 #include "platform/version_info.h"
 #include "razadur.h"
 
@@ -28,7 +29,10 @@ struct RingEntry {
 };
 
 struct TraceState {
+  // The file and its counters. The ring has a lock of its own: every thread records entries
+  // at a high rate, and none of them should wait behind a file write.
   std::recursive_mutex lock;
+  platform::TinyMutex ringLock;
   std::vector<RingEntry> ring;
   std::size_t writeIndex = 0;
   std::FILE* file = nullptr;
@@ -120,7 +124,7 @@ void WriteTimedLine(std::string_view text, bool flush) {
 
 void SetTraceRingSize(std::size_t count) {
   auto& s = State();
-  std::lock_guard lock(s.lock);
+  std::lock_guard lock(s.ringLock);
   s.ring.assign(count, RingEntry{});
   s.ringOn.store(count != 0, std::memory_order_relaxed);
   if (s.writeIndex >= count) s.writeIndex = 0;
@@ -129,10 +133,11 @@ void SetTraceRingSize(std::size_t count) {
 void TraceRoutine(RingLevel level, std::string_view routine, std::string_view message) {
   auto& s = State();
   if (!s.ringOn.load(std::memory_order_relaxed)) return;
-  std::lock_guard lock(s.lock);
+  const platform::DateTime now = platform::Now();
+  std::lock_guard lock(s.ringLock);
   if (s.ring.empty()) return;
   RingEntry& entry = s.ring[s.writeIndex];
-  entry.time = platform::Now();
+  entry.time = now;
   entry.level = level;
   entry.routine = routine;
   entry.message = message;
@@ -219,13 +224,19 @@ std::string CurrentTraceFileName() {
 
 std::string TraceRingDump() {
   auto& s = State();
-  std::lock_guard lock(s.lock);
-  if (s.ring.size() <= 1) return {};
+  // Copied out, oldest first, so that the writers wait only for the copy.
+  std::vector<RingEntry> entries;
+  {
+    std::lock_guard lock(s.ringLock);
+    if (s.ring.size() <= 1) return {};
+    entries.reserve(s.ring.size());
+    entries.insert(entries.end(), s.ring.begin() + static_cast<std::ptrdiff_t>(s.writeIndex), s.ring.end());
+    entries.insert(entries.end(), s.ring.begin(), s.ring.begin() + static_cast<std::ptrdiff_t>(s.writeIndex));
+  }
   std::string out = "\n## Diagnostic Traceback " +
                     FormatDateTime("dd/mm/yyyy hh:nn:ss.zzz", platform::Now()) + " ##\n";
   std::string indent;
-  for (std::size_t n = 0; n < s.ring.size(); ++n) {
-    const RingEntry& entry = s.ring[(s.writeIndex + n) % s.ring.size()];
+  for (const RingEntry& entry : entries) {
     if (entry.level == RingLevel::Empty) continue;
     if (entry.level == RingLevel::Exit && !indent.empty()) indent.pop_back();
     out += TimeOfDay(entry.time) + " " + LevelText(entry.level) + indent + entry.routine + " " +
@@ -319,6 +330,7 @@ void ShutdownTrace() {
   auto& s = State();
   std::lock_guard lock(s.lock);
   CloseTraceFile();
+  std::lock_guard ringLock(s.ringLock);
   s.ring.clear();
   s.ringOn.store(false, std::memory_order_relaxed);
   s.writeIndex = 0;

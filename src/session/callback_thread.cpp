@@ -1,6 +1,7 @@
 #include "session/callback_thread.h"
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,10 @@ namespace razadur {
 namespace {
 
 constexpr const char* kRoutine = "!TCallbackThread.Execute";
+// How long the thread watches the queue after a drain before it sleeps: records that come
+// faster than this (an order entered, its reports) find it awake, and their producers, the
+// caller's order entry among them, are spared the wake-up and the switch to this thread.
+constexpr std::chrono::microseconds kAwakeWindow{100};
 
 thread_local bool onCallbackThread = false;
 
@@ -52,7 +57,7 @@ class TCallbackThread {
   // One wait and one drain of the queue.
   void RunOnce() {
     platform::Event& wake = CallbackWakeEvent();
-    wake.Wait();
+    wake.WaitSpinning(kAwakeWindow);
     if (terminated_) return;
     for (;;) {
       // Reset before the take: a record queued from now on leaves the event set.
