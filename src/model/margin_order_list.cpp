@@ -35,10 +35,8 @@ bool OppositeSides(std::uint8_t a, std::uint8_t b) {
 }  // namespace
 
 TMarginOrderItem* TMarginOrderList::Find(std::string_view orderID) {
-  for (auto& item : items_) {
-    if (item->OrderID == orderID) return item.get();
-  }
-  return nullptr;
+  const auto found = byID_.find(orderID);
+  return found != byID_.end() ? found->second : nullptr;
 }
 
 const TMarginOrderItem* TMarginOrderList::Find(std::string_view orderID) const {
@@ -46,17 +44,24 @@ const TMarginOrderItem* TMarginOrderList::Find(std::string_view orderID) const {
 }
 
 void TMarginOrderList::Put(std::unique_ptr<TMarginOrderItem> item) {
-  for (auto& held : items_) {
-    if (held->OrderID == item->OrderID) {
-      held = std::move(item);
-      return;
-    }
+  const auto [place, added] = byID_.try_emplace(item->OrderID, item.get());
+  if (added) {
+    items_.push_back(std::move(item));
+    return;
   }
-  items_.push_back(std::move(item));
+  const auto held = std::find_if(items_.begin(), items_.end(),
+                                 [old = place->second](const auto& candidate) { return candidate.get() == old; });
+  place->second = item.get();
+  *held = std::move(item);
 }
 
 bool TMarginOrderList::Remove(std::string_view orderID) {
-  return std::erase_if(items_, [orderID](const auto& item) { return item->OrderID == orderID; }) > 0;
+  const auto found = byID_.find(orderID);
+  if (found == byID_.end()) return false;
+  const TMarginOrderItem* gone = found->second;
+  byID_.erase(found);
+  std::erase_if(items_, [gone](const auto& item) { return item.get() == gone; });
+  return true;
 }
 
 std::string TMarginOrderLists::KeyOf(const TContractItem& contract) {
@@ -77,7 +82,7 @@ TMarginOrderList& TMarginOrderLists::FindOrCreate(const TContractItem& contract)
 
 void TMarginOrderLists::ForgetContracts(const TItemSet& contracts) {
   for (auto& [key, list] : lists_) {
-    std::erase_if(list.MutableItems(), [&contracts](const auto& item) { return contracts.Contains(item->Contract); });
+    list.EraseIf([&contracts](const TMarginOrderItem& item) { return contracts.Contains(item.Contract); });
   }
   std::erase_if(lists_, [](const auto& entry) { return entry.second.Items().empty(); });
 }
@@ -98,21 +103,25 @@ void AddFillMargin(PositionContext& context, const TFill& fill) {
   item->Lots = std::max(0, fill.Lots);
   item->Filled = item->Lots;
   // Netting ends once the fill's lots are used up; the fill's own earlier item (a repeated
-  // report) is replaced below, not netted against.
-  auto& items = list.MutableItems();
-  for (auto it = items.begin(); it != items.end() && item->Lots > 0;) {
-    TMarginOrderItem& held = **it;
-    if (held.OrderID == item->OrderID || !OppositeSides(held.BuySell, item->BuySell)) {
-      ++it;
-      continue;
-    }
+  // report) is replaced below, not netted against. The items used up go in one pass.
+  std::vector<const TMarginOrderItem*> usedUp;
+  for (const auto& entry : list.Items()) {
+    if (item->Lots <= 0) break;
+    TMarginOrderItem& held = *entry;
+    if (held.OrderID == item->OrderID || !OppositeSides(held.BuySell, item->BuySell)) continue;
     if (held.Lots > item->Lots) {
       held.Lots -= item->Lots;
       item->Lots = 0;
       break;
     }
     item->Lots -= held.Lots;
-    it = items.erase(it);
+    usedUp.push_back(&held);
+  }
+  if (!usedUp.empty()) {
+    std::sort(usedUp.begin(), usedUp.end(), std::less<>());
+    list.EraseIf([&usedUp](const TMarginOrderItem& held) {
+      return std::binary_search(usedUp.begin(), usedUp.end(), &held, std::less<>());
+    });
   }
   if (item->Lots == 0) list.Remove(item->OrderID);
   else list.Put(std::move(item));

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace razadur {
@@ -36,19 +38,35 @@ struct TMarginOrderItem {
   std::int32_t FilledLots = 0;
 };
 
-// One contract's items in the order they were added; each order ID at most once.
+// One contract's items in the order they were added; each order ID at most once. An index by
+// order ID finds, replaces and removes an item without a walk of a long book's list.
 class TMarginOrderList {
  public:
   TMarginOrderItem* Find(std::string_view orderID);
   const TMarginOrderItem* Find(std::string_view orderID) const;
-  // Replaces the item with the same order ID, or appends.
+  // Replaces the item with the same order ID in its place, or appends.
   void Put(std::unique_ptr<TMarginOrderItem> item);
   bool Remove(std::string_view orderID);
+  // Takes out every item the predicate names; the rest keep their order.
+  template <class Predicate>
+  std::size_t EraseIf(Predicate predicate) {
+    return std::erase_if(items_, [&](const std::unique_ptr<TMarginOrderItem>& item) {
+      if (!predicate(*item)) return false;
+      byID_.erase(item->OrderID);
+      return true;
+    });
+  }
+  // An item's order ID is its key: it is not changed through these.
   const std::vector<std::unique_ptr<TMarginOrderItem>>& Items() const { return items_; }
-  std::vector<std::unique_ptr<TMarginOrderItem>>& MutableItems() { return items_; }
 
  private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+
   std::vector<std::unique_ptr<TMarginOrderItem>> items_;
+  std::unordered_map<std::string, TMarginOrderItem*, Hash, std::equal_to<>> byID_;
 };
 
 class TMarginOrderLists {

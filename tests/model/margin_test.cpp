@@ -510,5 +510,37 @@ TEST_F(RiskFigureTest, ZeroDivisorsGiveNoFigure) {
   }
 }
 
+// The list's index by order ID follows every change: a replaced item keeps its place, an item
+// taken out is found no more and comes back at the end.
+TEST(MarginOrderListTest, ItemsAreFoundByIDThroughReplacementsAndRemovals) {
+  TMarginOrderList list;
+  const auto put = [&list](std::string id, std::int32_t lots) {
+    auto item = std::make_unique<TMarginOrderItem>();
+    item->OrderID = std::move(id);
+    item->Lots = lots;
+    list.Put(std::move(item));
+  };
+  const auto order = [&list] {
+    std::string ids;
+    for (const auto& item : list.Items()) ids += item->OrderID + ":" + std::to_string(item->Lots) + " ";
+    return ids;
+  };
+  put("1", 1);
+  put("2", 2);
+  put("3", 3);
+  put("2", 20);
+  EXPECT_EQ(order(), "1:1 2:20 3:3 ");
+  ASSERT_NE(list.Find("2"), nullptr);
+  EXPECT_EQ(list.Find("2")->Lots, 20);
+  EXPECT_TRUE(list.Remove("1"));
+  EXPECT_FALSE(list.Remove("1"));
+  EXPECT_EQ(list.Find("1"), nullptr);
+  EXPECT_EQ(list.EraseIf([](const TMarginOrderItem& item) { return item.Lots == 3; }), 1u);
+  EXPECT_EQ(list.Find("3"), nullptr);
+  put("1", 10);
+  EXPECT_EQ(order(), "2:20 1:10 ");
+  EXPECT_EQ(list.Find("1")->Lots, 10);
+}
+
 }  // namespace
 }  // namespace razadur::testing
