@@ -1,8 +1,8 @@
 #include "base/date_text.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "base/number_text.h"
 
@@ -39,10 +39,18 @@ void CivilFromDays(long z, int& y, int& m, int& d) {
 
 constexpr long kEpochOffset = 25569;  // 1970-01-01 as days since 1899-12-30
 
+// As "%0*d" writes it: the sign, then zeros up to the width, then the digits.
 std::string Pad(int value, int width) {
-  std::array<char, 16> buffer{};
-  std::snprintf(buffer.data(), buffer.size(), "%0*d", width, value);
-  return buffer.data();
+  std::array<char, 16> digits{};
+  const long long magnitude = value < 0 ? -static_cast<long long>(value) : value;
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), magnitude).ptr;
+  const auto count = static_cast<int>(end - digits.data());
+  std::string out;
+  if (value < 0) out += '-';
+  const int zeros = width - count - (value < 0 ? 1 : 0);
+  if (zeros > 0) out.append(static_cast<std::size_t>(zeros), '0');
+  out.append(digits.data(), static_cast<std::size_t>(count));
+  return out;
 }
 
 std::optional<int> Digits(std::string_view text, std::size_t from, std::size_t count) {

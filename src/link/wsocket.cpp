@@ -297,7 +297,8 @@ int TWSocket::Send(const void* buffer, int count) {
     int retries = kSendRetries;
     while (sent < count && retries > 0) {
       const long result = platform::SendSome(handle, bytes + sent, static_cast<std::size_t>(count - sent));
-      DebugLine(" Socket Send - winsock2.send. Count: " + std::to_string(result));
+      // Built only for the trace: this runs for every message sent.
+      if (DebugOn(kDebugDebugging)) DebugLine(" Socket Send - winsock2.send. Count: " + std::to_string(result));
       if (result >= 0) {
         sent += static_cast<int>(result);
         continue;

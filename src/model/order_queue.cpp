@@ -126,9 +126,12 @@ std::unique_ptr<TOrderList> TOrderQ::MakeHistory(std::string_view id) {
 }
 
 TOrderList* TOrderQ::NewOrderList(std::string_view id) {
-  AddResult added = TIndexList::Add(MakeHistory(id));
+  std::unique_ptr<TOrderList> history = MakeHistory(id);
+  TOrderList* made = history.get();
+  AddResult added = TIndexList::Add(std::move(history));
+  if (added.inserted) return made;
   // A key already held (only a malformed ID can make one) gives the history that holds it.
-  return added.inserted || added.index >= 0 ? HistoryAt(added.index) : nullptr;
+  return added.index >= 0 ? HistoryAt(added.index) : nullptr;
 }
 
 std::int32_t TOrderQ::IndexOfOrderID(std::string_view id) const {

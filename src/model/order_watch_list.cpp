@@ -35,7 +35,8 @@ void TOrderWatchList::EraseLocked(const TOrderItem* entry) {
 
 bool TOrderWatchList::RemoveFirstWithID(std::string_view orderID) {
   std::lock_guard lock(lock_);
-  const auto found = byID_.find(std::string(orderID));
+  if (entries_.empty()) return false;
+  const auto found = byID_.find(orderID);
   if (found == byID_.end()) return false;
   EraseLocked(found->second.front());
   return true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <string>
@@ -57,7 +58,11 @@ class TOrderWatchList {
   // In the order added; the indexes make every removal independent of the list's length.
   std::list<TOrderItem*> entries_;
   std::unordered_map<const TOrderItem*, Place> places_;
-  std::unordered_map<std::string, std::vector<const TOrderItem*>> byID_;
+  struct IDHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>()(id); }
+  };
+  std::unordered_map<std::string, std::vector<const TOrderItem*>, IDHash, std::equal_to<>> byID_;
 };
 
 struct TOrderWatchLists {
