@@ -1525,7 +1525,7 @@ NQ_STATIC_ASSERT(sizeof(TAmendOrderRec) == 782, "TAmendOrderRec is 782 bytes");
    NQ_INVALID_ORDER_STATE, NQ_ORDER_HELD_IN_QUEUE, NQ_GENERIC_ERROR (a trigger date or time that
    names no moment). */
 NQ_EXPORT int32_t NQ_CALL nqAmendOrder(const char* orderID, const TAmendOrderRec* amend);
-/* The same, the amended order carrying userName (at most 10 characters). */
+/* The same, the amended order carrying userName (up to 11 characters). */
 NQ_EXPORT int32_t NQ_CALL nqAmendOrderEx(const char* orderID, const TAmendOrderRec* amend,
                                          const char* userName);
 /* Moves a customer request under an aggregate order, or an ordinary order under a customer
