@@ -63,22 +63,24 @@ class TContractItem : public TUUIDStreamable {
   TContractItem();
   ~TContractItem() override;
 
-  std::string ContractDateName;
-  std::int32_t MarketStatus = -1;
+  // The fields go by size, largest last, so that a hundred thousand contracts carry no
+  // padding: the bytes fill the end of the item base.
   std::uint8_t PriceFlags = 0;
-  double FirstFillPrice = 0;
   bool FirstFillPriceEntered = false;
-  double LastFillPrice = 0;
   bool LastFillPriceEntered = false;
+  bool ForcedSubscription = false;
+  PriceCallbackPending PriceUpdatePending;
+  std::int32_t MarketStatus = -1;
   // The contract's own market subscriptions; like the commodity's, not carried across a
   // restart (the stored value is always 0).
   std::int32_t OwnMarketSubscriptionCount = 0;
-  bool ForcedSubscription = false;
-  TContractTemplate* ContractTemplate = nullptr;
-  PriceCallbackPending PriceUpdatePending;
   std::int32_t PriceStatus = 0;
   std::int32_t ExecutionDiff = 0;
   std::int32_t PriceSubscriptionCount = 0;
+  std::string ContractDateName;
+  double FirstFillPrice = 0;
+  double LastFillPrice = 0;
+  TContractTemplate* ContractTemplate = nullptr;
 
   // The market values (all empty while none arrived); EditMarket makes them on first use.
   const TContractMarket& Market() const;
@@ -168,8 +170,8 @@ class TContractItem : public TUUIDStreamable {
  private:
   static void StampSlot(TPriceSlot& slot, const TPriceStamp& stamp);
 
-  std::atomic<std::uint32_t> changeMask_{0};
   TPriceSlot settlement_ = BlankPriceSlot();
+  std::atomic<std::uint32_t> changeMask_{0};
   std::unique_ptr<std::array<TPriceSlot, kPriceSlotCount>> prices_;
   std::unique_ptr<TContractMarket> market_;
   TContractDeltaList deltaList_;

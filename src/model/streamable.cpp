@@ -26,7 +26,24 @@ TUUIDStreamable::~TUUIDStreamable() {
 }
 
 void TUUIDStreamable::SetUUID(std::string_view text) {
-  UUID = text.empty() ? platform::NewGuidText() : std::string(text);
+  ReplaceUUID(text.empty() ? platform::NewGuidText() : std::string(text));
+}
+
+void TUUIDStreamable::TakeUUID(const TUUIDStreamable& from) {
+  if (&from != this) ReplaceUUID(from.UUID);
+}
+
+void TUUIDStreamable::ReplaceUUID(std::string text) {
+  std::lock_guard lock(belongsToLock_);
+  if (belongsToOwn_ && text != UUID) SpellOutOwnEntry();
+  UUID = std::move(text);
+}
+
+void TUUIDStreamable::SpellOutOwnEntry() {
+  if (!belongsToOwn_) return;
+  belongsToOwn_ = false;
+  if (!belongsTo_) belongsTo_ = std::make_unique<std::vector<std::string>>();
+  belongsTo_->insert(belongsTo_->begin(), UUID);
 }
 
 void TUUIDStreamable::AddOwner(TUUIDStreamable* owner) {
@@ -71,7 +88,7 @@ void TUUIDStreamable::CompactOwners() {
     owner->slotInOwned_.store(static_cast<std::uint32_t>(kept), std::memory_order_relaxed);
     owners_[kept++] = owner;
   }
-  owners_.resize(kept);
+  owners_.Shrink(kept);
   ownerGaps_ = 0;
 }
 
@@ -130,19 +147,32 @@ std::size_t TUUIDStreamable::OwnerCount() const {
   return owners_.size() - ownerGaps_;
 }
 
+void TUUIDStreamable::AppendBelongsTo(std::string uuid) {
+  if (!belongsToOwn_ && (!belongsTo_ || belongsTo_->empty()) && uuid == UUID) {
+    belongsToOwn_ = true;
+    return;
+  }
+  SpellOutOwnEntry();
+  if (!belongsTo_) belongsTo_ = std::make_unique<std::vector<std::string>>();
+  belongsTo_->push_back(std::move(uuid));
+}
+
 void TUUIDStreamable::AddBelongsTo(std::string uuid) {
   std::lock_guard lock(belongsToLock_);
-  belongsTo_.push_back(std::move(uuid));
+  AppendBelongsTo(std::move(uuid));
 }
 
 void TUUIDStreamable::KeepBelongsTo(std::string uuid) {
   std::lock_guard lock(belongsToLock_);
-  if (std::find(belongsTo_.begin(), belongsTo_.end(), uuid) == belongsTo_.end()) belongsTo_.push_back(std::move(uuid));
+  if (belongsToOwn_ && uuid == UUID) return;
+  if (belongsTo_ && std::find(belongsTo_->begin(), belongsTo_->end(), uuid) != belongsTo_->end()) return;
+  AppendBelongsTo(std::move(uuid));
 }
 
 std::vector<std::string> TUUIDStreamable::BelongsToSnapshot() const {
   std::lock_guard lock(belongsToLock_);
-  return belongsTo_;
+  if (belongsToOwn_) return {UUID};
+  return belongsTo_ ? *belongsTo_ : std::vector<std::string>();
 }
 
 void TUUIDStreamable::MoveBelongsTo(TUUIDStreamable& to) {
@@ -150,11 +180,15 @@ void TUUIDStreamable::MoveBelongsTo(TUUIDStreamable& to) {
   std::vector<std::string> moved;
   {
     std::lock_guard lock(belongsToLock_);
-    moved.swap(belongsTo_);
+    SpellOutOwnEntry();
+    if (belongsTo_) moved.swap(*belongsTo_);
+    belongsTo_.reset();
   }
   if (moved.empty()) return;
   std::lock_guard lock(to.belongsToLock_);
-  for (auto& uuid : moved) to.belongsTo_.push_back(std::move(uuid));
+  to.SpellOutOwnEntry();
+  if (!to.belongsTo_) to.belongsTo_ = std::make_unique<std::vector<std::string>>();
+  for (auto& uuid : moved) to.belongsTo_->push_back(std::move(uuid));
 }
 
 void TUUIDStreamable::SetTimeStamp(std::int32_t kind) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/compact_array.h"
 #include "model/property_table.h"
 #include "model/stream_codec.h"
 #include "platform/clock.h"
@@ -91,6 +92,8 @@ class TUUIDStreamable : public TStreamable {
 
   // UUID := text, or a new GUID text when empty.
   void SetUUID(std::string_view text);
+  // UUID := the UUID of `from`, as it is (empty included).
+  void TakeUUID(const TUUIDStreamable& from);
 
   // Owners: items that depend on this one (not owned), in the order they came. Removing one
   // costs no search: every owner keeps its place in the list it was last added to. The lock
@@ -142,16 +145,27 @@ class TUUIDStreamable : public TStreamable {
   // Small locks: every contract, order entry and fill carries both.
   mutable platform::TinyRecursiveMutex ownersLock_;
   // Removed owners leave a gap (nullptr) until the list is compacted.
-  std::vector<TUUIDStreamable*> owners_;
+  TCompactArray<TUUIDStreamable*> owners_;
   std::uint32_t ownerGaps_ = 0;
   std::uint32_t notifying_ = 0;
   // As an owner: its place in the owner list it was last added to, and how many owner lists
   // hold it (a place that no longer matches sends the look-up to a search).
   std::atomic<std::uint32_t> slotInOwned_{kNoSlot};
   std::atomic<std::uint32_t> ownedByCount_{0};
-  mutable platform::TinyMutex belongsToLock_;
-  std::vector<std::string> belongsTo_;
+  // UUID := text, keeping an own-UUID entry of the groups as the old text.
+  void ReplaceUUID(std::string text);
+  // The own-UUID entry becomes a text of the list; hold belongsToLock_.
+  void SpellOutOwnEntry();
+  // Appends a group; hold belongsToLock_.
+  void AppendBelongsTo(std::string uuid);
+
   TUUIDGroups* groups_ = nullptr;
+  // The groups, in the order they came. Most items belong only to the group of their own
+  // UUID: that list keeps no copy of the text but `belongsToOwn_` (the list is then exactly
+  // the UUID), until another entry comes or the UUID changes.
+  std::unique_ptr<std::vector<std::string>> belongsTo_;
+  mutable platform::TinyMutex belongsToLock_;
+  bool belongsToOwn_ = false;
 };
 
 }  // namespace razadur

@@ -29,7 +29,7 @@ void ReplaceStaleOrderEntries(TModelContext& model, TUUIDObjectList& groups, TUU
       stale->RemoveOwner(owner);
       if (!current->HasOwner(owner)) current->AddOwner(owner);
     }
-    current->UUID = stale->UUID;
+    current->TakeUUID(*stale);
     stale->MoveBelongsTo(*current);
     groups.ReplaceMember(group, *stale, *current);
   }

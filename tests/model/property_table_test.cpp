@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "model/contract_item.h"
 #include "model/contract_template.h"
 #include "model_fixture.h"
@@ -181,6 +184,57 @@ TEST_F(UUIDStreamableTest, TimeStampsUUIDsAndPurgeability) {
     item.Status = c.status;
     EXPECT_EQ(item.IsPurgeable(c.limit), c.purgeable) << c.deleted << " " << c.status;
   }
+}
+
+// An item in the group of its own UUID keeps no copy of the text; the list reads the same as
+// one that holds the text, in the order the groups came, and keeps the old text when the UUID
+// changes or the groups move to another item.
+TEST_F(UUIDStreamableTest, GroupsOfTheItemsOwnUUIDReadAsTheText) {
+  using Groups = std::vector<std::string>;
+  TExchange item;
+  item.SetUUID("{OWN}");
+  EXPECT_TRUE(item.BelongsToSnapshot().empty());
+  item.KeepBelongsTo("{OWN}");
+  item.KeepBelongsTo("{OWN}");
+  EXPECT_EQ(item.BelongsToSnapshot(), Groups{"{OWN}"});
+  item.KeepBelongsTo("{G}");
+  item.KeepBelongsTo("{OWN}");
+  EXPECT_EQ(item.BelongsToSnapshot(), (Groups{"{OWN}", "{G}"}));
+
+  TExchange other;
+  other.SetUUID("{OTHER}");
+  other.KeepBelongsTo("{G}");
+  other.KeepBelongsTo("{OTHER}");
+  EXPECT_EQ(other.BelongsToSnapshot(), (Groups{"{G}", "{OTHER}"}));
+
+  TExchange added;
+  added.SetUUID("{A}");
+  added.AddBelongsTo("{A}");
+  added.AddBelongsTo("{A}");
+  EXPECT_EQ(added.BelongsToSnapshot(), (Groups{"{A}", "{A}"}));
+
+  TExchange renamed;
+  renamed.SetUUID("{OLD}");
+  renamed.KeepBelongsTo("{OLD}");
+  renamed.SetUUID("{OLD}");
+  EXPECT_EQ(renamed.BelongsToSnapshot(), Groups{"{OLD}"});
+  renamed.SetUUID("{NEW}");
+  EXPECT_EQ(renamed.UUID, "{NEW}");
+  EXPECT_EQ(renamed.BelongsToSnapshot(), Groups{"{OLD}"});
+  renamed.KeepBelongsTo("{NEW}");
+  EXPECT_EQ(renamed.BelongsToSnapshot(), (Groups{"{OLD}", "{NEW}"}));
+
+  TExchange taker;
+  taker.SetUUID("{T}");
+  taker.KeepBelongsTo("{T}");
+  TExchange giver;
+  giver.SetUUID("{GIVER}");
+  giver.KeepBelongsTo("{GIVER}");
+  taker.TakeUUID(giver);
+  EXPECT_EQ(taker.UUID, "{GIVER}");
+  giver.MoveBelongsTo(taker);
+  EXPECT_TRUE(giver.BelongsToSnapshot().empty());
+  EXPECT_EQ(taker.BelongsToSnapshot(), (Groups{"{T}", "{GIVER}"}));
 }
 
 }  // namespace
