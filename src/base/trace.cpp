@@ -59,7 +59,22 @@ void SetFile(TraceState& s, std::FILE* file) {
   s.fileOpen.store(file != nullptr, std::memory_order_relaxed);
 }
 
-std::string TimeOfDay(platform::DateTime when) { return FormatDateTime("hh:nn:ss.zzz", when); }
+// "hh:nn:ss.zzz", written straight from the parts: every trace line starts with it.
+std::string TimeOfDay(platform::DateTime when) {
+  const DateParts parts = DecodeDateTime(when);
+  std::string text = "00:00:00.000";
+  const auto put = [&text](std::size_t at, int value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+      text[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+  };
+  put(0, parts.hour, 2);
+  put(3, parts.minute, 2);
+  put(6, parts.second, 2);
+  put(9, parts.millisecond, 3);
+  return text;
+}
 
 // Opens a new file exclusively, so that two processes started in the same second never share
 // one: on a name clash the next counter is taken.

@@ -21,7 +21,7 @@ TContractDateDelta::Field* TContractDateDelta::FindPrevious(std::string_view key
   for (std::size_t n = 0; n < previousCount_; ++n) {
     const std::size_t i = (hint_ + n) % previousCount_;
     Field& field = previous_[i];
-    if (!field.taken && field.key == key) {
+    if (!field.taken && KeyOf(previousText_, field) == key) {
       hint_ = i + 1;
       return &field;
     }
@@ -31,13 +31,17 @@ TContractDateDelta::Field* TContractDateDelta::FindPrevious(std::string_view key
 
 bool TContractDateDelta::Collect(std::string_view key, std::string_view value) {
   Field* before = FindPrevious(key);
-  const bool changed = before == nullptr || before->value != value;
+  const bool changed = before == nullptr || ValueOf(previousText_, *before) != value;
   if (changed) Append(line_, key, value);
   if (before != nullptr) before->taken = true;
   if (collectedCount_ == collecting_.size()) collecting_.emplace_back();
   Field& kept = collecting_[collectedCount_++];
-  kept.key.assign(key);
-  kept.value.assign(value);
+  kept.keyAt = static_cast<std::uint32_t>(collectingText_.size());
+  kept.keyLength = static_cast<std::uint32_t>(key.size());
+  collectingText_.append(key);
+  kept.valueAt = static_cast<std::uint32_t>(collectingText_.size());
+  kept.valueLength = static_cast<std::uint32_t>(value.size());
+  collectingText_.append(value);
   kept.taken = false;
   return changed;
 }
@@ -45,6 +49,7 @@ bool TContractDateDelta::Collect(std::string_view key, std::string_view value) {
 void TContractDateDelta::BuildLine(const TFieldsList& fields) {
   line_.assign("RMsg:");
   collectedCount_ = 0;
+  collectingText_.clear();
   hint_ = 0;
   bool commodityChanged = false;
   std::size_t index = 0;
@@ -69,13 +74,16 @@ void TContractDateDelta::BuildLine(const TFieldsList& fields) {
     }
   }
   for (std::size_t i = 0; i < previousCount_; ++i) {
-    if (!previous_[i].taken) line_.append("**").append(previous_[i].key).append("**,");
+    if (!previous_[i].taken) line_.append("**").append(KeyOf(previousText_, previous_[i])).append("**,");
   }
   std::swap(previous_, collecting_);
+  std::swap(previousText_, collectingText_);
   previousCount_ = collectedCount_;
   if (commodityChanged) {
     line_.assign("RMsg:");
-    for (std::size_t i = 0; i < previousCount_; ++i) Append(line_, previous_[i].key, previous_[i].value);
+    for (std::size_t i = 0; i < previousCount_; ++i) {
+      Append(line_, KeyOf(previousText_, previous_[i]), ValueOf(previousText_, previous_[i]));
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -25,11 +26,20 @@ class TContractDateDelta {
   void Log(const TFieldsList& fields);
 
  private:
+  // A field's key and value, as places in the text of its list.
   struct Field {
-    std::string key;
-    std::string value;
+    std::uint32_t keyAt = 0;
+    std::uint32_t keyLength = 0;
+    std::uint32_t valueAt = 0;
+    std::uint32_t valueLength = 0;
     bool taken = false;
   };
+  static std::string_view KeyOf(const std::string& text, const Field& field) {
+    return std::string_view(text).substr(field.keyAt, field.keyLength);
+  }
+  static std::string_view ValueOf(const std::string& text, const Field& field) {
+    return std::string_view(text).substr(field.valueAt, field.valueLength);
+  }
   // Takes one tag of the message into the collecting list, appending it to the line when it
   // is new or changed; true then.
   bool Collect(std::string_view key, std::string_view value);
@@ -38,13 +48,16 @@ class TContractDateDelta {
   void BuildLine(const TFieldsList& fields);
 
   std::mutex lock_;
-  // The lists keep their strings from message to message, so that a run of similar messages
-  // costs no allocation; only the first `previousCount_` and `collectedCount_` entries count.
+  // Each list keeps its keys and values in one text, and both lists and texts keep their
+  // memory from message to message, so that a run of similar messages costs no allocation;
+  // only the first `previousCount_` and `collectedCount_` entries count.
   std::vector<Field> previous_;
+  std::string previousText_;
   std::size_t previousCount_ = 0;
   // Where the next look-up starts: messages mostly repeat the previous one's order.
   std::size_t hint_ = 0;
   std::vector<Field> collecting_;
+  std::string collectingText_;
   std::size_t collectedCount_ = 0;
   std::string line_;
   std::string key_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "base/number_text.h"
 #include "base/trace.h"
@@ -255,7 +256,8 @@ TContractItem* TContractQ::FindByName(std::string_view exchange, std::string_vie
 TContractItem* TContractQ::GetContractItem(std::string_view exchange, std::string_view commodity,
                                            std::string_view date, std::chrono::milliseconds limit) {
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + limit;
+  // The clock is read only once a wait begins: a look-up while nothing is being read reads none.
+  std::optional<Clock::time_point> deadline;
   TModelContext* model = CurrentModel();
   for (;;) {
     {
@@ -265,11 +267,10 @@ TContractItem* TContractQ::GetContractItem(std::string_view exchange, std::strin
       if (!Sorted()) SetSorted(true);
       if (TContractItem* found = FindByName(exchange, commodity, date)) return found;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (model == nullptr || !model->ContractsReading || model->Ending || model->EndingEvent.IsSet() ||
-        left.count() <= 0) {
-      return nullptr;
-    }
+    if (model == nullptr || !model->ContractsReading || model->Ending || model->EndingEvent.IsSet()) return nullptr;
+    if (!deadline) deadline = Clock::now() + limit;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+    if (left.count() <= 0) return nullptr;
     TraceLine("TContractQ.GetContractItem returned nil or still reading...");
     AwaitContractsRead(left);
   }

@@ -102,41 +102,53 @@ struct TIndexList::PendingRun {
   explicit PendingRun(std::int32_t direction) : tree(PendingOrder{direction}) {}
   PendingTree tree;
   // A list that defers its order: the recent adds as they came, and an open-addressed table of
-  // their places (place + 1; 0 is free) by the hash of their keys.
+  // their places by the hash of their keys. A slot keeps the hash's low half beside the place
+  // (place + 1; 0 is free), so that a probe reads an entry only when the halves match and the
+  // table grows without reading any entry.
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t place = 0;
+  };
   std::vector<Entry> tail;
-  std::vector<std::uint32_t> slots;
+  std::vector<Slot> slots;
 
   const Entry* FindInTail(const IndexKeyProbe& probe) const {
     if (slots.empty()) return nullptr;
     const std::size_t mask = slots.size() - 1;
-    for (std::size_t at = HashOfProbe(probe) & mask; slots[at] != 0; at = (at + 1) & mask) {
-      const Entry& entry = tail[slots[at] - 1];
+    const auto hash = static_cast<std::uint32_t>(HashOfProbe(probe));
+    for (std::size_t at = hash & mask; slots[at].place != 0; at = (at + 1) & mask) {
+      if (slots[at].hash != hash) continue;
+      const Entry& entry = tail[slots[at].place - 1];
       if (SameKey(entry.key.Probe(), probe)) return &entry;
     }
     return nullptr;
   }
 
-  void Place(std::size_t place) {
+  void Place(Slot slot) {
     const std::size_t mask = slots.size() - 1;
-    std::size_t at = HashOfProbe(tail[place].key.Probe()) & mask;
-    while (slots[at] != 0) at = (at + 1) & mask;
-    slots[at] = static_cast<std::uint32_t>(place + 1);
+    std::size_t at = slot.hash & mask;
+    while (slots[at].place != 0) at = (at + 1) & mask;
+    slots[at] = slot;
   }
 
   void Append(Entry entry) {
+    const Slot slot{static_cast<std::uint32_t>(HashOfProbe(entry.key.Probe())),
+                    static_cast<std::uint32_t>(tail.size() + 1)};
     tail.push_back(std::move(entry));
     // At most half the table taken.
     if (tail.size() * 2 > slots.size()) {
-      slots.assign(std::max<std::size_t>(64, slots.size() * 2), 0);
-      for (std::size_t place = 0; place < tail.size(); ++place) Place(place);
-    } else {
-      Place(tail.size() - 1);
+      std::vector<Slot> old(std::max<std::size_t>(64, slots.size() * 2));
+      old.swap(slots);
+      for (const Slot& taken : old) {
+        if (taken.place != 0) Place(taken);
+      }
     }
+    Place(slot);
   }
 
   void ClearTail() {
     std::vector<Entry>().swap(tail);
-    std::vector<std::uint32_t>().swap(slots);
+    std::vector<Slot>().swap(slots);
   }
 };
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "corvalinx.h"
+#include "hostsim/frame_codec.h"
 #include "hostsim/tag_value_writer.h"
 
 namespace hostsim {
@@ -144,7 +145,7 @@ void LogonHost::OnHandshake(SimServer& server) {
 
 void LogonHost::OnLogon(SimServer& server, const ReceivedFrame& frame) {
   TagValueWriter reply("3626");
-  std::vector<std::string> download;
+  std::shared_ptr<const std::string> download;
   {
     std::lock_guard lock(lock_);
     const std::string key = keyInForce_.empty() ? defaultKey_ : keyInForce_;
@@ -171,17 +172,27 @@ void LogonHost::OnLogon(SimServer& server, const ReceivedFrame& frame) {
       TagValueWriter accepted("3625");
       for (const auto& [tag, value] : acceptFields_) accepted.Add(tag, value);
       reply = accepted;
-      if (!download_.empty() && AsksFullDownload(logon.flags)) {
-        download = download_;
+      if (downloadFrames_ && AsksFullDownload(logon.flags)) {
+        download = downloadFrames_;
         fullDownloads_ += 1;
-      } else if (!download_.empty()) {
-        download.push_back(TagValueWriter("3620").Text());
+      } else if (downloadFrames_) {
+        download = std::make_shared<const std::string>(EncodeFrame(TagValueWriter("3620").Text()));
         partialDownloads_ += 1;
       }
     }
   }
   server.SendFrame(reply.Text());
-  if (!download.empty()) server.SendMerged(download);
+  if (download) server.SendRaw(*download);
+}
+
+void LogonHost::SetDownload(std::vector<std::string> payloads) {
+  std::shared_ptr<const std::string> frames;
+  if (!payloads.empty()) {
+    std::string joined;
+    for (const std::string& payload : payloads) joined += EncodeFrame(payload);
+    frames = std::make_shared<const std::string>(std::move(joined));
+  }
+  Locked([&] { downloadFrames_ = std::move(frames); });
 }
 
 void LogonHost::OnOrderIDs(SimServer& server) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -51,9 +52,8 @@ class LogonHost {
   // The payloads sent after an accepted logon that asks for a full download ("Flg" bit 2),
   // ending with 3620; a logon that asks for none gets 3620 alone. Empty (the default): nothing
   // follows the logon.
-  void SetDownload(std::vector<std::string> payloads) {
-    Locked([&] { download_ = std::move(payloads); });
-  }
+  // The frames are encoded here once, so that a logon's download starts at once.
+  void SetDownload(std::vector<std::string> payloads);
   // Full downloads sent, and logons answered with 3620 alone.
   int FullDownloads() const;
   int PartialDownloads() const;
@@ -101,7 +101,8 @@ class LogonHost {
   // Fresh grants when perGrant_ is above 0.
   long nextFreshID_ = 0;
   int perGrant_ = 0;
-  std::vector<std::string> download_;
+  // The download's frames, encoded and joined; none when there is no download.
+  std::shared_ptr<const std::string> downloadFrames_;
   int fullDownloads_ = 0;
   int partialDownloads_ = 0;
   std::vector<Logon> logons_;
