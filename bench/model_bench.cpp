@@ -12,6 +12,7 @@
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"
 #include "model/trader_account_queue.h"
+#include "model/uuid_objects.h"
 #include "heap_counter.h"
 
 namespace razadur {
@@ -147,6 +148,33 @@ void BM_MemoryPerContract(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MemoryPerContract)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 100,000 items, each registered under a UUID of its own as the host names them: the time of
+// the registrations and the heap each group (with the member's copy of its UUID) takes.
+void BM_RegisterUUIDs(benchmark::State& state) {
+  double bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::unique_ptr<TUUIDObject>> items;
+    items.reserve(kContracts);
+    for (int i = 0; i < kContracts; ++i) {
+      items.push_back(std::make_unique<TUUIDObject>());
+      items.back()->SetUUID("{7D1C5E2A-0000-4B7E-9C3F-" + std::to_string(100000000000 + i) + "}");
+    }
+    auto groups = std::make_unique<TUUIDObjectList>();
+    const std::int64_t before = heapBytes.load();
+    state.ResumeTiming();
+    for (auto& item : items) groups->Register(*item);
+    state.PauseTiming();
+    bytes = static_cast<double>(heapBytes.load() - before) / kContracts;
+    groups.reset();
+    items.clear();
+    state.ResumeTiming();
+  }
+  state.counters["bytes_per_group"] = bytes;
+  state.SetItemsProcessed(state.iterations() * kContracts);
+}
+BENCHMARK(BM_RegisterUUIDs)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace razadur

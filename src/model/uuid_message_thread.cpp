@@ -39,7 +39,7 @@ void ApplyToGroup(TModelContext& model, std::string_view action, std::string_vie
   std::lock_guard modelLock(model.ModelLock);
   TUUIDObjectList* groups = model.UUIDObjects.get();
   if (groups == nullptr) return;
-  TIndexList::ScopedLock listLock(*groups);
+  std::lock_guard listLock(groups->Mutex());
   TUUIDObject* group = groups->FindByUUID(uuid);
   if (group == nullptr) {
     TraceLine("Error : Invalid UUID : " + std::string(uuid));

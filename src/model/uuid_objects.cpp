@@ -6,44 +6,193 @@
 #include "base/trace.h"
 
 namespace razadur {
+namespace {
 
-TUUIDObjectList::TUUIDObjectList()
-    : TTypedIndexList<TUUIDObject>("UUIDObject", "TUUIDObjectList", std::make_unique<TUUIDObject>(), true) {
-  SetSorted(true);
-  // A download makes a group for nearly every item, in no order of UUID: sorted in once.
-  SetDeferredOrder(true);
-  SetThreadSafe(true);
+std::uint64_t MixBits(std::uint64_t value) {
+  value ^= value >> 33;
+  value *= 0xff51afd7ed558ccdull;
+  value ^= value >> 33;
+  value *= 0xc4ceb9fe1a85ec53ull;
+  value ^= value >> 33;
+  return value;
 }
 
-TUUIDObjectList::~TUUIDObjectList() { DetachMembers(); }
+}  // namespace
 
-std::string TUUIDObjectList::GetKey(const TStreamable& item) const {
-  return static_cast<const TUUIDObject&>(item).UUID;
+std::size_t TUUIDObjectList::Group::MemberCount() const {
+  if (object) return object->OwnerCount();
+  return sole != nullptr ? 1 : 0;
 }
 
-TUUIDObject* TUUIDObjectList::FindByUUID(std::string_view uuid) const { return ItemByKey(uuid); }
-
-void TUUIDObjectList::Join(TUUIDObject& group, TUUIDStreamable& item) {
-  if (IsMember(group, item)) return;
-  group.AddOwner(&item);
-  memberships_.emplace(&item, &group);
-  item.SetGroups(this);
+std::size_t TUUIDObjectList::KeyTable::Home(std::uint64_t key) const {
+  return static_cast<std::size_t>(MixBits(key)) & (slots_.size() - 1);
 }
 
-bool TUUIDObjectList::IsMember(const TUUIDObject& group, const TUUIDStreamable& item) const {
-  const auto [first, last] = memberships_.equal_range(&item);
-  for (auto it = first; it != last; ++it) {
-    if (it->second == &group) return true;
+void TUUIDObjectList::KeyTable::Insert(std::uint64_t key, std::uint32_t group) {
+  // At most three slots in four taken, so that a miss ends soon.
+  if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = Home(key);
+  while (slots_[at].group != 0) at = (at + 1) & mask;
+  slots_[at] = Slot{key, group + 1};
+  ++count_;
+}
+
+template <class Visit>
+std::uint32_t TUUIDObjectList::KeyTable::FindIf(std::uint64_t key, Visit visit) const {
+  if (count_ == 0) return kNoGroup;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = Home(key); slots_[at].group != 0; at = (at + 1) & mask) {
+    if (slots_[at].key == key && visit(slots_[at].group - 1)) return slots_[at].group - 1;
+  }
+  return kNoGroup;
+}
+
+bool TUUIDObjectList::KeyTable::Erase(std::uint64_t key, std::uint32_t group) {
+  if (count_ == 0) return false;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = Home(key); slots_[at].group != 0; at = (at + 1) & mask) {
+    if (slots_[at].key == key && slots_[at].group == group + 1) {
+      EraseAt(at);
+      return true;
+    }
   }
   return false;
 }
 
+void TUUIDObjectList::KeyTable::EraseAt(std::size_t at) {
+  // Later slots of the same run move back into the hole, so no probe stops short.
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t hole = at;
+  for (std::size_t next = (hole + 1) & mask; slots_[next].group != 0; next = (next + 1) & mask) {
+    const std::size_t home = Home(slots_[next].key);
+    if (((next - home) & mask) >= ((next - hole) & mask)) {
+      slots_[hole] = slots_[next];
+      hole = next;
+    }
+  }
+  slots_[hole] = Slot{};
+  --count_;
+}
+
+void TUUIDObjectList::KeyTable::Grow() {
+  std::vector<Slot> old(std::max<std::size_t>(16, slots_.size() * 2));
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.group == 0) continue;
+    std::size_t at = Home(slot.key);
+    while (slots_[at].group != 0) at = (at + 1) & mask;
+    slots_[at] = slot;
+  }
+}
+
+void TUUIDObjectList::KeyTable::Clear() {
+  std::vector<Slot>().swap(slots_);
+  count_ = 0;
+}
+
+TUUIDObjectList::~TUUIDObjectList() { DetachMembers(); }
+
+std::uint64_t TUUIDObjectList::UUIDKey(std::string_view uuid) {
+  // FNV-1a over the text; the table mixes the bits before choosing a slot.
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const char c : uuid) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
+std::uint64_t TUUIDObjectList::MemberKey(const TUUIDStreamable& item) {
+  return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&item));
+}
+
+std::int32_t TUUIDObjectList::Count() const {
+  std::lock_guard lock(lock_);
+  return static_cast<std::int32_t>(byUUID_.Count());
+}
+
+std::uint32_t TUUIDObjectList::GroupOf(std::string_view uuid) const {
+  return byUUID_.FindIf(UUIDKey(uuid), [&](std::uint32_t group) { return groups_[group].uuid == uuid; });
+}
+
+std::uint32_t TUUIDObjectList::GroupOf(const TUUIDObject& object) const {
+  return byUUID_.FindIf(UUIDKey(object.UUID), [&](std::uint32_t group) { return groups_[group].object.get() == &object; });
+}
+
+TUUIDObject* TUUIDObjectList::FindByUUID(std::string_view uuid) {
+  std::lock_guard lock(lock_);
+  const std::uint32_t group = GroupOf(uuid);
+  if (group == kNoGroup) return nullptr;
+  Materialize(groups_[group]);
+  return groups_[group].object.get();
+}
+
+void TUUIDObjectList::Materialize(Group& group) {
+  if (group.object) return;
+  auto object = std::make_unique<TUUIDObject>();
+  object->UUID = group.uuid;
+  object->AddOwner(group.sole);
+  group.sole = nullptr;
+  group.object = std::move(object);
+}
+
+std::uint32_t TUUIDObjectList::NewGroup(std::string_view uuid) {
+  std::uint32_t group = 0;
+  if (!freeGroups_.empty()) {
+    group = freeGroups_.back();
+    groups_[group].uuid.assign(uuid);
+    freeGroups_.pop_back();
+  } else {
+    group = static_cast<std::uint32_t>(groups_.size());
+    groups_.push_back(Group{std::string(uuid), nullptr, nullptr});
+  }
+  try {
+    byUUID_.Insert(UUIDKey(uuid), group);
+  } catch (...) {
+    groups_[group].uuid.clear();
+    freeGroups_.push_back(group);
+    throw;
+  }
+  return group;
+}
+
+bool TUUIDObjectList::IsMemberOf(std::uint32_t group, const TUUIDStreamable& item) const {
+  return memberships_.FindIf(MemberKey(item), [group](std::uint32_t held) { return held == group; }) != kNoGroup;
+}
+
+bool TUUIDObjectList::IsMember(const TUUIDObject& group, const TUUIDStreamable& item) const {
+  std::lock_guard lock(lock_);
+  const std::uint32_t found = GroupOf(group);
+  return found != kNoGroup && IsMemberOf(found, item);
+}
+
+void TUUIDObjectList::Join(std::uint32_t group, TUUIDStreamable& item) {
+  if (IsMemberOf(group, item)) return;
+  memberships_.Insert(MemberKey(item), group);
+  Group& joined = groups_[group];
+  try {
+    if (joined.object == nullptr && joined.sole == nullptr) {
+      joined.sole = &item;
+    } else {
+      Materialize(joined);
+      joined.object->AddOwner(&item);
+    }
+  } catch (...) {
+    memberships_.Erase(MemberKey(item), group);
+    throw;
+  }
+  item.SetGroups(this);
+}
+
 bool TUUIDObjectList::Add(TUUIDStreamable& item) {
   if (item.UUID.empty()) return false;
-  ScopedLock lock(*this);
-  if (TUUIDObject* group = ItemByKey(item.UUID)) {
+  std::lock_guard lock(lock_);
+  const std::uint32_t existing = GroupOf(item.UUID);
+  if (existing != kNoGroup) {
     try {
-      Join(*group, item);
+      Join(existing, item);
     } catch (const std::exception&) {
       TraceLine("Error adding an object to an existing UUID");
       return false;
@@ -51,12 +200,13 @@ bool TUUIDObjectList::Add(TUUIDStreamable& item) {
     return true;
   }
   try {
-    auto group = std::make_unique<TUUIDObject>();
-    group->SetUUID(item.UUID);
-    TUUIDObject* added = group.get();
-    const AddResult result = TIndexList::Add(std::move(group));
-    if (!result.inserted) return false;
-    Join(*added, item);
+    const std::uint32_t group = NewGroup(item.UUID);
+    try {
+      Join(group, item);
+    } catch (...) {
+      FreeIfEmpty(group);
+      throw;
+    }
     return true;
   } catch (const std::exception&) {
     TraceLine("Error adding a new UUIDObject");
@@ -68,70 +218,80 @@ void TUUIDObjectList::Register(TUUIDStreamable& item) {
   if (Add(item)) item.KeepBelongsTo(item.UUID);
 }
 
-void TUUIDObjectList::Leave(TUUIDObject& group, const TUUIDStreamable& item) {
-  const auto [first, last] = memberships_.equal_range(&item);
-  for (auto it = first; it != last; ++it) {
-    if (it->second != &group) continue;
-    memberships_.erase(it);
-    break;
-  }
-  group.RemoveOwner(&item);
+void TUUIDObjectList::Leave(std::uint32_t group, const TUUIDStreamable& item) {
+  memberships_.Erase(MemberKey(item), group);
+  Group& left = groups_[group];
+  if (left.sole == &item) left.sole = nullptr;
+  if (left.object) left.object->RemoveOwner(&item);
 }
 
-void TUUIDObjectList::FreeIfEmpty(TUUIDObject& group) {
-  if (&group == walked_ || group.OwnerCount() != 0) return;
-  // The removed group is freed as the result goes.
-  RemoveResult removed = Remove(&group);
+void TUUIDObjectList::FreeIfEmpty(std::uint32_t group) {
+  Group& freed = groups_[group];
+  if (freed.object.get() == walked_ && walked_ != nullptr) return;
+  if (freed.MemberCount() != 0) return;
+  byUUID_.Erase(UUIDKey(freed.uuid), group);
+  freed.object.reset();
+  freed.sole = nullptr;
+  std::string().swap(freed.uuid);
+  freeGroups_.push_back(group);
 }
 
 void TUUIDObjectList::Forget(const TUUIDStreamable& item) {
-  ScopedLock lock(*this);
-  std::vector<TUUIDObject*> groups;
-  const auto [first, last] = memberships_.equal_range(&item);
-  for (auto it = first; it != last; ++it) groups.push_back(it->second);
-  memberships_.erase(&item);
-  for (TUUIDObject* group : groups) {
-    group->RemoveOwner(&item);
-    FreeIfEmpty(*group);
+  std::lock_guard lock(lock_);
+  std::vector<std::uint32_t> groups;
+  memberships_.FindIf(MemberKey(item), [&](std::uint32_t group) {
+    groups.push_back(group);
+    return false;
+  });
+  for (const std::uint32_t group : groups) {
+    Leave(group, item);
+    FreeIfEmpty(group);
   }
 }
 
-void TUUIDObjectList::ReplaceMember(TUUIDObject& group, const TUUIDStreamable& stale, TUUIDStreamable& current) {
+void TUUIDObjectList::ReplaceMember(TUUIDObject& object, const TUUIDStreamable& stale, TUUIDStreamable& current) {
   if (&stale == &current) return;
-  ScopedLock lock(*this);
-  if (IsMember(group, current)) {
+  std::lock_guard lock(lock_);
+  const std::uint32_t group = GroupOf(object);
+  if (group == kNoGroup) return;
+  if (IsMemberOf(group, current)) {
     Leave(group, stale);
     return;
   }
-  group.ReplaceOwner(&stale, &current);
-  const auto [first, last] = memberships_.equal_range(&stale);
-  for (auto it = first; it != last; ++it) {
-    if (it->second != &group) continue;
-    memberships_.erase(it);
-    break;
-  }
-  memberships_.emplace(&current, &group);
+  object.ReplaceOwner(&stale, &current);
+  memberships_.Erase(MemberKey(stale), group);
+  memberships_.Insert(MemberKey(current), group);
   current.SetGroups(this);
 }
 
 void TUUIDObjectList::DetachMembers() {
-  for (auto& [member, group] : memberships_) const_cast<TUUIDStreamable*>(member)->SetGroups(nullptr);
-  memberships_.clear();
+  for (const KeyTable::Slot& slot : memberships_.Slots()) {
+    if (slot.group != 0) reinterpret_cast<TUUIDStreamable*>(static_cast<std::uintptr_t>(slot.key))->SetGroups(nullptr);
+  }
+  memberships_.Clear();
 }
 
 void TUUIDObjectList::Clear() {
-  ScopedLock lock(*this);
+  std::lock_guard lock(lock_);
   DetachMembers();
-  TIndexList::Clear();
+  walked_ = nullptr;
+  byUUID_.Clear();
+  groups_.clear();
+  freeGroups_.clear();
 }
 
 TUUIDObjectList::Walk::Walk(TUUIDObjectList& list, TUUIDObject& group) : list_(list), group_(&group) {
+  std::lock_guard lock(list_.lock_);
   list_.walked_ = group_;
 }
 
 TUUIDObjectList::Walk::~Walk() {
+  std::lock_guard lock(list_.lock_);
+  // A list cleared meanwhile has freed the group already.
+  if (list_.walked_ != group_) return;
   list_.walked_ = nullptr;
-  list_.FreeIfEmpty(*group_);
+  const std::uint32_t group = list_.GroupOf(*group_);
+  if (group != kNoGroup) list_.FreeIfEmpty(group);
 }
 
 }  // namespace razadur

@@ -82,6 +82,26 @@ TEST(UUIDObjectList, FreedMembersLeaveAndTheLastOneTakesTheGroupAlong) {
   EXPECT_EQ(groups.Count(), 0);
 }
 
+// Membership follows the member, not its UUID text: a member given another UUID after it
+// joined still leaves the first group when it is freed.
+TEST(UUIDObjectList, AMemberWhoseUUIDChangedLeavesEveryGroupItJoined) {
+  TUUIDObjectList groups;
+  auto member = Member("{G}");
+  auto other = Member("{G}");
+  groups.Add(*member);
+  member->UUID = "{H}";
+  groups.Add(*member);
+  ASSERT_EQ(groups.Count(), 2);
+  EXPECT_EQ(groups.FindByUUID("{H}")->OwnersSnapshot(), std::vector<TUUIDStreamable*>{member.get()});
+  groups.Add(*other);
+  member.reset();
+  EXPECT_EQ(groups.FindByUUID("{H}"), nullptr);
+  ASSERT_NE(groups.FindByUUID("{G}"), nullptr);
+  EXPECT_EQ(groups.FindByUUID("{G}")->OwnersSnapshot(), std::vector<TUUIDStreamable*>{other.get()});
+  other.reset();
+  EXPECT_EQ(groups.Count(), 0);
+}
+
 TEST(UUIDObjectList, GroupWalkedWhileItEmptiesGoesWhenTheWalkEnds) {
   TUUIDObjectList groups;
   auto member = Member("{G}");
@@ -92,6 +112,14 @@ TEST(UUIDObjectList, GroupWalkedWhileItEmptiesGoesWhenTheWalkEnds) {
     EXPECT_NE(groups.FindByUUID("{G}"), nullptr);
   }
   EXPECT_EQ(groups.FindByUUID("{G}"), nullptr);
+  // A list cleared during a walk has freed the group: the walk's end leaves it alone.
+  auto walked = Member("{W}");
+  groups.Add(*walked);
+  {
+    TUUIDObjectList::Walk walk(groups, *groups.FindByUUID("{W}"));
+    groups.Clear();
+  }
+  EXPECT_EQ(groups.Count(), 0);
 }
 
 TEST(UUIDObjectList, MembersOutliveAClearedOrFreedList) {
