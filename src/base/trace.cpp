@@ -44,6 +44,8 @@ struct TraceState {
   std::size_t written = 2;
   std::string stamp;
   int counter = 0;
+  // The line being written, kept from line to line so that a run of lines costs no allocation.
+  std::string line;
   // The error-log writers are serialised so that two records never interleave.
   std::mutex errorLogLock;
 };
@@ -126,13 +128,16 @@ void WriteTimedLine(std::string_view text, bool flush) {
   auto& s = State();
   std::lock_guard lock(s.lock);
   if (s.file == nullptr) return;
-  std::string line = TimeOfDay(platform::Now());
-  line += ' ';
-  line += text;
-  CheckTraceFileSize(line.size());
-  s.written += line.size();
-  line += '\n';
+  const std::string stamp = TimeOfDay(platform::Now());
+  const std::size_t length = stamp.size() + 1 + text.size();
+  // A new file's banner is written through here too: the line is built once that is done.
+  CheckTraceFileSize(length);
+  s.written += length;
+  std::string& line = s.line;
+  line.assign(stamp).append(1, ' ').append(text).append(1, '\n');
   WriteRaw(s, line, flush);
+  // A rare long line does not keep its memory.
+  if (line.capacity() > 4096) std::string().swap(line);
 }
 
 }  // namespace
@@ -230,6 +235,8 @@ void CloseTraceFile() {
   SetFile(s, nullptr);
   s.fileName.clear();
 }
+
+bool TraceFileOpen() { return State().fileOpen.load(std::memory_order_relaxed); }
 
 std::string CurrentTraceFileName() {
   auto& s = State();

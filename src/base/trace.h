@@ -23,7 +23,10 @@ void TraceRoutine(RingLevel level, std::string_view routine, std::string_view me
 // Start and exit entries of a routine in the ring, the exit written however the routine ends.
 class RingScope {
  public:
-  explicit RingScope(std::string routine) : routine_(std::move(routine)) {
+  // A routine named by a literal (static storage) is kept as it is, with no copy: the message
+  // handlers open one of these for every message.
+  explicit RingScope(const char* routine) : routine_(routine) { TraceRoutine(RingLevel::Start, routine_, ""); }
+  explicit RingScope(std::string routine) : owned_(std::move(routine)), routine_(owned_) {
     TraceRoutine(RingLevel::Start, routine_, "");
   }
   ~RingScope() { TraceRoutine(RingLevel::Exit, routine_, ""); }
@@ -31,7 +34,8 @@ class RingScope {
   RingScope& operator=(const RingScope&) = delete;
 
  private:
-  std::string routine_;
+  std::string owned_;
+  std::string_view routine_;
 };
 
 // One timed line in the trace file, flushed.
@@ -66,6 +70,9 @@ void CheckTraceFileSize(std::size_t length);
 std::string TraceFileStamp();
 // Full name of the trace file in use; empty when none is open.
 std::string CurrentTraceFileName();
+// Whether a trace file is open, without the lock: for writers that would build a line for
+// every message.
+bool TraceFileOpen();
 
 // The traceback block of the ring, oldest entry first.
 std::string TraceRingDump();

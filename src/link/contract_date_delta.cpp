@@ -94,7 +94,7 @@ std::string TContractDateDelta::Line(const TFieldsList& fields) {
 }
 
 void TContractDateDelta::Log(const TFieldsList& fields) {
-  if (CurrentTraceFileName().empty()) return;
+  if (!TraceFileOpen()) return;
   std::lock_guard lock(lock_);
   BuildLine(fields);
   // A download writes one line per contract: they go out with the next flushed line.

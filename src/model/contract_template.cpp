@@ -78,6 +78,28 @@ std::string TContractTemplateList::GetKey(const TStreamable& item) const {
   return MakeKey(contractTemplate.ExchangeName(), contractTemplate.CommodityName(), contractTemplate.ContractType);
 }
 
+TContractTemplate* TContractTemplateList::Find(std::string_view exchange, std::string_view commodity,
+                                               std::string_view type) {
+  const std::string_view recent(recentKey_);
+  const std::size_t parts = exchange.size() + commodity.size() + type.size();
+  if (recent_ != nullptr && recent.size() == parts + 2 && recent.substr(0, exchange.size()) == exchange &&
+      recent[exchange.size()] == '\x01' && recent.substr(exchange.size() + 1, commodity.size()) == commodity &&
+      recent[exchange.size() + 1 + commodity.size()] == '\x01' && recent.substr(parts - type.size() + 2) == type) {
+    return recent_;
+  }
+  std::string key = MakeKey(exchange, commodity, type);
+  TContractTemplate* found = ItemByKey(key);
+  if (found != nullptr) {
+    recent_ = found;
+    recentKey_ = std::move(key);
+  }
+  return found;
+}
+
+void TContractTemplateList::ItemLeaving(const TStreamable& item) {
+  if (&item == recent_) recent_ = nullptr;
+}
+
 void TContractTemplateList::RemoveCommodity(const TCommodity* commodity) {
   for (std::int32_t i = Count() - 1; i >= 0; --i) {
     if (ItemAt(i)->commodity == commodity) Delete(i);

@@ -56,6 +56,19 @@ class TContractTemplateList : public TTypedIndexList<TContractTemplate> {
   std::string GetKey(const TStreamable& item) const override;
   // Frees the templates of a commodity that is being freed.
   void RemoveCommodity(const TCommodity* commodity);
+  // The template of the names (as MakeKey joins them), nullptr when there is none. The one
+  // found last is kept for the next look-up: a download asks for one template many times in
+  // a row.
+  TContractTemplate* Find(std::string_view exchange, std::string_view commodity, std::string_view type);
+
+ protected:
+  void ItemLeaving(const TStreamable& item) override;
+  // A load may drop later templates of a key without their leaving.
+  void AfterLoad() override { recent_ = nullptr; }
+
+ private:
+  TContractTemplate* recent_ = nullptr;
+  std::string recentKey_;
 };
 
 struct TNorqTag {

@@ -232,6 +232,25 @@ TEST_F(ReferenceDataTest, SessionPurgeAsksEveryExchangeAndClearsPricesOnlyWhenLo
   EXPECT_EQ(lasting->GetPrice(1).Volume, 0);
 }
 
+// The template found last is kept for the next look-up, and never outlives its removal.
+TEST_F(ReferenceDataTest, TemplateLookUpForgetsATemplateThatLeft) {
+  TContractTemplateList& templates = *S().ContractTemplates;
+  TCommodity* copper = AddCommodity("LME", "CU");
+  TContractTemplate* future = AddTemplate(copper, "F");
+  TContractTemplate* option = AddTemplate(copper, "C");
+  EXPECT_EQ(templates.Find("LME", "CU", "F"), future);
+  EXPECT_EQ(templates.Find("LME", "CU", "F"), future);
+  EXPECT_EQ(templates.Find("LME", "CU", "C"), option);
+  EXPECT_EQ(templates.Find("LME", "CUF", ""), nullptr);
+  EXPECT_EQ(templates.Find("LME", "C", "UC"), nullptr);
+  templates.RemoveCommodity(copper);
+  EXPECT_EQ(templates.Find("LME", "CU", "C"), nullptr);
+  AddTemplate(copper, "C");
+  ASSERT_NE(templates.Find("LME", "CU", "C"), nullptr);
+  templates.Clear();
+  EXPECT_EQ(templates.Find("LME", "CU", "C"), nullptr);
+}
+
 TEST_F(ReferenceDataTest, ReloadRebuildsOwnerLinksAndDropsSubscriptionCounts) {
   TCommodity* commodity = AddCommodity("LME", "CU");
   commodity->MarketSubscriptionCount = 3;

@@ -42,11 +42,10 @@ TContractTemplate* LegacyTemplate(TLinkSession& session, TCommodity& commodity) 
 // The template of ("Ex", "C", "X1"), made from the message when absent; nullptr when the
 // commodity is unknown.
 TContractTemplate* HostTemplate(TLinkSession& session, const TFieldsList& fields) {
-  const std::string exchange = fields.GetFieldValue("Ex", 0);
-  const std::string commodityName = fields.GetFieldValue("C", 0);
-  const std::string type = fields.GetFieldValue("X1", 0);
-  const std::string key = TContractTemplateList::MakeKey(exchange, commodityName, type);
-  if (TContractTemplate* found = session.ContractTemplates->ItemByKey(key)) return found;
+  const std::string_view exchange = fields.FieldView("Ex", 0);
+  const std::string_view commodityName = fields.FieldView("C", 0);
+  const std::string_view type = fields.FieldView("X1", 0);
+  if (TContractTemplate* found = session.ContractTemplates->Find(exchange, commodityName, type)) return found;
   TCommodity* commodity = session.CommodityQ->Find(exchange, commodityName);
   if (commodity == nullptr) {
     TraceDebugging("ContractDate: unknown commodity " + NamesText(exchange, commodityName, ""));
