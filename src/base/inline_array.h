@@ -49,6 +49,12 @@ class TInlineArray {
   void Reserve(std::size_t count) {
     if (count > capacity_) Grow(count);
   }
+  // Sets the size, growing the storage when needed; items past the old size are left unset for
+  // the caller to write.
+  void ResizeForOverwrite(std::size_t size) {
+    if (size > capacity_) Grow(size);
+    size_ = size;
+  }
   // Drops the items from `size` on; the storage stays for reuse.
   void Truncate(std::size_t size) { size_ = std::min(size, size_); }
   void clear() { size_ = 0; }

@@ -1,6 +1,7 @@
 #include "link/tag_value_fields.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -17,10 +18,11 @@ static_assert(std::endian::native == std::endian::little, "packed tags read the 
 
 constexpr char Folded(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
+// Equal bytes need no folding, which most tags found have.
 bool SameTag(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Folded(a[i]) != Folded(b[i])) return false;
+    if (a[i] != b[i] && Folded(a[i]) != Folded(b[i])) return false;
   }
   return true;
 }
@@ -35,24 +37,73 @@ T Load(const char* bytes) {
   return word;
 }
 
+// The bytes of a tag of each length below sixteen that its key keeps, bit 5 cleared. Static,
+// so that it is not written to the stack for each tag.
+constexpr std::uint32_t kKeptOfLength[16] = {0, 0xDF, 0xDFDF, 0xDFDFDF, 0xDFDFDF, 0xDFDFDF,
+                                             0xDFDFDF, 0xDFDFDF, 0xDFDFDF, 0xDFDFDF, 0xDFDFDF, 0xDFDFDF,
+                                             0xDFDFDF, 0xDFDFDF, 0xDFDFDF, 0xDFDFDF};
+
 // TagKey of the `length` bytes at `tag`, of which four may be read: the first three bytes in
 // one load, folded all at once.
 std::uint32_t StoredTagKey(const char* tag, std::uint32_t length) {
-  // Static, so that it is not written to the stack for each tag.
-  static constexpr std::uint32_t kKept[4] = {0, 0xDF, 0xDFDF, 0xDFDFDF};
-  return (Load<std::uint32_t>(tag) & kKept[std::min(length, 3u)]) | std::min(length, 0xFFu) << 24;
+  return (Load<std::uint32_t>(tag) & kKeptOfLength[std::min(length, 15u)]) | std::min(length, 0xFFu) << 24;
 }
 
-// The top half of a 64-bit product, in which every bit of the key has a part.
-std::uint64_t Mixed(std::uint32_t key) { return (key * 0x9E3779B97F4A7C15ULL) >> 32; }
+// The same for a tag shorter than sixteen bytes.
+std::uint32_t ShortTagKey(const char* tag, std::uint32_t length) {
+  return (Load<std::uint32_t>(tag) & kKeptOfLength[length]) | length << 24;
+}
+
+// A 64-bit product of the key, in whose top half every bit of the key has a part.
+constexpr std::uint64_t Mixed(std::uint32_t key) { return key * 0x9E3779B97F4A7C15ULL; }
+// The same in 32 bits, enough for the filter of keys held and one instruction cheaper.
+constexpr std::uint32_t Mixed32(std::uint32_t key) { return key * 0x9E3779B1u; }
+
+bool IsMarkerKey(std::uint32_t key) { return key == kGroupStartKey || key == kGroupEndKey; }
+
+// True when one of the `count` keys at `keys` is `key`.
+[[gnu::noinline]] bool HoldsKey(const std::uint32_t* keys, std::size_t count, std::uint32_t key) {
+  std::size_t index = 0;
+  for (; index + 16 <= count; index += 16) {
+    if (KeyMatchesIn16(keys + index, key) != 0) return true;
+  }
+  for (; index + 4 <= count; index += 4) {
+    if (KeyMatchesIn4(keys + index, key) != 0) return true;
+  }
+  for (; index < count; ++index) {
+    if (keys[index] == key) return true;
+  }
+  return false;
+}
 
 // The scan reads the store a block at a time; it keeps a block of zeros after the text.
 constexpr std::size_t kScanPadding = kScanBlock;
 
 constexpr std::int32_t kMaxOccurrence = 256;
+// Up to this many entries the keys are searched side by side; past it a hash table finds them.
+constexpr std::size_t kLinearEntries = 64;
 // The table is kept no more than a quarter full, so that few tags of a message share a slot.
-constexpr std::size_t kFirstSlots = 128;
 constexpr std::size_t kSlotsPerEntry = 4;
+// The first table is built a little past a quarter full, so it has room to grow into.
+constexpr std::size_t kFirstSlots = 2 * kSlotsPerEntry * kLinearEntries;
+// A field that adds an entry holds its '=', a value byte and its separator, so a block of the
+// scan ends at most this many of them: one begun in an earlier block and 21 of three bytes.
+constexpr std::size_t kEntriesPerBlock = 1 + (kScanBlock - 1) / 3;
+
+// The filter of keys held: bit SeenBit(key) of word SeenWord(key) set for each key.
+constexpr std::size_t kSeenWords = 16;
+using TSeen = std::array<std::uint64_t, kSeenWords>;
+constexpr std::size_t SeenWord(std::uint32_t key) { return Mixed32(key) >> 28; }
+constexpr std::uint64_t SeenBit(std::uint32_t key) { return std::uint64_t{1} << ((Mixed32(key) >> 22) & 63); }
+// An empty list's filter holds the keys of the group markers, so that the parse's straight
+// path, which takes only keys the filter lacks, leaves the markers to the path that reads them.
+constexpr TSeen EmptySeen() {
+  TSeen seen{};
+  seen[SeenWord(kGroupStartKey)] |= SeenBit(kGroupStartKey);
+  seen[SeenWord(kGroupEndKey)] |= SeenBit(kGroupEndKey);
+  return seen;
+}
+constexpr TSeen kEmptySeen = EmptySeen();
 
 bool IsControlByte(char ch) {
   const auto byte = static_cast<unsigned char>(ch);
@@ -147,13 +198,19 @@ bool IsContractDateText(std::string_view text) {
 }
 
 TFieldsList::TFieldsList(bool removesInnerControlBytes)
-    : removesInnerControlBytes_(removesInnerControlBytes) {}
+    : removesInnerControlBytes_(removesInnerControlBytes) {
+  static_assert(sizeof seen_ == sizeof kEmptySeen);
+  std::memcpy(seen_, kEmptySeen.data(), sizeof seen_);
+}
 
 void TFieldsList::Clear() {
   bytes_.clear();
+  keys_.clear();
   entries_.clear();
+  extras_.clear();
   values_.clear();
-  if (!slots_.empty()) std::memset(slots_.data(), 0, slots_.size() * sizeof(std::uint32_t));
+  std::memcpy(seen_, kEmptySeen.data(), sizeof seen_);
+  slots_.clear();
   wholeWire_ = true;
 }
 
@@ -188,80 +245,166 @@ void TFieldsList::SetFields(std::string_view text) {
   ParseStore();
 }
 
-void TFieldsList::ReserveFor(std::size_t fields) {
-  entries_.Reserve(fields);
-  std::size_t slots = kFirstSlots;
-  while (slots < fields * kSlotsPerEntry) slots *= 2;
-  Rehash(slots);
+[[gnu::always_inline]] inline std::size_t TFieldsList::Find(std::string_view tag, std::uint32_t key) const {
+  if ((seen_[SeenWord(key)] & SeenBit(key)) == 0) return entries_.size();
+  return FindHeld(tag, key);
 }
 
+std::size_t TFieldsList::FindHeld(std::string_view tag, std::uint32_t key) const {
+  const std::size_t count = entries_.size();
+  const auto same = [&](std::size_t index) {
+    return keys_[index] == key && SameTag(View(entries_[index].tag), tag);
+  };
+  if (!slots_.empty()) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = (Mixed(key) >> 32) & mask;; slot = (slot + 1) & mask) {
+      const std::uint32_t held = slots_[slot];
+      if (held == 0) return count;
+      if (same(held - 1)) return held - 1;
+    }
+  }
+  std::size_t index = 0;
+  for (; index + 16 <= count; index += 16) {
+    const std::uint32_t matches = KeyMatchesIn16(keys_.data() + index, key);
+    for (std::uint32_t left = matches; left != 0; left &= left - 1) {
+      const std::size_t at = index + static_cast<std::size_t>(std::countr_zero(left));
+      if (SameTag(View(entries_[at].tag), tag)) return at;
+    }
+  }
+  for (; index + 4 <= count; index += 4) {
+    for (std::uint32_t matches = KeyMatchesIn4(keys_.data() + index, key); matches != 0; matches &= matches - 1) {
+      const std::size_t at = index + static_cast<std::size_t>(std::countr_zero(matches));
+      if (SameTag(View(entries_[at].tag), tag)) return at;
+    }
+  }
+  for (; index < count; ++index) {
+    if (same(index)) return index;
+  }
+  return count;
+}
+
+[[gnu::always_inline]] inline void TFieldsList::WriteEntry(TagEntry* entry, Slice tag, Slice value) {
+  // Two words, which the compiler does not build up lane by lane in a vector and store through
+  // the stack.
+  const std::uint64_t words[2] = {tag.offset | std::uint64_t{tag.length} << 32,
+                                  value.offset | std::uint64_t{value.length} << 32};
+  static_assert(sizeof words == sizeof(TagEntry));
+  std::memcpy(static_cast<void*>(entry), words, sizeof words);
+}
+
+// Each field is parsed as its separator's bit is taken from the block's mask. A field that
+// becomes a new entry of one plain value runs straight through; every other field (one without
+// '=' in its first sixteen bytes, group markers, values to trim or clean, a tag seen before)
+// takes the path of any added value, and the rest of the text too once the list is no longer
+// all plain or holds too many keys to search side by side.
 void TFieldsList::ParseStore() {
   // The fields go in as parsed, with the text's markers and skipped fields between them.
   wholeWire_ = false;
-  // Each field ends at a separator, so there are no more entries than separators.
-  const std::size_t separators = SeparatorCount(bytes_.data(), bytes_.size());
-  ReserveFor(separators);
-  const ParseRun run{bytes_.data(), entries_.Extend(separators), slots_.data(), slots_.size() - 1, 0, {}, removesInnerControlBytes_};
-  entries_.Truncate(AddFields(run, bytes_.size()));
-}
-
-std::uint32_t TFieldsList::AddFields(ParseRun run, std::size_t size) {
-  // Each field is parsed as its separator's bit is taken from the block's mask.
+  const char* data = bytes_.data();
+  const std::size_t size = bytes_.size();
+  GroupState groups;
   std::uint32_t start = 0;
+  // keys_ and entries_ hold `count` items whenever the path of any added value runs.
+  std::size_t count = 0;
+  const auto straight = [&] { return !removesInnerControlBytes_ && groups.occurrence <= 1 && extras_.empty(); };
+  if (!straight()) {
+    ParseRest(0, ScanBlock(data).separators, 0, groups);
+    return;
+  }
   for (std::size_t base = 0; base < size; base += kScanBlock) {
-    for (std::uint64_t separators = ScanBlock(run.data + base).separators; separators != 0; separators &= separators - 1) {
+    std::uint64_t separators = ScanBlock(data + base).separators;
+    if (separators == 0) continue;
+    if (count > kLinearEntries) {
+      ParseRest(base, separators, start, groups);
+      return;
+    }
+    keys_.Reserve(count + kEntriesPerBlock);
+    entries_.Reserve(count + kEntriesPerBlock);
+    std::uint32_t* const keys = keys_.data();
+    std::uint32_t* nextKey = keys + count;
+    TagEntry* nextEntry = entries_.data() + count;
+    for (; separators != 0; separators &= separators - 1) {
       const std::uint32_t end = static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(std::countr_zero(separators));
-      if (!ParseField(run, start, end)) return run.count;
+      const std::uint32_t signs = EqualsSignsIn16(data + start);
+      const auto tagLength = static_cast<std::uint32_t>(std::countr_zero(signs | 0x10000u));
+      const std::uint32_t equals = start + tagLength;
+      // An empty value has the separator after its '=', which the check of its first byte takes.
+      if (equals < end && tagLength < 16 && !IsBlankOrControl(data[equals + 1]) &&
+          !IsBlankOrControl(data[end - 1])) [[likely]] {
+        const std::uint32_t key = ShortTagKey(data + start, tagLength);
+        std::uint64_t& seen = seen_[SeenWord(key)];
+        const std::uint64_t bit = SeenBit(key);
+        // The markers' keys are in the filter from the start.
+        if ((seen & bit) == 0 || (!IsMarkerKey(key) && !HoldsKey(keys, nextKey - keys, key))) [[likely]] {
+          seen |= bit;
+          *nextKey++ = key;
+          WriteEntry(nextEntry++, Slice{start, tagLength}, Slice{equals + 1, end - equals - 1});
+          start = end + 1;
+          continue;
+        }
+      }
+      count = static_cast<std::size_t>(nextKey - keys);
+      keys_.ResizeForOverwrite(count);
+      entries_.ResizeForOverwrite(count);
+      if (!ParseField(start, end, groups)) return;
+      if (!straight()) {
+        ParseRest(base, separators & (separators - 1), end + 1, groups);
+        return;
+      }
+      // The general path adds at most this field's entry, within the room made for the block.
+      nextKey = keys + entries_.size();
+      nextEntry = entries_.data() + entries_.size();
       start = end + 1;
     }
+    count = static_cast<std::size_t>(nextKey - keys);
+    keys_.ResizeForOverwrite(count);
+    entries_.ResizeForOverwrite(count);
   }
-  return run.count;
 }
 
-// The rare cases (a field without '=', group markers, values to trim or clean, tags that share
-// a slot) leave the loop, so that the ordinary field runs straight through.
-[[gnu::always_inline]] inline bool TFieldsList::ParseField(ParseRun& run, std::uint32_t start, std::uint32_t end) {
-  const std::uint32_t equals = FirstEquals(run.data, start, end);
-  // A field without '=' is skipped.
-  if (equals == kNoSign) [[unlikely]] {
-    return true;
+void TFieldsList::ParseRest(std::size_t base, std::uint64_t separators, std::uint32_t start, GroupState groups) {
+  const char* data = bytes_.data();
+  for (;;) {
+    for (; separators != 0; separators &= separators - 1) {
+      const std::uint32_t end = static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(std::countr_zero(separators));
+      if (!ParseField(start, end, groups)) return;
+      start = end + 1;
+    }
+    base += kScanBlock;
+    if (base >= bytes_.size()) return;
+    separators = ScanBlock(data + base).separators;
   }
+}
+
+[[gnu::noinline]] bool TFieldsList::ParseField(std::uint32_t start, std::uint32_t end, GroupState& groups) {
+  const char* data = bytes_.data();
+  const std::uint32_t equals = FirstEquals(data, start, end);
+  // A field without '=' is skipped.
+  if (equals == kNoSign) return true;
   const Slice tag{start, equals - start};
-  const std::uint32_t key = StoredTagKey(run.data + start, tag.length);
-  if (key == kGroupStartKey || key == kGroupEndKey) [[unlikely]] {
-    const std::string_view text(run.data + start, tag.length);
+  const std::uint32_t key = StoredTagKey(data + start, tag.length);
+  if (key == kGroupStartKey || key == kGroupEndKey) {
+    const std::string_view text = View(tag);
     if (text == kGroupStartTag) {
-      const auto groups = NextGroups(std::string_view(run.data + equals + 1, end - equals - 1), run.groups);
-      if (!groups) return false;
-      run.groups = *groups;
+      const auto next = NextGroups(std::string_view(data + equals + 1, end - equals - 1), groups);
+      if (!next) return false;
+      groups = *next;
       return true;
     }
     if (text == kGroupEndTag) return true;
   }
   Slice value{equals + 1, end - equals - 1};
   // The '=' before an empty value and the separator after it stand in for its ends.
-  if (run.cleansValues || IsBlankOrControl(run.data[equals + 1]) || IsBlankOrControl(run.data[end - 1])) [[unlikely]] {
+  if (removesInnerControlBytes_ || IsBlankOrControl(data[equals + 1]) || IsBlankOrControl(data[end - 1])) {
     value = CleanInPlace(equals + 1, end);
   }
   // No element past 255 can be read, and padding up to a forged occurrence would be unbounded.
-  if (value.length == 0 || run.groups.occurrence > kMaxOccurrence) [[unlikely]] {
-    return true;
-  }
-  // A new tag probes past the slots of other keys here; one whose key came before leaves.
-  std::size_t slot = Mixed(key) & run.mask;
-  for (std::uint32_t held = run.slots[slot]; held != 0; held = run.slots[slot]) {
-    if (run.entries[held - 1].key == key) [[unlikely]] {
-      run.count = AddSharingSlot(run, tag, key, value);
-      return true;
-    }
-    slot = (slot + 1) & run.mask;
-  }
-  AppendParsedEntry(run, slot, tag, key, value);
+  if (value.length == 0 || groups.occurrence > kMaxOccurrence) return true;
+  AddValue(Find(View(tag), key), tag, key, value, false, -1, groups.occurrence);
   return true;
 }
 
-[[gnu::noinline]] std::optional<TFieldsList::GroupState> TFieldsList::NextGroups(std::string_view number,
-                                                                                 GroupState state) {
+std::optional<TFieldsList::GroupState> TFieldsList::NextGroups(std::string_view number, GroupState state) {
   const auto group = TextToInt(number);
   if (!group) {
     // The fields parsed so far stay, and the message is processed with them.
@@ -272,24 +415,7 @@ std::uint32_t TFieldsList::AddFields(ParseRun run, std::size_t size) {
   return GroupState{*group, 1};
 }
 
-[[gnu::always_inline]] inline void TFieldsList::AppendParsedEntry(ParseRun& run, std::size_t slot, Slice tag,
-                                                                  std::uint32_t key, Slice value) {
-  run.slots[slot] = run.count + 1;
-  SetNewEntry(run.entries[run.count++], key, tag, -1, value, run.groups.occurrence);
-}
-
-[[gnu::noinline]] std::uint32_t TFieldsList::AddSharingSlot(ParseRun run, Slice tag, std::uint32_t key, Slice value) {
-  const std::string_view text(run.data + tag.offset, tag.length);
-  const Place place = Probe(run.entries, run.slots, run.mask, run.data, text, key, run.count);
-  if (place.index == run.count) {
-    AppendParsedEntry(run, place.slot, tag, key, value);
-  } else {
-    AddValue(place, tag, key, value, false, -1, run.groups.occurrence);
-  }
-  return run.count;
-}
-
-[[gnu::noinline]] TFieldsList::Slice TFieldsList::CleanInPlace(std::uint32_t first, std::uint32_t last) {
+TFieldsList::Slice TFieldsList::CleanInPlace(std::uint32_t first, std::uint32_t last) {
   char* bytes = bytes_.data();
   if (removesInnerControlBytes_) {
     // Control bytes go first, so the blanks they hid are trimmed and the value reads back as
@@ -310,27 +436,31 @@ void TFieldsList::AddField(TFieldTag tag, std::string_view value, bool replace, 
                            std::int32_t occurrence) {
   // No element past 255 can be read, and padding up to a forged occurrence would be unbounded.
   if (occurrence > kMaxOccurrence) return;
-  if (bytes_.Holds(tag.Text().data()) || bytes_.Holds(value.data())) {
-    // A view into this list would move as the store grows.
-    const std::string ownTag(tag.Text());
-    const std::string ownValue(value);
-    AddField(ownTag, ownValue, replace, groupNo, occurrence);
+  if (bytes_.Holds(tag.Text().data()) || bytes_.Holds(value.data())) [[unlikely]] {
+    AddFieldCopied(tag.Text(), value, replace, groupNo, occurrence);
     return;
   }
   // Trimming first leaves the same value: what it drops is blanks and control bytes at the ends.
   const std::string_view trimmed = NeedsTrim(value) ? TrimView(value) : value;
   if (trimmed.empty()) return;
-  const Place place = Find(tag.Text(), tag.Key());
-  if (place.index == entries_.size() && occurrence <= 1 && !(removesInnerControlBytes_ && HasControlByte(trimmed))) {
-    AppendPlainField(place, tag, trimmed, groupNo);
+  const std::size_t index = Find(tag.Text(), tag.Key());
+  if (index == entries_.size() && occurrence <= 1 && !(removesInnerControlBytes_ && HasControlByte(trimmed))) {
+    AppendPlainField(tag, trimmed, groupNo);
   } else {
-    StoreField(place, tag, trimmed, replace, groupNo, occurrence);
+    StoreField(index, tag, trimmed, replace, groupNo, occurrence);
   }
 }
 
-[[gnu::always_inline]] inline void TFieldsList::AppendPlainField(Place place, TFieldTag tag, std::string_view value,
+[[gnu::noinline]] void TFieldsList::AddFieldCopied(std::string_view tag, std::string_view value, bool replace,
+                                                   std::int32_t groupNo, std::int32_t occurrence) {
+  // A view into this list would move as the store grows.
+  const std::string ownTag(tag);
+  const std::string ownValue(value);
+  AddField(ownTag, ownValue, replace, groupNo, occurrence);
+}
+
+[[gnu::always_inline]] inline void TFieldsList::AppendPlainField(TFieldTag tag, std::string_view value,
                                                                  std::int32_t groupNo) {
-  place = RoomFor(place, tag.Text(), tag.Key());
   const auto first = static_cast<std::uint32_t>(bytes_.size());
   const auto tagLength = static_cast<std::uint32_t>(tag.Text().size());
   const auto valueLength = static_cast<std::uint32_t>(value.size());
@@ -339,13 +469,12 @@ void TFieldsList::AddField(TFieldTag tag, std::string_view value, bool replace, 
   out[tagLength] = '=';
   CopyBytes(out + tagLength + 1, value);
   out[tagLength + 1 + valueLength] = kFieldSeparator;
-  slots_[place.slot] = static_cast<std::uint32_t>(entries_.size() + 1);
-  SetNewEntry(*entries_.Extend(1), tag.Key(), Slice{first, tagLength}, groupNo, Slice{first + tagLength + 1, valueLength}, 1);
+  AppendEntry(tag.Key(), Slice{first, tagLength}, Slice{first + tagLength + 1, valueLength}, groupNo, 1);
 }
 
-void TFieldsList::StoreField(Place place, TFieldTag tag, std::string_view value, bool replace,
-                             std::int32_t groupNo, std::int32_t occurrence) {
-  const bool newTag = place.index == entries_.size();
+[[gnu::noinline]] void TFieldsList::StoreField(std::size_t index, TFieldTag tag, std::string_view value, bool replace,
+                                               std::int32_t groupNo, std::int32_t occurrence) {
+  const bool newTag = index == entries_.size();
   // Stored as the wire has it, "Tag=Value<0x01>" (the tag only with its first value), so that a
   // plain field is written out in one piece.
   const auto first = static_cast<std::uint32_t>(bytes_.size());
@@ -370,101 +499,81 @@ void TFieldsList::StoreField(Place place, TFieldTag tag, std::string_view value,
   // A padded first element, or blanks left before the cleaned value, part the store from the
   // wire text.
   wholeWire_ = wholeWire_ && newTag && occurrence <= 1 && clean.offset == valueStart;
-  AddValue(place, Slice{first, static_cast<std::uint32_t>(tag.Text().size())}, tag.Key(), clean, replace, groupNo,
+  AddValue(index, Slice{first, static_cast<std::uint32_t>(tag.Text().size())}, tag.Key(), clean, replace, groupNo,
            occurrence);
 }
 
-[[gnu::always_inline]] inline void TFieldsList::SetNewEntry(TagEntry& entry, std::uint32_t key, Slice tag, std::int32_t groupNo, Slice value,
-                                                            std::int32_t occurrence) {
+[[gnu::always_inline]] inline void TFieldsList::AppendEntry(std::uint32_t key, Slice tag, Slice value,
+                                                            std::int32_t groupNo, std::int32_t occurrence) {
   // Elements before the occurrence's are padding.
   const std::uint32_t size = occurrence > 1 ? static_cast<std::uint32_t>(occurrence) : 1;
-  entry.key = key;
-  entry.groupNo = groupNo;
-  entry.tag = tag;
-  entry.value = value;
-  entry.size = size;
-  entry.element = size - 1;
-  entry.more = kNone;
-  entry.last = kNone;
-}
-
-[[gnu::always_inline]] inline TFieldsList::Place TFieldsList::RoomFor(Place place, std::string_view tag,
-                                                                      std::uint32_t key) {
-  if ((entries_.size() + 1) * kSlotsPerEntry > slots_.size()) [[unlikely]] {
-    return Regrown(tag, key);
+  const std::size_t index = entries_.size();
+  if (groupNo != -1 || size > 1 || !extras_.empty()) [[unlikely]] {
+    if (extras_.size() < index) NeedExtras();
+    extras_.push_back(EntryExtra{groupNo, size, size - 1, kNone, kNone});
   }
-  return place;
+  keys_.push_back(key);
+  WriteEntry(entries_.Extend(1), tag, value);
+  seen_[SeenWord(key)] |= SeenBit(key);
+  if (index >= kLinearEntries) [[unlikely]] {
+    Hash(index);
+  }
 }
 
-[[gnu::noinline]] TFieldsList::Place TFieldsList::Regrown(std::string_view tag, std::uint32_t key) {
-  Rehash(std::max(kFirstSlots, slots_.size() * 2));
-  return Find(tag, key);
+[[gnu::noinline]] void TFieldsList::NeedExtras() {
+  for (std::size_t i = extras_.size(); i < entries_.size(); ++i) extras_.push_back(EntryExtra{-1, 1, 0, kNone, kNone});
 }
 
-void TFieldsList::AddValue(Place place, Slice tag, std::uint32_t key, Slice value, bool replace,
+void TFieldsList::AddValue(std::size_t index, Slice tag, std::uint32_t key, Slice value, bool replace,
                            std::int32_t groupNo, std::int32_t occurrence) {
-  if (place.index == entries_.size()) {
-    place = RoomFor(place, View(tag), key);
-    slots_[place.slot] = static_cast<std::uint32_t>(place.index + 1);
-    SetNewEntry(*entries_.Extend(1), key, tag, groupNo, value, occurrence);
+  if (index == entries_.size()) {
+    AppendEntry(key, tag, value, groupNo, occurrence);
     return;
   }
   // A second value, or one that replaces the first, is not where the wire text has it.
   wholeWire_ = false;
-  const std::uint32_t wanted = occurrence > 1 ? static_cast<std::uint32_t>(occurrence) : 1;
-  TagEntry& entry = entries_[place.index];
-  entry.groupNo = groupNo;
-  const auto at = static_cast<std::uint32_t>(values_.size());
-  if (replace) {
-    if (entry.element != 0) {
-      // Element 0 was padding: the first stored value moves to the front of the later ones.
-      values_.push_back(Value{entry.value, entry.element, entry.more});
-      if (entry.more == kNone) entry.last = at;
-      entry.more = at;
-      entry.element = 0;
-    }
-    entry.value = value;
+  if (replace && groupNo == -1 && extras_.empty()) {
+    entries_[index].value = value;
     return;
   }
-  const std::uint32_t element = std::max(entry.size, wanted - 1);
-  values_.push_back(Value{value, element, kNone});
-  if (entry.more == kNone) {
-    entry.more = at;
-  } else {
-    values_[entry.last].next = at;
-  }
-  entry.last = at;
-  entry.size = element + 1;
-}
-
-void TFieldsList::Rehash(std::size_t slots) {
-  slots_.clear();
-  std::memset(slots_.Extend(slots), 0, slots * sizeof(std::uint32_t));
-  const std::size_t mask = slots - 1;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    std::size_t slot = Mixed(entries_[i].key) & mask;
-    while (slots_[slot] != 0) slot = (slot + 1) & mask;
-    slots_[slot] = static_cast<std::uint32_t>(i + 1);
-  }
-}
-
-[[gnu::always_inline]] inline TFieldsList::Place TFieldsList::Probe(const TagEntry* entries, const std::uint32_t* slots,
-                                                                    std::size_t mask, const char* bytes,
-                                                                    std::string_view tag, std::uint32_t key,
-                                                                    std::size_t absent) {
-  for (std::size_t slot = Mixed(key) & mask;; slot = (slot + 1) & mask) {
-    const std::uint32_t held = slots[slot];
-    if (held == 0) return Place{absent, slot};
-    const TagEntry& entry = entries[held - 1];
-    if (entry.key == key && SameTag(std::string_view(bytes + entry.tag.offset, entry.tag.length), tag)) {
-      return Place{held - 1, slot};
+  if (extras_.empty()) NeedExtras();
+  EntryExtra& extra = extras_[index];
+  extra.groupNo = groupNo;
+  const auto at = static_cast<std::uint32_t>(values_.size());
+  if (replace) {
+    if (extra.element != 0) {
+      // Element 0 was padding: the first stored value moves to the front of the later ones.
+      values_.push_back(Value{entries_[index].value, extra.element, extra.more});
+      if (extra.more == kNone) extra.last = at;
+      extra.more = at;
+      extra.element = 0;
     }
+    entries_[index].value = value;
+    return;
   }
+  const std::uint32_t wanted = occurrence > 1 ? static_cast<std::uint32_t>(occurrence) : 1;
+  const std::uint32_t element = std::max(extra.size, wanted - 1);
+  values_.push_back(Value{value, element, kNone});
+  if (extra.more == kNone) {
+    extra.more = at;
+  } else {
+    values_[extra.last].next = at;
+  }
+  extra.last = at;
+  extra.size = element + 1;
 }
 
-[[gnu::always_inline]] inline TFieldsList::Place TFieldsList::Find(std::string_view tag, std::uint32_t key) const {
-  if (slots_.empty()) return Place{entries_.size(), 0};
-  return Probe(entries_.data(), slots_.data(), slots_.size() - 1, bytes_.data(), tag, key, entries_.size());
+void TFieldsList::Hash(std::size_t index) {
+  if ((index + 1) * kSlotsPerEntry > slots_.size()) {
+    std::size_t slots = kFirstSlots;
+    while (slots < (index + 1) * kSlotsPerEntry * 2) slots *= 2;
+    slots_.assign(slots, 0);
+    for (std::size_t i = 0; i < index; ++i) Hash(i);
+  }
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = (Mixed(keys_[index]) >> 32) & mask;
+  while (slots_[slot] != 0) slot = (slot + 1) & mask;
+  slots_[slot] = static_cast<std::uint32_t>(index + 1);
 }
 
 std::string TFieldsList::GetFieldValue(TFieldTag tag, int index) const {
@@ -473,11 +582,11 @@ std::string TFieldsList::GetFieldValue(TFieldTag tag, int index) const {
 
 std::string_view TFieldsList::FieldView(TFieldTag tag, int index) const {
   if (index < 0 || index > 255) return {};
-  return ValueAt(Find(tag.Text(), tag.Key()).index, static_cast<std::size_t>(index));
+  return ValueAt(Find(tag.Text(), tag.Key()), static_cast<std::size_t>(index));
 }
 
 int TFieldsList::FieldCount(TFieldTag tag) const {
-  return FieldCountAt(static_cast<int>(Find(tag.Text(), tag.Key()).index));
+  return FieldCountAt(static_cast<int>(Find(tag.Text(), tag.Key())));
 }
 
 }  // namespace razadur

@@ -7,8 +7,11 @@
 // The list keeps its bytes in one store of its own (a parsed message is copied there once, a
 // built one gets each tag and cleaned value appended) and every tag and value is a slice of it.
 // Tags are found through their first three bytes, packed with the length into one integer
-// that ignores case, in a small hash table. An ordinary message fits the store, the
-// entries and the table kept inside the list, so it costs no allocation at all.
+// that ignores case: a filter of the keys held answers most look-ups of an absent tag, the
+// keys of a small list are searched side by side and a large list has a hash table. An entry
+// holding one plain value is its tag's and value's slices alone; what a group field or a
+// repeated tag needs beyond that is kept apart. An ordinary message fits the store and the
+// arrays kept inside the list, so it costs no allocation at all.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "base/inline_array.h"
 
@@ -101,19 +105,19 @@ class TFieldsList {
   int FieldCount(TFieldTag tag) const;
   int FieldCountAt(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return 0;
-    return static_cast<int>(entries_[static_cast<std::size_t>(index)].size);
+    return static_cast<int>(SizeOf(static_cast<std::size_t>(index)));
   }
 
   std::size_t Count() const { return entries_.size(); }
   // Entry `index`; an empty one past the end.
   Entry At(std::size_t index) const {
     if (index >= entries_.size()) return {};
-    return Entry{View(entries_[index].tag), entries_[index].groupNo};
+    return Entry{View(entries_[index].tag), extras_.empty() ? -1 : extras_[index].groupNo};
   }
   // Element `element` of entry `index`; empty for a padded element or one past the end.
   std::string_view ValueAt(std::size_t index, std::size_t element) const {
-    if (index >= entries_.size() || element >= entries_[index].size) return {};
-    return ValueOf(entries_[index], static_cast<std::uint32_t>(element));
+    if (index >= entries_.size() || element >= SizeOf(index)) return {};
+    return ValueOf(index, static_cast<std::uint32_t>(element));
   }
   // Entry `index` with its first value as the wire text "Tag=Value<0x01>" when the list holds
   // it so in one piece, as it does unless the value was trimmed or cleaned inside; else empty.
@@ -122,8 +126,8 @@ class TFieldsList {
     const TagEntry& entry = entries_[index];
     const std::uint32_t equals = entry.tag.offset + entry.tag.length;
     const std::uint32_t end = entry.value.offset + entry.value.length;
-    if (entry.element != 0 || entry.value.offset != equals + 1 || end >= bytes_.size() ||
-        bytes_[equals] != '=' || bytes_[end] != kFieldSeparator) {
+    if ((!extras_.empty() && extras_[index].element != 0) || entry.value.offset != equals + 1 ||
+        end >= bytes_.size() || bytes_[equals] != '=' || bytes_[end] != kFieldSeparator) {
       return {};
     }
     return View(Slice{entry.tag.offset, end + 1 - entry.tag.offset});
@@ -154,17 +158,19 @@ class TFieldsList {
     std::uint32_t element;
     std::uint32_t next;
   };
+  // One distinct tag and its first stored value.
   struct TagEntry {
-    // TagKey of the tag.
-    std::uint32_t key;
+    Slice tag;
+    Slice value;
+  };
+  // The rest of an entry, kept for every entry once one of them is more than a plain value.
+  struct EntryExtra {
     // Group number written in the markers of an outgoing field; -1 outside a group.
     std::int32_t groupNo;
-    Slice tag;
-    // The first stored value, element `element`; the later ones from values_[more] on, the
-    // last of them values_[last]. A padded element has no stored value.
-    Slice value;
     // Elements, padding included.
     std::uint32_t size;
+    // The element of the entry's first stored value; the later ones from values_[more] on, the
+    // last of them values_[last]. A padded element has no stored value.
     std::uint32_t element;
     std::uint32_t more;
     std::uint32_t last;
@@ -173,34 +179,28 @@ class TFieldsList {
   std::string_view View(Slice slice) const {
     return std::string_view(bytes_.data() + slice.offset, slice.length);
   }
-  std::string_view ValueOf(const TagEntry& entry, std::uint32_t element) const {
-    if (entry.element == element) return View(entry.value);
-    if (entry.element > element) return {};
-    for (std::uint32_t at = entry.more; at != kNone; at = values_[at].next) {
+  std::uint32_t SizeOf(std::size_t index) const { return extras_.empty() ? 1 : extras_[index].size; }
+  std::string_view ValueOf(std::size_t index, std::uint32_t element) const {
+    if (extras_.empty()) return element == 0 ? View(entries_[index].value) : std::string_view();
+    const EntryExtra& extra = extras_[index];
+    if (extra.element == element) return View(entries_[index].value);
+    if (extra.element > element) return {};
+    for (std::uint32_t at = extra.more; at != kNone; at = values_[at].next) {
       const Value& value = values_[at];
       if (value.element == element) return View(value.text);
       if (value.element > element) break;
     }
     return {};
   }
-  // Where a tag stands: its entry's index (Count() when it has none) and the hash slot that
-  // holds it, or the free slot where it would go.
-  struct Place {
-    std::size_t index;
-    std::size_t slot;
-  };
-  // The probe of Find over the table `slots` (size mask + 1) of `entries`, whose tags lie in
-  // `bytes`; a tag it lacks is at index `absent`.
-  static Place Probe(const TagEntry* entries, const std::uint32_t* slots, std::size_t mask,
-                     const char* bytes, std::string_view tag, std::uint32_t key, std::size_t absent);
-  Place Find(std::string_view tag, std::uint32_t key) const;
-  // The place again after the table grew, when a new entry would fill it past half.
-  Place RoomFor(Place place, std::string_view tag, std::uint32_t key);
-  // The tag's place in a table grown to twice its size.
-  Place Regrown(std::string_view tag, std::uint32_t key);
-  // Fills an entry of one value, at element `occurrence` - 1 when that is past the first.
-  static void SetNewEntry(TagEntry& entry, std::uint32_t key, Slice tag, std::int32_t groupNo, Slice value,
-                          std::int32_t occurrence);
+  // The index of the tag's entry; Count() when it has none.
+  std::size_t Find(std::string_view tag, std::uint32_t key) const;
+  // The same for a key that the filter holds.
+  std::size_t FindHeld(std::string_view tag, std::uint32_t key) const;
+  static void WriteEntry(TagEntry* entry, Slice tag, Slice value);
+  // Adds an entry of one value, at element `occurrence` - 1 when that is past the first.
+  void AppendEntry(std::uint32_t key, Slice tag, Slice value, std::int32_t groupNo, std::int32_t occurrence);
+  // Gives every entry its extra, for the first entry that is more than a plain value.
+  void NeedExtras();
   // The value's bytes as stored: trimmed, and for an outgoing list without control bytes;
   // `first` and `last` bound them in bytes_, which they may be rewritten within.
   Slice CleanInPlace(std::uint32_t first, std::uint32_t last);
@@ -210,56 +210,49 @@ class TFieldsList {
     std::int32_t group = 0;
     std::int32_t occurrence = 0;
   };
-  // A parse writes its entries and their slots straight into the room reserved for them.
-  struct ParseRun {
-    const char* data;
-    TagEntry* entries;
-    std::uint32_t* slots;
-    std::size_t mask;
-    std::uint32_t count;
-    GroupState groups;
-    // An outgoing list's: every value is cleaned of control bytes.
-    bool cleansValues;
-  };
   // Parses the text held in bytes_.
   void ParseStore();
-  // Makes room for `fields` entries and a table that never has to grow for them.
-  void ReserveFor(std::size_t fields);
-  // Adds the fields of the first `size` bytes of the store that end at a separator; gives the
-  // count of entries. The run is a copy, so that the parse keeps it in registers.
-  std::uint32_t AddFields(ParseRun run, std::size_t size);
-  // Adds the field of bytes_[start, end); false when the parse stops there.
-  bool ParseField(ParseRun& run, std::uint32_t start, std::uint32_t end);
+  // Parses the rest of the text, from the field at `start`, with the path of any added value;
+  // `separators` are those left in the block at `base`.
+  void ParseRest(std::size_t base, std::uint64_t separators, std::uint32_t start, GroupState groups);
+  // Adds the field of bytes_[start, end) as any list adds it; false when the parse stops there.
+  bool ParseField(std::uint32_t start, std::uint32_t end, GroupState& groups);
   // The state after a group start marker with `number`; nothing when it is no number.
   static std::optional<GroupState> NextGroups(std::string_view number, GroupState state);
-  // Adds a parsed value as a new entry at the free slot `slot`.
-  static void AppendParsedEntry(ParseRun& run, std::size_t slot, Slice tag, std::uint32_t key, Slice value);
-  // Adds a parsed value whose key came before: to its tag's entry when the tag came before,
-  // else as a new entry; gives the run's new count.
-  std::uint32_t AddSharingSlot(ParseRun run, Slice tag, std::uint32_t key, Slice value);
 
+  // AddField of a tag or value that lies in this list, from copies of them.
+  void AddFieldCopied(std::string_view tag, std::string_view value, bool replace, std::int32_t groupNo,
+                      std::int32_t occurrence);
   // Adds a trimmed, non-empty value of a tag the list lacks, with no control byte inside, in
   // the wire's form.
-  void AppendPlainField(Place place, TFieldTag tag, std::string_view value, std::int32_t groupNo);
+  void AppendPlainField(TFieldTag tag, std::string_view value, std::int32_t groupNo);
   // Appends "Tag=Value<0x01>" (the tag only for a new entry) for a trimmed, non-empty value
-  // and adds it at the tag's place.
-  void StoreField(Place place, TFieldTag tag, std::string_view value, bool replace,
-                  std::int32_t groupNo, std::int32_t occurrence);
-  // Adds a value already cleaned and held in bytes_ at the tag's place; a new entry's tag is
+  // and adds it to entry `index`.
+  void StoreField(std::size_t index, TFieldTag tag, std::string_view value, bool replace, std::int32_t groupNo,
+                  std::int32_t occurrence);
+  // Adds a value already cleaned and held in bytes_ to entry `index`; a new entry's tag is
   // `tag`, a slice of bytes_.
-  void AddValue(Place place, Slice tag, std::uint32_t key, Slice value, bool replace,
-                std::int32_t groupNo, std::int32_t occurrence);
-  void Rehash(std::size_t slots);
+  void AddValue(std::size_t index, Slice tag, std::uint32_t key, Slice value, bool replace, std::int32_t groupNo,
+                std::int32_t occurrence);
+  // Puts entry `index` in the hash table, which it first builds or grows when the new entry
+  // would fill it past a quarter.
+  void Hash(std::size_t index);
 
   bool removesInnerControlBytes_ = false;
   // True while bytes_ is the whole list's wire text (see WholeWireText).
   bool wholeWire_ = true;
   TInlineArray<char, 512> bytes_;
-  TInlineArray<TagEntry, 32> entries_;
+  // TagKey of each entry's tag.
+  TInlineArray<std::uint32_t, 64> keys_;
+  TInlineArray<TagEntry, 64> entries_;
+  // Empty while every entry holds one plain value outside a group.
+  TInlineArray<EntryExtra, 16> extras_;
   TInlineArray<Value, 16> values_;
-  // Open addressing over the packed tags: entry index + 1, 0 for a free slot; never more than
-  // a quarter full, and empty until the first entry.
-  TInlineArray<std::uint32_t, 128> slots_;
+  // A filter of the keys held, one bit set for each; an empty list's holds the group markers'.
+  std::uint64_t seen_[16];
+  // Once the list holds more entries than are searched side by side: open addressing over the
+  // keys, entry index + 1 and 0 for a free slot, never more than a quarter full.
+  std::vector<std::uint32_t> slots_;
 };
 
 // The lists of an outgoing message. A control byte inside a value (a 0x01 would start a forged

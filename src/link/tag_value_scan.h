@@ -1,9 +1,7 @@
-// Finding the separators and '=' signs of a tag=value text a block of 64 bytes at a time: bit
-// i of each mask stands for byte i of the block.
+// Finding the separators and '=' signs of a tag=value text a block of 64 bytes at a time (bit
+// i of each mask stands for byte i of the block), and a tag's key among the keys of a list.
 #pragma once
 
-#include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -50,19 +48,6 @@ inline TScanMasks ScanBlock(const char* block) {
 inline TScanMasks ScanBlock(const char* block) { return ScanBlockPlain(block); }
 #endif
 
-// The bits set; counted in the word itself where the machine's own count may be missing (it
-// is not on every x86-64).
-inline std::uint32_t BitCount(std::uint64_t bits) {
-#if defined(__POPCNT__)
-  return static_cast<std::uint32_t>(std::popcount(bits));
-#else
-  bits -= (bits >> 1) & 0x5555555555555555ULL;
-  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
-  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-  return static_cast<std::uint32_t>((bits * 0x0101010101010101ULL) >> 56);
-#endif
-}
-
 // Bit i set where byte i of the sixteen at `bytes` is '='.
 inline std::uint32_t EqualsSignsIn16Plain(const char* bytes) {
   std::uint32_t signs = 0;
@@ -79,35 +64,42 @@ inline std::uint32_t EqualsSignsIn16(const char* bytes) {
 inline std::uint32_t EqualsSignsIn16(const char* bytes) { return EqualsSignsIn16Plain(bytes); }
 #endif
 
-// The separators in text[0, size). The text is read a block at a time, so up to 63 bytes after
-// it are read, and must not hold a separator.
-inline std::size_t SeparatorCountPlain(const char* text, std::size_t size) {
-  std::size_t count = 0;
-  for (std::size_t base = 0; base < size; base += kScanBlock) count += BitCount(ScanBlock(text + base).separators);
-  return count;
+// Bit i set where keys[i] of the four (or sixteen) at `keys` is `key`.
+inline std::uint32_t KeyMatchesIn4Plain(const std::uint32_t* keys, std::uint32_t key) {
+  std::uint32_t matches = 0;
+  for (std::uint32_t i = 0; i < 4; ++i) matches |= static_cast<std::uint32_t>(keys[i] == key) << i;
+  return matches;
+}
+
+inline std::uint32_t KeyMatchesIn16Plain(const std::uint32_t* keys, std::uint32_t key) {
+  std::uint32_t matches = 0;
+  for (std::uint32_t i = 0; i < 16; ++i) matches |= static_cast<std::uint32_t>(keys[i] == key) << i;
+  return matches;
 }
 
 #if defined(__SSE2__)
-// Sixteen bytes a step, each match adding one to its byte's lane; the lanes are summed before
-// one of them could pass 255.
-inline std::size_t SeparatorCount(const char* text, std::size_t size) {
-  constexpr std::size_t kStepsPerSum = 255;
-  const __m128i separator = _mm_set1_epi8('\x01');
-  std::size_t count = 0;
-  for (std::size_t at = 0; at < size;) {
-    const std::size_t stop = std::min(size, at + 16 * kStepsPerSum);
-    __m128i lanes = _mm_setzero_si128();
-    for (; at < stop; at += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, separator));
-    }
-    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
-  }
-  return count;
+inline std::uint32_t KeyMatchesIn4(const std::uint32_t* keys, std::uint32_t key) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys));
+  const __m128i same = _mm_cmpeq_epi32(block, _mm_set1_epi32(static_cast<int>(key)));
+  return static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(same)));
+}
+inline std::uint32_t KeyMatchesIn16(const std::uint32_t* keys, std::uint32_t key) {
+  const __m128i wanted = _mm_set1_epi32(static_cast<int>(key));
+  const auto same = [&](int part) {
+    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + 4 * part)), wanted);
+  };
+  // The four compares narrowed to one byte a key, in order, for one mask.
+  const __m128i low = _mm_packs_epi32(same(0), same(1));
+  const __m128i high = _mm_packs_epi32(same(2), same(3));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
 }
 #else
-inline std::size_t SeparatorCount(const char* text, std::size_t size) { return SeparatorCountPlain(text, size); }
+inline std::uint32_t KeyMatchesIn4(const std::uint32_t* keys, std::uint32_t key) {
+  return KeyMatchesIn4Plain(keys, key);
+}
+inline std::uint32_t KeyMatchesIn16(const std::uint32_t* keys, std::uint32_t key) {
+  return KeyMatchesIn16Plain(keys, key);
+}
 #endif
 
 }  // namespace razadur

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/number_text.h"
 #include "link/host_message.h"
 #include "link/tag_value_fields.h"
 
@@ -207,6 +211,116 @@ TEST(TagValueParse, ShortFieldsCrowdedIntoEachBlock) {
   EXPECT_EQ(list.FieldCount(""), 18);
   EXPECT_EQ(list.GetFieldValue("", 17), "119");
   EXPECT_EQ(list.Count(), 120u - 18u + 1u);
+}
+
+// The parse as plainly written: each field split off at its separator and its first '=',
+// markers counted, values cleaned and trimmed, tags compared with letters folded.
+struct ModelEntry {
+  std::string tag;
+  // Padded elements are empty.
+  std::vector<std::string> values;
+};
+
+bool ModelSameTag(std::string_view a, std::string_view b) {
+  const auto fold = [](char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+std::vector<ModelEntry> ModelParse(std::string_view text, bool cleans) {
+  text = text.substr(0, text.find('\0'));
+  std::vector<ModelEntry> entries;
+  int group = 0;
+  int occurrence = 0;
+  for (std::size_t start = 0, end = text.find('\x01'); end != std::string_view::npos;
+       start = end + 1, end = text.find('\x01', start)) {
+    const std::string_view field = text.substr(start, end - start);
+    const std::size_t equals = field.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string_view tag = field.substr(0, equals);
+    std::string value(field.substr(equals + 1));
+    if (tag == "<SG") {
+      const auto number = TextToInt(value);
+      if (!number) break;
+      occurrence = *number == group ? occurrence + 1 : 1;
+      group = *number;
+      continue;
+    }
+    if (tag == "EG>") continue;
+    if (cleans) std::erase_if(value, [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F; });
+    value = std::string(TrimView(value));
+    if (value.empty() || occurrence > 256) continue;
+    const std::size_t wanted = occurrence > 1 ? static_cast<std::size_t>(occurrence) : 1;
+    const auto held = std::find_if(entries.begin(), entries.end(), [&](const ModelEntry& e) { return ModelSameTag(e.tag, tag); });
+    if (held == entries.end()) {
+      entries.push_back({std::string(tag), std::vector<std::string>(wanted - 1)});
+      entries.back().values.push_back(value);
+    } else {
+      held->values.resize(std::max(held->values.size(), wanted - 1));
+      held->values.push_back(value);
+    }
+  }
+  return entries;
+}
+
+// Random messages of tags that share keys, differ in case or come back, among many distinct
+// ones (so that the list passes the sizes at which it finds its tags another way), with
+// markers, values to trim or clean and fields without '=', read back as the model reads them.
+TEST(TagValueParse, RandomMessagesReadAsThePlainModelReadsThem) {
+  std::mt19937 random(29);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const std::vector<std::string> shared = {"A", "a", "T1", "t\x11", "Pr1", "PR1", "pr1", "Pr", "P", "A@", "A`",
+                                           "", "ABCDEFGHIJKLMNOP", "abcdefghijklmnopq", "Seq", "SEQ", "Q"};
+  const std::vector<std::string> values = {"1", "x y", " pad ", "a=b", "\x02v\x7f", "v\x7f w", "", " ", "\x7f",
+                                           "a value longer than one block of the scan reads, to cross its edge"};
+  for (int round = 0; round < 600; ++round) {
+    const std::size_t fields = pick(round % 10 == 0 ? 400 : 60);
+    std::string text;
+    for (std::size_t f = 0; f < fields; ++f) {
+      const std::size_t kind = pick(20);
+      if (kind == 0) {
+        text += "<SG=" + std::to_string(1 + pick(2));
+      } else if (kind == 1) {
+        text += "EG>=1";
+      } else if (kind == 2) {
+        text += shared[pick(shared.size())];
+      } else {
+        const std::string tag = kind < 9 ? shared[pick(shared.size())] : "T" + std::to_string(pick(300));
+        text += tag + "=" + values[pick(values.size())];
+      }
+      text += '\x01';
+    }
+    if (round % 50 == 7) text += "<SG=x";
+    if (round % 8 == 3) text += std::string("Z=1\x01\0Y=2\x01", 10);
+    for (const bool cleans : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << (cleans ? " outgoing" : " received"));
+      TFieldsSendList outgoing;
+      TFieldsList received;
+      TFieldsList& list = cleans ? outgoing : received;
+      list.SetFieldsFromBuffer(text.data(), text.size());
+      const auto model = ModelParse(text, cleans);
+      ASSERT_EQ(list.Count(), model.size());
+      for (std::size_t i = 0; i < model.size(); ++i) {
+        const auto& entry = model[i];
+        ASSERT_EQ(list.At(i).Tag, entry.tag) << i;
+        EXPECT_EQ(list.At(i).GroupNo, -1);
+        ASSERT_EQ(list.FieldCountAt(static_cast<int>(i)), static_cast<int>(entry.values.size())) << entry.tag;
+        std::string folded = entry.tag;
+        for (char& ch : folded) ch = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
+        for (std::size_t k = 0; k <= entry.values.size(); ++k) {
+          const std::string expected = k < entry.values.size() ? entry.values[k] : "";
+          EXPECT_EQ(list.ValueAt(i, k), expected) << entry.tag << "[" << k << "]";
+          EXPECT_EQ(list.FieldView(folded, static_cast<int>(k)), expected) << folded << "[" << k << "]";
+        }
+      }
+      for (const std::string& tag : {std::string("Absent"), std::string("T300"), std::string("<SG")}) {
+        EXPECT_EQ(list.FieldCount(tag), 0) << tag;
+      }
+    }
+  }
 }
 
 class SendMessageForTest : public TSendHostMessage {};
