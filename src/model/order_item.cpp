@@ -9,6 +9,7 @@
 #include "base/time_conversion.h"
 #include "model/contract_item.h"
 #include "model/contract_queue.h"
+#include "model/item_pool.h"
 #include "model/order_context.h"
 #include "model/order_list.h"
 #include "model/order_queue.h"
@@ -31,6 +32,20 @@ constexpr std::string_view kExchangeClosingReason = "The order has been cancelle
 // Order types that may carry no lots: otRFQi, otRFQt.
 constexpr std::uint16_t kRFQi = 47;
 constexpr std::uint16_t kRFQt = 48;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPlainHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPlainHeap = true;
+#else
+constexpr bool kPlainHeap = false;
+#endif
+#else
+constexpr bool kPlainHeap = false;
+#endif
+
+constinit TItemPool orderItemPool(sizeof(TOrderItem));
 
 }  // namespace
 
@@ -115,6 +130,21 @@ bool IsFinalOrderStatus(TOrderStatus status) {
 TOrderItem::TOrderItem(OrderContext* context) : context_(context) {}
 
 TOrderItem::~TOrderItem() = default;
+
+void* TOrderItem::operator new(std::size_t bytes) {
+  if (kPlainHeap || bytes != sizeof(TOrderItem)) return ::operator new(bytes);
+  return orderItemPool.Allocate();
+}
+
+void TOrderItem::operator delete(void* item, std::size_t bytes) noexcept {
+  if (kPlainHeap || bytes != sizeof(TOrderItem)) {
+    ::operator delete(item);
+    return;
+  }
+  orderItemPool.Free(item);
+}
+
+void ReleaseOrderItemPool() { orderItemPool.ReleaseSpare(); }
 
 const PropertyTable& TOrderItem::Properties() const {
   static const PropertyTable table(

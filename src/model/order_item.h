@@ -35,6 +35,12 @@ class TOrderItem : public TUUIDStreamable {
   explicit TOrderItem(OrderContext* context = nullptr);
   ~TOrderItem() override;
 
+  // Snapshots are made by the ten thousand, one or more per order: they live in a pool of
+  // page blocks, so that making one takes no page fault of its own. AddressSanitizer builds
+  // use the plain heap, where every use after free still shows.
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* item, std::size_t bytes) noexcept;
+
   std::int32_t ActualLots = 0;
   char APIM = '\0';
   std::string APIMUser;
@@ -276,5 +282,8 @@ void FillNewOrderEntry(TOrderItem& entry, const TOrderDetail& record, const NewO
 // The caller puts an option order into its account's margin orders once the queue keeps it.
 OrderDetailResult SetFromOrderDetail(TOrderItem& entry, const TOrderDetail& record, std::string_view orderID,
                                      TOrderQ* queue);
+
+// Gives the snapshot pool's spare block back once no snapshot is left (the library's unload).
+void ReleaseOrderItemPool();
 
 }  // namespace razadur

@@ -7,6 +7,7 @@
 #include "session/session.h"
 #include "base/trace.h"
 #include "model/background_free.h"
+#include "model/order_item.h"
 #include "platform/clock.h"
 
 namespace razadur {
@@ -16,6 +17,7 @@ void UnloadLibrary() {
     LogOff();
     ReplaceSession(nullptr);
     JoinBackgroundFrees();
+    ReleaseOrderItemPool();
     ReleaseCallbackState();
     ReleaseTraceState();
     ReleaseLastError();
