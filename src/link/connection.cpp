@@ -270,7 +270,6 @@ void TConnection::CreateInitSocket() {
       .ReceiveQueue = &ReceiveQueue,
       .Buffers = &Buffers,
       .Generation = &Generation,
-      .Rebuilding = [this] { return Trigger.load(); },
       .Failed =
           [this] {
             HandshakeEnabled = false;
@@ -295,6 +294,8 @@ void TConnection::DestroySocketNow() {
     // Freed here unless a sender still holds it; the last holder frees it when its send ends.
     socket.reset();
   }
+  // Nothing the old socket delivered reaches the receive thread of the next one.
+  ClearReceiveQueue();
   TraceRoutine(RingLevel::Exit, "TConnection.DestroySocket", Name());
 }
 

@@ -71,12 +71,12 @@ void TProcessBuffer::Join() {
 void TProcessBuffer::ProcessChunk(const TBufferData& chunk, const std::string& name) {
   TraceRoutine(RingLevel::Start, "TProcessBuffer.Execute", name);
   if (DebugOn(kDebugging)) TraceLine(name + " processing " + std::to_string(chunk.Size) + " bytes");
-  const bool dropping = link_.Rebuilding && link_.Rebuilding();
-  if (!dropping && !SessionEnding(link_)) {
+  if (!failed_ && !SessionEnding(link_)) {
     try {
       CopyToMainBuffer(chunk.Data.get(), chunk.Size, *link_.Buffers, link_.Source, *link_.Generation);
     } catch (const std::exception& error) {
       TraceLine(name + " fatal message handling. Error: " + error.what());
+      failed_ = true;
       if (link_.Failed) link_.Failed();
     }
   }

@@ -25,9 +25,10 @@ struct TReceiveLink {
   TFIFOBufferList* ReceiveQueue = nullptr;
   TReceiveBuffers* Buffers = nullptr;
   const std::atomic<int>* Generation = nullptr;
-  // True while the connection's reconnect cycle is armed: chunks are dropped unprocessed.
-  std::function<bool()> Rebuilding;
-  // Processing failed: the connection stops its handshakes and rebuilds the link.
+  // Processing failed: the connection stops its handshakes and rebuilds the link. The stream
+  // of this socket is out of step from there, so the thread drops the chunks that follow.
+  // Chunks the socket delivered before it closed are still processed while the cycle waits:
+  // they are what the peer sent before it ended the link.
   std::function<void()> Failed;
 };
 
@@ -48,6 +49,7 @@ class TProcessBuffer {
   void ProcessChunk(const TBufferData& chunk, const std::string& name);
 
   TReceiveLink link_;
+  bool failed_ = false;
   std::atomic<bool> terminated_{false};
   std::thread thread_;
 };

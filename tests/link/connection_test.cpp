@@ -107,6 +107,33 @@ TEST_F(ConnectionTest, LinkStatesInOrderForConnectServerCloseAndReconnect) {
   EXPECT_FALSE(host->Closed);
 }
 
+// The fault: the chunks still queued when the peer closed were dropped once the cycle was
+// armed, so the tail of what the host sent before it ended the link was lost.
+TEST_F(ConnectionTest, FramesSentBeforeThePeerClosesAreAllProcessed) {
+  hostsim::SimServer server("host");
+  static std::atomic<int> processed{0};
+  static std::atomic<TConnection*> watched{nullptr};
+  processed = 0;
+  session->Services.Process = [](TLinkSession&, const std::uint8_t*, TPriceSource, int, std::string&) {
+    // The first message waits for the close, so that the rest of the burst is still queued
+    // when the cycle is armed.
+    if (processed++ == 0) WaitFor([] { return watched.load()->Closed.load(); }, 30s);
+  };
+  auto host = ReadyHost(*session, server.portText());
+  watched = host.get();
+  ASSERT_TRUE(TickUntil(*session, [&] { return host->SocketState() == TSocketState::Connected; }));
+  constexpr int kBurst = 200;
+  std::vector<std::string> burst;
+  for (int k = 0; k < kBurst; ++k) {
+    burst.push_back("Msg=3603\x01Seq=" + std::to_string(k + 1) + "\x01Txt=" + std::string(200, 'x') + "\x01");
+  }
+  ASSERT_TRUE(server.SendMerged(burst));
+  server.CloseClean();
+  ASSERT_TRUE(WaitFor([&] { return host->Trigger.load(); }));
+  EXPECT_TRUE(WaitFor([] { return processed == kBurst; }, 30s)) << processed;
+  session->Services.Process = nullptr;
+}
+
 TEST_F(ConnectionTest, LogonHeldWhileDownArrivesOnceAfterTheHandshake) {
   hostsim::SimServer server("host");
   server.OnMessage("3361", [](hostsim::SimServer& self, const hostsim::ReceivedFrame&) {
