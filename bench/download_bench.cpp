@@ -4,6 +4,7 @@
 // start-up load of the saved files.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -188,6 +189,9 @@ void BM_MemoryAfterDownload(benchmark::State& state) {
   DownloadRig rig;
   for (auto _ : state) {
     if (Failed(state, rig.StartSession())) break;
+    // Free pages that the set-up left resident go back first, so that the library's own
+    // return of free pages after the download cannot count them as its saving.
+    malloc_trim(0);
     const double before = ResidentBytes();
     const std::int64_t heapBefore = heapBytes.load();
     if (Failed(state, rig.LogOnAndDownload())) break;
