@@ -141,6 +141,12 @@ class TUUIDStreamable : public TStreamable {
   void RemoveOwnerAt(std::size_t slot);
   // Closes the gaps left by removals once they are half the list, outside any notification.
   void CompactOwners();
+  // UUID := text, keeping an own-UUID entry of the groups as the old text.
+  void ReplaceUUID(std::string text);
+  // The own-UUID entry becomes a text of the list; hold belongsToLock_.
+  void SpellOutOwnEntry();
+  // Appends a group; hold belongsToLock_.
+  void AppendBelongsTo(std::string uuid);
 
   // Small locks: every contract, order entry and fill carries both.
   mutable platform::TinyRecursiveMutex ownersLock_;
@@ -152,13 +158,6 @@ class TUUIDStreamable : public TStreamable {
   // hold it (a place that no longer matches sends the look-up to a search).
   std::atomic<std::uint32_t> slotInOwned_{kNoSlot};
   std::atomic<std::uint32_t> ownedByCount_{0};
-  // UUID := text, keeping an own-UUID entry of the groups as the old text.
-  void ReplaceUUID(std::string text);
-  // The own-UUID entry becomes a text of the list; hold belongsToLock_.
-  void SpellOutOwnEntry();
-  // Appends a group; hold belongsToLock_.
-  void AppendBelongsTo(std::string uuid);
-
   TUUIDGroups* groups_ = nullptr;
   // The groups, in the order they came. Most items belong only to the group of their own
   // UUID: that list keeps no copy of the text but `belongsToOwn_` (the list is then exactly
