@@ -35,14 +35,15 @@ extern "C" {
 NQ_EXPORT int32_t NQ_CALL nqAddBatchOrder(int32_t count, TNewOrderRec* orders, char* orderIDs, char* batchID) {
   return GuardedExport("nqAddBatchOrder", [&] {
     if (const int status = CheckAPIStatus(); status != NQ_SUCCESS) return status;
-    if (count < 1) return NQ_NO_DATA;
+    TClassAPI& session = *Session();
+    std::vector<TNewOrderValues> values;
+    // An empty batch verifies and adds nothing, and reads none of the caller's buffers.
+    if (count < 1) return AddBatchOrder(session, values, session.UserName).code;
     OutArgument(orders);
     OutArgument(orderIDs);
     OutArgument(batchID);
-    std::vector<TNewOrderValues> values;
     values.reserve(static_cast<std::size_t>(count));
     for (int32_t i = 0; i < count; ++i) values.push_back(ReadNewOrderRecord(orders[i]));
-    TClassAPI& session = *Session();
     const BatchEntryResult result = AddBatchOrder(session, values, session.UserName);
     for (std::size_t i = 0; i < result.orderIDs.size(); ++i) {
       WriteOrderID(orderIDs + i * kOrderIDWidth, result.orderIDs[i]);

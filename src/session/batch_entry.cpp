@@ -13,12 +13,10 @@ namespace razadur {
 std::int32_t VerifyBatchOrder(TClassAPI& session, const TNewOrderValues& order) {
   if (!session.LoggedOn) return NQ_NOT_LOGGED_ON;
   if (const std::int32_t code = CheckOrderLinks(session); code != NQ_SUCCESS) return code;
-  // The parent and the trigger are left to the add: a batch refused on them while adding keeps
-  // the orders added before it.
+  // The parent is left to the add, as the trigger is: a batch refused on them while adding
+  // keeps the orders added before it.
   TNewOrderValues checked = order;
   checked.ParentID.clear();
-  checked.TriggerDate.clear();
-  checked.TriggerTime.clear();
   std::lock_guard lock(session.ModelLock);
   return CheckNewOrderRecord(session, checked, false).code;
 }

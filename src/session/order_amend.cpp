@@ -11,6 +11,7 @@
 #include "base/number_text.h"
 #include "base/record_text.h"
 #include "base/trace.h"
+#include "base/unexpected_error.h"
 #include "model/commodity_queue.h"
 #include "model/contract_item.h"
 #include "model/exchange_queue.h"
@@ -28,8 +29,7 @@ using S = TOrderStatus;
 
 constexpr std::int32_t kAggregateOrder = 25;
 constexpr std::int32_t kCustomerRequest = 26;
-// "Generic value not set/known error": a trigger that names no moment.
-constexpr std::int32_t kInvalidValue = 11;
+constexpr std::string_view kAmendRoutine = "nqAmendOrder";
 
 template <std::size_t Width>
 std::string Field(const char (&field)[Width]) {
@@ -258,7 +258,10 @@ std::int32_t AmendOrderInternal(TClassAPI& session, std::string_view orderID, co
   TriggerMoment trigger;
   if (IsOneOf(status, {S::osWorking, S::osPart, S::osHeldOrder})) {
     const std::optional<TriggerMoment> moment = TriggerToUTC(Field(amend.TriggerDate), Field(amend.TriggerTime));
-    if (!moment) return kInvalidValue;
+    // A conversion error of the call: traced and answered as unexpected.
+    if (!moment) {
+      return HandleUnexpectedError(kAmendRoutine, "trigger date or time is not valid", "std::invalid_argument");
+    }
     trigger = *moment;
   }
 

@@ -84,13 +84,14 @@ std::int32_t CancelOrderItem(TClassAPI& session, TOrderItem& entry, std::string_
     if (DebugOn(kGenerateOrderLog)) TraceLine("Order ID " + id + " is in state osCancelSent");
     return NQ_SUCCESS;
   }
+  // The snapshot names the user who cancelled it.
+  entry.UserName = std::string(userName);
   if (entry.OrderStatus == S::osHeldOrder) {
     session.CancelsSent.insert(&entry);
     CancelHeldOrder(session, entry, userName);
     return NQ_SUCCESS;
   }
-  // The stored snapshot stays as the host reported it (the cancel names the order only); the
-  // host's reply brings the cancelled state.
+  // The cancel names the order only; the host's reply brings the cancelled state.
   auto message = std::make_unique<TMSQTVSendOrder>();
   message->BuildOrder(kCancelOrderCode, entry, *session.OrderMessages);
   session.CancelsSent.insert(&entry);

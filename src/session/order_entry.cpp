@@ -49,21 +49,40 @@ TPurchase SideOf(char buySell) {
   }
 }
 
-// A protection step: empty reads as 0.
-std::optional<double> StepsValue(std::string_view text) {
-  if (TrimView(text).empty()) return 0.0;
-  return TextToFloat(text);
+// The character test of a protection price: a sign, a point or a digit first, then digits
+// and points, with at most one point in the whole text. An empty text passes.
+bool ProtectionPriceCharacters(std::string_view text) {
+  std::size_t points = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.') {
+      ++points;
+    } else if (!(c >= '0' && c <= '9') && !(i == 0 && (c == '+' || c == '-'))) {
+      return false;
+    }
+  }
+  return points <= 1;
 }
 
-// The protection levels into the entry; 27 when a price or a step is not a decimal number.
+// A text that passed its test but does not convert ("", "+", "-", ".") is an unexpected
+// failure of the call (99), as any conversion error inside it.
+double ConvertedProtectionValue(std::string_view text) {
+  const std::optional<double> value = TextToFloat(text);
+  if (!value) throw std::invalid_argument("'" + std::string(text) + "' is not a valid floating point value");
+  return *value;
+}
+
+// The protection levels into the entry: 27 when a price fails the character test; a price or
+// a step that does not convert throws.
 std::int32_t ApplyProtection(TOrderItem& entry, const TProtectionValues& protection) {
-  for (const std::string* price : {&protection.Pr1Price, &protection.Pr2Price, &protection.Pr3Price,
-                                   &protection.StPrice}) {
-    if (!IsNumericText(*price)) return NQ_INVALID_PRICE;
+  const std::string* prices[] = {&protection.Pr1Price, &protection.Pr2Price, &protection.Pr3Price,
+                                 &protection.StPrice};
+  for (const std::string* price : prices) {
+    if (!ProtectionPriceCharacters(*price)) return NQ_INVALID_PRICE;
+    ConvertedProtectionValue(*price);
   }
-  const std::optional<double> steps1 = StepsValue(protection.StSteps1);
-  const std::optional<double> steps2 = StepsValue(protection.StSteps2);
-  if (!steps1 || !steps2) return NQ_INVALID_PRICE;
+  const double steps1 = ConvertedProtectionValue(protection.StSteps1);
+  const double steps2 = ConvertedProtectionValue(protection.StSteps2);
   entry.Pr1Price = protection.Pr1Price;
   entry.Pr1Volume = protection.Pr1Volume;
   entry.Pr2Price = protection.Pr2Price;
@@ -72,8 +91,8 @@ std::int32_t ApplyProtection(TOrderItem& entry, const TProtectionValues& protect
   entry.Pr3Volume = protection.Pr3Volume;
   entry.StType = protection.StType;
   entry.StPrice = protection.StPrice;
-  entry.StSteps1 = *steps1;
-  entry.StSteps2 = *steps2;
+  entry.StSteps1 = steps1;
+  entry.StSteps2 = steps2;
   return NQ_SUCCESS;
 }
 
@@ -197,12 +216,7 @@ CheckedNewOrder CheckNewOrderRecord(TClassAPI& session, const TNewOrderValues& o
       code != NQ_SUCCESS) {
     return refused(code);
   }
-  // A trigger that names no moment is the caller's bad value, refused before a held-order
-  // number is spent.
-  const std::optional<TriggerMoment> trigger = TriggerToUTC(order.TriggerDate, order.TriggerTime);
-  if (!trigger) return refused(NQ_GENERIC_ERROR);
   checked.items = {account, orderType, contract};
-  checked.trigger = *trigger;
   return checked;
 }
 
@@ -232,7 +246,11 @@ EnteredOrder EnterUnderLock(TClassAPI& session, const TNewOrderValues& order, co
   if (protectionGiven) {
     if (const std::int32_t code = ApplyProtection(*entry, *protection); code != NQ_SUCCESS) return Refused(code);
   }
-  FillNewOrderEntry(*entry, order, checked.items, checked.trigger);
+  // A trigger that names no moment fails as a conversion error, once the entry has spent its
+  // IDs.
+  const std::optional<TriggerMoment> trigger = TriggerToUTC(order.TriggerDate, order.TriggerTime);
+  if (!trigger) throw std::invalid_argument("trigger date or time is not valid");
+  FillNewOrderEntry(*entry, order, checked.items, *trigger);
   entry->UserName = options.userName;
   entry->BuySell = SideOf(order.BuySell);
   entry->BatchID = options.batchSelf ? entry->ID : order.BatchID;

@@ -99,14 +99,13 @@ OrderEntryResult GuardedEntry(std::string_view routine, Body&& body) noexcept {
 // while the logon requires it, else 0.
 std::int32_t CheckOrderLinks(TClassAPI& session);
 
-// The items a new-order record names and its trigger in UTC, once the record's checks from
-// the trader account to the trigger passed (code 0); else the first refusal's code. With
-// `traceCall` the TraceAppCalls line of the entry is written after the account checks. Called
-// with the model lock held; draws nothing and changes nothing.
+// The items a new-order record names, once the record's checks from the trader account to
+// the prices and lots passed (code 0); else the first refusal's code. With `traceCall` the
+// TraceAppCalls line of the entry is written after the account checks. Called with the model
+// lock held; draws nothing and changes nothing. The trigger is read later, by the entry.
 struct CheckedNewOrder {
   std::int32_t code = 0;
   NewOrderItems items;
-  TriggerMoment trigger;
 };
 CheckedNewOrder CheckNewOrderRecord(TClassAPI& session, const TNewOrderValues& order, bool traceCall);
 

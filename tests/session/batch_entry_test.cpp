@@ -105,10 +105,13 @@ TEST_F(BatchEntryTest, EveryRecordIsCheckedBeforeAnyIDIsDrawnOrOrderAdded) {
 
   Standard();
   std::vector<TNewOrderRec> records = Batch(1);
-  char ids[11] = {};
-  char batch[11] = {};
-  EXPECT_EQ(nqAddBatchOrder(0, records.data(), ids, batch), NQ_NO_DATA);
-  EXPECT_EQ(nqAddBatchOrder(-1, records.data(), ids, batch), NQ_NO_DATA);
+  char ids[11] = "untouched";
+  char batch[11] = "untouched";
+  // An empty batch has nothing to refuse and writes nothing.
+  EXPECT_EQ(nqAddBatchOrder(0, nullptr, nullptr, nullptr), NQ_SUCCESS);
+  EXPECT_EQ(nqAddBatchOrder(-1, records.data(), ids, batch), NQ_SUCCESS);
+  EXPECT_STREQ(ids, "untouched");
+  EXPECT_STREQ(batch, "untouched");
   EXPECT_EQ(nqAddBatchOrder(1, nullptr, ids, batch), NQ_UNEXPECTED_ERROR);
   EXPECT_EQ(nqAddBatchOrder(1, records.data(), nullptr, batch), NQ_UNEXPECTED_ERROR);
   EXPECT_EQ(nqAddBatchOrder(1, records.data(), ids, nullptr), NQ_UNEXPECTED_ERROR);
@@ -170,7 +173,7 @@ TEST_F(BatchEntryTest, AParentOrTriggerRefusedWhileAddingKeepsTheOrdersBeforeIt)
          std::strcpy(r.TriggerDate, "01022027");
          std::strcpy(r.TriggerTime, "");
        },
-       NQ_GENERIC_ERROR},
+       NQ_UNEXPECTED_ERROR},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.condition);

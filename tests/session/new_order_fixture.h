@@ -135,6 +135,8 @@ class NewOrderTest : public OrderTest {
     std::strcpy(record.Pr2Price, "9020");
     std::strcpy(record.Pr3Price, "9030");
     std::strcpy(record.StPrice, "8990");
+    std::strcpy(record.StSteps1, "0");
+    std::strcpy(record.StSteps2, "0");
     return record;
   }
 

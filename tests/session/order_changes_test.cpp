@@ -160,14 +160,14 @@ TEST_F(OrderChangesTest, ParkedCancelWithTwoSentEntriesSendsOneCancel) {
   EXPECT_EQ(S().AmendingOrders.Count(), 1u);
 }
 
-TEST_F(OrderChangesTest, CancelTwiceSendsOneCancelAndKeepsTheSnapshot) {
-  Report("750", St::osWorking);
+TEST_F(OrderChangesTest, CancelTwiceSendsOneCancelAndNamesTheCancellingUser) {
+  Report("750", St::osWorking)->UserName = "ENTERER";
   EXPECT_EQ(Cancel("750"), NQ_SUCCESS);
   EXPECT_EQ(Cancel("750"), NQ_SUCCESS);
   EXPECT_EQ(SentCodes(), std::vector<std::string>{"3303:750"});
   const TOrderItem* stored = S().OrderQ->GetCurrentOrder("750");
-  EXPECT_FALSE(stored->CancelSent);
-  EXPECT_EQ(stored->UserName, "");
+  EXPECT_EQ(Statuses(S(), "750").size(), 1u);
+  EXPECT_EQ(stored->UserName, "TRADER");
   EXPECT_EQ(sender->sent.front().text.find("Usr="), std::string::npos);
   // A new snapshot of the order can be cancelled again.
   Report("750", St::osPart);
@@ -323,6 +323,22 @@ TEST_F(OrderChangesTest, HeldOrderAmendmentStaysHeldAndIsAnnounced) {
   const auto callbacks = TakeOrderCallbacks();
   ASSERT_EQ(callbacks.size(), 1u);
   EXPECT_EQ(callbacks[0].Status, static_cast<std::uint8_t>(St::osHeldOrder));
+}
+
+TEST_F(OrderChangesTest, AmendWithATriggerThatNamesNoMomentFailsAndChangesNothing) {
+  commodity->Exchange->AmendEnabled = true;
+  for (const char* id : {"960", "S9"}) {
+    SCOPED_TRACE(id);
+    Report(id, id[0] == 'S' ? St::osHeldOrder : St::osWorking, 100, TPurchase::Buy, id[0] == 'S' ? stop : limit);
+    ClearCallbacks();
+    TAmendOrderRec record = AmendTo("101", 5);
+    std::strcpy(record.TriggerDate, "31022027");
+    std::strcpy(record.TriggerTime, "120000");
+    EXPECT_EQ(Amend(id, record), NQ_UNEXPECTED_ERROR);
+    EXPECT_EQ(Statuses(S(), id).size(), 1u);
+    EXPECT_TRUE(sender->sent.empty());
+    EXPECT_TRUE(TakeOrderCallbacks().empty());
+  }
 }
 
 TEST_F(OrderChangesTest, ViewOnlyAccountMayOnlyResendUnchanged) {

@@ -90,22 +90,28 @@ TEST_F(OrderEntryTest, ChecksRunInTheirOrderAndEveryLaterOneSpendsTheID) {
          text(r.TriggerDate, "01022027");
          text(r.TriggerTime, "");
        },
-       NQ_GENERIC_ERROR, true},
+       NQ_UNEXPECTED_ERROR, true},
       {"trigger day out of range",
        [&](TClassAPI&, auto& r, auto&) {
          text(r.TriggerDate, "32012027");
          text(r.TriggerTime, "120000");
        },
-       NQ_GENERIC_ERROR, true},
-      {"protection price empty", [&](TClassAPI&, auto&, auto& p) { text(p.Pr2Price, ""); }, NQ_INVALID_PRICE, true},
-      {"protection price a sign only", [&](TClassAPI&, auto&, auto& p) { text(p.Pr3Price, "+"); }, NQ_INVALID_PRICE,
+       NQ_UNEXPECTED_ERROR, true},
+      // A protection text that passes the character test but does not convert fails the call.
+      {"protection price empty", [&](TClassAPI&, auto&, auto& p) { text(p.Pr2Price, ""); }, NQ_UNEXPECTED_ERROR,
        true},
-      {"protection price a point only", [&](TClassAPI&, auto&, auto& p) { text(p.StPrice, "."); }, NQ_INVALID_PRICE,
-       true},
+      {"protection price a sign only", [&](TClassAPI&, auto&, auto& p) { text(p.Pr3Price, "+"); },
+       NQ_UNEXPECTED_ERROR, true},
+      {"protection price a point only", [&](TClassAPI&, auto&, auto& p) { text(p.StPrice, "."); },
+       NQ_UNEXPECTED_ERROR, true},
       {"protection price with two points", [&](TClassAPI&, auto&, auto& p) { text(p.Pr2Price, "9.0.2"); },
        NQ_INVALID_PRICE, true},
-      {"protection step not a number", [&](TClassAPI&, auto&, auto& p) { text(p.StSteps1, "two"); },
+      {"protection price with a letter", [&](TClassAPI&, auto&, auto& p) { text(p.Pr1Price, "90x"); },
        NQ_INVALID_PRICE, true},
+      {"protection step not a number", [&](TClassAPI&, auto&, auto& p) { text(p.StSteps1, "two"); },
+       NQ_UNEXPECTED_ERROR, true},
+      {"protection step empty", [&](TClassAPI&, auto&, auto& p) { text(p.StSteps2, ""); }, NQ_UNEXPECTED_ERROR,
+       true},
       {"no protection: the other levels are not read",
        [&](TClassAPI&, auto&, auto& p) {
          text(p.Pr1Price, "");
@@ -211,13 +217,14 @@ TEST_F(OrderEntryTest, ProtectionLevelsTravelWithTheNewOrder) {
   protection.Pr1Volume = 2;
   std::strcpy(protection.StType, "TRAIL");
   std::strcpy(protection.StSteps1, "1.5");
+  std::strcpy(protection.StSteps2, "-.5");
   char orderID[11] = {};
   ASSERT_EQ(nqAddProtectionOrder(&record, &protection, orderID), NQ_SUCCESS);
   const TOrderItem* entry = S().OrderQ->GetCurrentOrder(orderID);
   ASSERT_NE(entry, nullptr);
   EXPECT_TRUE(entry->IsProtectionOrder);
   EXPECT_EQ(entry->StSteps1, 1.5);
-  EXPECT_EQ(entry->StSteps2, 0);
+  EXPECT_EQ(entry->StSteps2, -0.5);
   const auto frames = Sent("3301");
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].Field("L1Pr"), "9010");
@@ -258,6 +265,24 @@ TEST_F(OrderEntryTest, SyntheticOrderIsHeldWithItsSubscriptionAndCheckedAfterIts
   EXPECT_STREQ(orderID, "S2");
   EXPECT_EQ(probe->triggerChecks.size(), 1u);
   EXPECT_EQ(future->PriceSubscriptionCount, 2);
+}
+
+// A trigger that names no moment fails the call once the held order has taken its number:
+// nothing is kept or subscribed, and the next held order takes the number after it.
+TEST_F(OrderEntryTest, HeldOrderWithABadTriggerFailsAfterSpendingItsNumber) {
+  TNewOrderRec record = LimitBuy();
+  std::strcpy(record.OrderType, "SynthSL");
+  std::strcpy(record.Price2, "8999");
+  std::strcpy(record.TriggerDate, "01022027");
+  char orderID[11] = "untouched";
+  EXPECT_EQ(nqAddOrder(&record, orderID), NQ_UNEXPECTED_ERROR);
+  EXPECT_STREQ(orderID, "untouched");
+  EXPECT_EQ(S().OrderQ->Count(), 0);
+  EXPECT_EQ(future->PriceSubscriptionCount, 0);
+  EXPECT_TRUE(TakeOrderCallbacks().empty());
+  std::strcpy(record.TriggerTime, "120000");
+  ASSERT_EQ(nqAddOrder(&record, orderID), NQ_SUCCESS);
+  EXPECT_STREQ(orderID, "S2");
 }
 
 // With the session's own synthetic orders: a held order whose trigger the last trade already
