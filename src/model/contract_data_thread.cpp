@@ -127,14 +127,17 @@ void TContractDataThread::ReadContracts() {
     TraceLine(fileName + " is not compatible. Deleting it...");
     platform::DeleteFile(fileName);
   } else {
-    TIndexList loaded("Contract Dates", "TContractQ", std::make_unique<TContractItem>(), true);
+    auto loaded = std::make_unique<TIndexList>("Contract Dates", "TContractQ", std::make_unique<TContractItem>(), true);
+    loaded->SetKeyProvider(
+        [](const TStreamable& item) { return TContractQ::ContractKey(static_cast<const TContractItem&>(item)); });
+    loaded->SetSorted(true);
     try {
-      loaded.LoadFromStream(*stream, false, SectionPlace::First, &stop_);
+      loaded->LoadFromStream(*stream, false, SectionPlace::First, &stop_);
       staged.good = true;
     } catch (const std::exception& error) {
       TraceLine(std::string("ContractDataThread.ReadContracts - Error loading contracts. Error: ") + error.what());
     }
-    staged.contracts = loaded.TakeAll();
+    staged.contracts = std::move(loaded);
   }
   if (stop_) {
     // Stopped: what was read is dropped without the model lock.
@@ -174,8 +177,8 @@ void TContractDataThread::MergeStaged() {
 
 void TContractDataThread::EndRead(Staged staged, bool apply) {
   if (apply && model_.ContractQ) {
-    if (staged.good) {
-      const std::int32_t added = model_.ContractQ->MergeLoaded(std::move(staged.contracts));
+    if (staged.good && staged.contracts) {
+      const std::int32_t added = model_.ContractQ->MergeLoaded(*staged.contracts);
       TraceLine("Merged " + std::to_string(added) + " contracts from " + kContractFile);
     }
     // Without the contract file's contracts the local data cannot be used.
@@ -184,7 +187,7 @@ void TContractDataThread::EndRead(Staged staged, bool apply) {
       model_.ContractFileUnusable();
     }
   }
-  staged.contracts.clear();
+  staged.contracts.reset();
   // A stopped read holds no model lock, so it reads no count.
   TraceLine("Reading Contracts Ended - Current Count = " + (apply ? CountText(model_) : std::string("(stopped)")) +
             ", end time : " + NowText());

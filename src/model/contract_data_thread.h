@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "model/index_list.h"
 #include "model/streamable.h"
 
 namespace razadur {
@@ -59,7 +60,8 @@ class TContractDataThread {
  private:
   struct Staged {
     bool good = false;
-    std::vector<std::unique_ptr<TStreamable>> contracts;
+    // Sorted and keyed as the contract queue keys them, so that the merge makes no key.
+    std::unique_ptr<TIndexList> contracts;
   };
 
   void Execute();

@@ -179,6 +179,14 @@ void TContractItem::ReadExtra(TMemoryStream& stream) {
   deltaList_.ReadFromStream(stream);
 }
 
+bool TContractItem::SkipExtra(TMemoryStream& stream) const {
+  stream.ReadView(10);
+  SkipStreamString(stream);
+  SkipStreamString(stream);
+  TContractDeltaList::SkipInStream(stream);
+  return true;
+}
+
 void TContractItem::CopyExtraFrom(const TStreamable& source) {
   const auto& other = static_cast<const TContractItem&>(source);
   settlement_.Price = other.GetPrice(kSettlementSlot).Price;

@@ -155,6 +155,7 @@ class TContractItem : public TUUIDStreamable {
   const PropertyTable& Properties() const override;
   void WriteExtra(TMemoryStream& stream) const override;
   void ReadExtra(TMemoryStream& stream) override;
+  bool SkipExtra(TMemoryStream& stream) const override;
   void Prefetch(bool parts) const override;
 
   void Activate(bool notify) override;

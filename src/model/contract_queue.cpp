@@ -79,13 +79,17 @@ std::uint64_t HashOfKey(std::string_view key) {
 TContractItem* TContractNameIndex::Find(std::string_view exchange, std::string_view commodity,
                                         std::string_view date) const {
   if (count_ == 0) return nullptr;
-  const NameKeyText key(exchange, commodity, date);
-  const std::uint64_t hash = HashOfKey(key.View());
+  return Find(NameKeyText(exchange, commodity, date).View());
+}
+
+TContractItem* TContractNameIndex::Find(std::string_view key) const {
+  if (count_ == 0) return nullptr;
+  const std::uint64_t hash = HashOfKey(key);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = Home(hash);; at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
     if (slot.item == nullptr) return nullptr;
-    if (slot.hash == hash && NameKeyOf(*slot.item).View() == key.View()) return slot.item;
+    if (slot.hash == hash && NameKeyOf(*slot.item).View() == key) return slot.item;
   }
 }
 
@@ -125,6 +129,10 @@ bool TContractNameIndex::Remove(const TContractItem* item) {
     }
   }
   return false;
+}
+
+void TContractNameIndex::Reserve(std::size_t count) {
+  while (count * 5 > slots_.size() * 4) Grow();
 }
 
 void TContractNameIndex::Clear() {
@@ -169,7 +177,10 @@ TContractQ::TContractQ()
 TContractQ::~TContractQ() { Clear(); }
 
 std::string TContractQ::GetKey(const TStreamable& item) const {
-  const auto& contract = static_cast<const TContractItem&>(item);
+  return ContractKey(static_cast<const TContractItem&>(item));
+}
+
+std::string TContractQ::ContractKey(const TContractItem& contract) {
   std::string_view exchange;
   std::string_view commodity;
   if (const TCommodity* held = contract.Commodity()) {
@@ -324,17 +335,40 @@ bool TContractQ::UnlinkAll() {
   return true;
 }
 
-std::int32_t TContractQ::MergeLoaded(std::vector<std::unique_ptr<TStreamable>> loaded) {
+std::int32_t TContractQ::MergeLoaded(TIndexList& loaded) {
   const std::int32_t before = Count();
-  std::vector<std::unique_ptr<TStreamable>> added;
-  added.reserve(loaded.size());
-  for (auto& item : loaded) {
-    if (!item) continue;
-    const auto& contract = static_cast<const TContractItem&>(*item);
-    if (byName_.Find(contract.ExchangeStr(), contract.CommodityStr(), contract.ContractDateName) != nullptr) continue;
-    added.push_back(std::move(item));
+  byName_.Reserve(static_cast<std::size_t>(byName_.Count()) + static_cast<std::size_t>(loaded.Count()));
+  // One walk over the file's contracts, in their order: a contract whose names the queue holds
+  // already is dropped, as the stored one stays (other items refer to it); the others are
+  // indexed by name and put under their commodity as they go in.
+  std::vector<const TStreamable*> stored;
+  stored.reserve(static_cast<std::size_t>(before));
+  ForEachItem([&stored](TStreamable& item) { stored.push_back(&item); });
+  std::sort(stored.begin(), stored.end());
+  const bool merged = MergeLoadedRun(loaded, [this, &stored](TStreamable& item) {
+    auto& contract = static_cast<TContractItem&>(item);
+    if (!byName_.Add(&contract)) {
+      // A name that an earlier contract of the file holds is a duplicate of the file.
+      const NameKeyText key = NameKeyOf(contract);
+      if (!std::binary_search(stored.begin(), stored.end(), byName_.Find(key.View()))) {
+        TraceLine("Duplicate String \"" + GetNameKey(contract) + "\" in List " + std::string(kByNameList));
+      }
+      return false;
+    }
+    if (TCommodity* commodity = contract.Commodity(); commodity != nullptr && !commodity->HasOwner(&contract)) {
+      commodity->AddOwner(&contract);
+    }
+    return true;
+  });
+  if (!merged) {
+    if (byName_.Count() > 0) {
+      loaded.FreeWhere([this](const TStreamable& item) {
+        const NameKeyText key = NameKeyOf(static_cast<const TContractItem&>(item));
+        return byName_.Find(key.View()) != nullptr;
+      });
+    }
+    AddLoaded(loaded.TakeAll());
   }
-  AddLoaded(std::move(added));
   return Count() - before;
 }
 
@@ -350,6 +384,7 @@ void TContractQ::AfterLoad() {
   // The fill price flags stay as stored (and as the fills of this session set them): they
   // value positions while a contract has no trade price.
   byName_.Clear();
+  byName_.Reserve(static_cast<std::size_t>(Count()));
   std::vector<TContractItem*> duplicates;
   for (std::int32_t i = 0; i < Count(); ++i) {
     TContractItem* contract = ItemAt(i);

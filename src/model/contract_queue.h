@@ -26,7 +26,11 @@ class TSubscriptions;
 class TContractNameIndex {
  public:
   std::int32_t Count() const { return static_cast<std::int32_t>(count_); }
+  // Room for `count` contracts in all, so that adding them grows the table at most once.
+  void Reserve(std::size_t count);
   TContractItem* Find(std::string_view exchange, std::string_view commodity, std::string_view date) const;
+  // The same by the name key itself (trimmed names joined by 0x01).
+  TContractItem* Find(std::string_view key) const;
   // False, with nothing changed, when another contract holds the item's names.
   bool Add(TContractItem* item);
   // Takes this very item out (not another one of the same names); false when absent.
@@ -52,6 +56,8 @@ class TContractQ : public TTypedIndexList<TContractItem> {
   ~TContractQ() override;
 
   std::string GetKey(const TStreamable& item) const override;
+  // The key of GetKey, for a list of contracts outside the queue.
+  static std::string ContractKey(const TContractItem& contract);
   static std::string MakeNameKey(std::string_view exchange, std::string_view commodity, std::string_view date);
   static std::string GetNameKey(const TContractItem& item);
 
@@ -75,10 +81,11 @@ class TContractQ : public TTypedIndexList<TContractItem> {
   // Every contract leaves every list of the model, as Clear has it, and is handed over
   // unfreed: nothing of the model refers to the contracts any more.
   std::vector<std::unique_ptr<TStreamable>> TakeUnlinked();
-  // Adds the contracts read from the contract file. A contract whose names the queue holds
-  // already is dropped: the stored one stays, as other items refer to it. Returns the number
-  // of contracts added. The caller holds the model lock.
-  std::int32_t MergeLoaded(std::vector<std::unique_ptr<TStreamable>> loaded);
+  // Adds the contracts read from the contract file (a list of its own, keyed by ContractKey
+  // when sorted), leaving it empty. A contract whose names the queue holds already is dropped:
+  // the stored one stays, as other items refer to it. Returns the number of contracts added.
+  // The caller holds the model lock.
+  std::int32_t MergeLoaded(TIndexList& loaded);
 
   // Contracts in which some account has a position, keyed exchange "\" commodity "\" date.
   void AddPosition(TContractItem* contract);

@@ -369,6 +369,13 @@ void TContractDeltaList::ReadFromStream(TMemoryStream& stream) {
   Pack(tags, legs);
 }
 
+void TContractDeltaList::SkipInStream(TMemoryStream& stream) {
+  const std::size_t tagCount = ReadStoredCount(stream, 2);
+  for (std::size_t i = 0; i < tagCount * 2; ++i) SkipStreamString(stream);
+  const std::size_t legCount = ReadStoredCount(stream, 5);
+  for (std::size_t i = 0; i < legCount * 5; ++i) SkipStreamString(stream);
+}
+
 void TContractDeltaList::CopyFrom(const TContractDeltaList& other) {
   if (&other == this) return;
   std::scoped_lock lock(lock_, other.lock_);

@@ -107,6 +107,8 @@ class TContractDeltaList {
   // Tag count (extended), tag and value strings, leg count (extended), five strings a leg.
   void WriteToStream(TMemoryStream& stream) const;
   void ReadFromStream(TMemoryStream& stream);
+  // Moves past what ReadFromStream reads, with its checks.
+  static void SkipInStream(TMemoryStream& stream);
   void CopyFrom(const TContractDeltaList& other);
 
  private:

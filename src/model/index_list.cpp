@@ -416,6 +416,7 @@ AddResult TIndexList::Insert(TStreamable* item) {
   if (loading_ || !sorted_) {
     Settle();
     items_.push_back(Entry{item, {}});
+    keysCached_ = false;
     result.inserted = true;
     result.index = static_cast<std::int32_t>(items_.size()) - 1;
     return result;
@@ -821,27 +822,21 @@ void TIndexList::LoadFromStream(TMemoryStream& stream, bool clearFirst, SectionP
     throw StreamError("Invalid IndexList record count " + std::to_string(count) + " in " + name_);
   }
   Settle();
-  for (std::int32_t remaining = count; remaining > 0; --remaining) {
+  std::int32_t remaining = count;
+  if (itemClass_ && ownsItems_) {
+    Lock();
+    try {
+      remaining -= LoadRecordsInParallel(stream, count, stop);
+      Unlock();
+    } catch (...) {
+      Unlock();
+      throw;
+    }
+  }
+  for (; remaining > 0; --remaining) {
     if (stop != nullptr && stop->load()) break;
     if (itemClass_) {
-      std::unique_ptr<TStreamable> item = itemClass_->Create();
-      const std::string className(item->ClassName());
-      try {
-        ReadProps(stream, *item);
-      } catch (const std::exception& error) {
-        const std::string message = "TIndexList.LoadFromStream - unable to ReadProps " + className + " " +
-                                    std::to_string(remaining) + ". Error: " + error.what();
-        TraceLine(message);
-        throw StreamError(message);
-      }
-      try {
-        item->ReadExtra(stream);
-      } catch (const std::exception& error) {
-        const std::string message = "TIndexList.LoadFromStream - unable to Item.ReadExtra " + className + " " +
-                                    std::to_string(remaining) + ". Error: " + error.what();
-        TraceLine(message);
-        throw StreamError(message);
-      }
+      std::unique_ptr<TStreamable> item = ReadRecord(stream, remaining);
       Lock();
       try {
         if (ownsItems_) Add(std::move(item));
@@ -855,6 +850,117 @@ void TIndexList::LoadFromStream(TMemoryStream& stream, bool clearFirst, SectionP
       if (item && ownsItems_) Add(std::move(item));
     }
   }
+}
+
+std::unique_ptr<TStreamable> TIndexList::ReadRecord(TMemoryStream& stream, std::int32_t remaining) const {
+  std::unique_ptr<TStreamable> item = itemClass_->Create();
+  const auto fail = [&](std::string_view step, const std::exception& error) {
+    const std::string message = "TIndexList.LoadFromStream - unable to " + std::string(step) + " " +
+                                std::string(item->ClassName()) + " " + std::to_string(remaining) +
+                                ". Error: " + error.what();
+    TraceLine(message);
+    return StreamError(message);
+  };
+  try {
+    ReadProps(stream, *item);
+  } catch (const std::exception& error) {
+    throw fail("ReadProps", error);
+  }
+  try {
+    item->ReadExtra(stream);
+  } catch (const std::exception& error) {
+    throw fail("Item.ReadExtra", error);
+  }
+  return item;
+}
+
+std::int32_t TIndexList::LoadRecordsInParallel(TMemoryStream& stream, std::int32_t count,
+                                               const std::atomic<bool>* stop) {
+  const std::size_t threads = std::min<std::size_t>(kLoadThreads, std::thread::hardware_concurrency());
+  if (count < kParallelRecords || threads < 2) return 0;
+  const auto stopped = [stop] { return stop != nullptr && stop->load(); };
+  // Where each record starts, found by skipping them; the last entry is where the last one
+  // skipped ends.
+  const std::size_t first = stream.Position();
+  std::vector<std::size_t> starts;
+  starts.reserve(static_cast<std::size_t>(count) + 1);
+  starts.push_back(first);
+  try {
+    for (std::int32_t i = 0; i < count && !stopped(); ++i) {
+      SkipProps(stream, itemClass_->Properties());
+      if (!itemClass_->SkipExtra(stream)) break;
+      starts.push_back(stream.Position());
+    }
+  } catch (const StreamError&) {
+    // A record that cannot be skipped is read one by one, where it fails as it would.
+  }
+  const std::size_t skipped = starts.size() - 1;
+  if (skipped < static_cast<std::size_t>(kParallelRecords)) {
+    stream.SetPosition(first);
+    return 0;
+  }
+  // Keys are made beside the records when every entry of the list will have one.
+  const bool keyed = sorted_ && items_.empty();
+  struct Run {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::vector<Entry> entries;
+    bool good = true;
+  };
+  std::vector<Run> runs(threads);
+  for (std::size_t r = 0; r < threads; ++r) {
+    runs[r].from = skipped * r / threads;
+    runs[r].to = skipped * (r + 1) / threads;
+  }
+  const std::string& bytes = stream.Bytes();
+  const auto readRun = [&](Run& run) {
+    // Each run reads its own copy of its records' bytes; it ends at a record that fails (the
+    // one-by-one read reports it) or when the load is stopped.
+    TMemoryStream part(bytes.substr(starts[run.from], starts[run.to] - starts[run.from]));
+    run.entries.reserve(run.to - run.from);
+    try {
+      for (std::size_t i = run.from; i < run.to; ++i) {
+        if (stopped()) {
+          run.good = false;
+          return;
+        }
+        std::unique_ptr<TStreamable> item = itemClass_->Create();
+        ReadProps(part, *item);
+        item->ReadExtra(part);
+        Entry entry{item.get(), keyed ? IndexKey(GetKey(*item)) : IndexKey()};
+        run.entries.push_back(std::move(entry));
+        item.release();
+      }
+    } catch (const std::exception&) {
+      run.good = false;
+    }
+  };
+  std::vector<std::thread> helpers;
+  helpers.reserve(threads - 1);
+  std::size_t started = 1;
+  try {
+    for (; started < threads; ++started) helpers.emplace_back(readRun, std::ref(runs[started]));
+  } catch (const std::system_error&) {
+    // No thread to be had: the runs not started are read here.
+  }
+  readRun(runs[0]);
+  for (std::size_t r = started; r < threads; ++r) readRun(runs[r]);
+  for (std::thread& helper : helpers) helper.join();
+  // The records up to the first run that ended early are kept, in order; the rest are freed.
+  std::size_t kept = 0;
+  bool whole = true;
+  for (Run& run : runs) {
+    for (Entry& entry : run.entries) {
+      if (whole) items_.push_back(std::move(entry));
+      else FreeEntry(entry);
+    }
+    if (whole) kept += run.entries.size();
+    whole = whole && run.good;
+  }
+  // A record added one by one after these clears the mark again.
+  if (keyed && kept == items_.size()) keysCached_ = true;
+  stream.SetPosition(starts[kept]);
+  return static_cast<std::int32_t>(kept);
 }
 
 void TIndexList::FinishLoad() {
@@ -878,6 +984,65 @@ void TIndexList::AddLoaded(std::vector<std::unique_ptr<TStreamable>> items) {
     if (item) items_.push_back(Entry{item.release(), {}});
   }
   FinishLoad();
+}
+
+void TIndexList::AddLoadedList(TIndexList& loaded) {
+  if (!MergeLoadedRun(loaded, {})) {
+    AddLoaded(loaded.TakeAll());
+    return;
+  }
+  try {
+    AfterLoad();
+  } catch (const std::exception& error) {
+    TraceLine("TIndexList.LoadFromStream - " + name_ + ": " + error.what());
+  }
+}
+
+bool TIndexList::MergeLoadedRun(TIndexList& loaded, const std::function<bool(TStreamable&)>& admit) {
+  if (!ownsItems_ || !loaded.ownsItems_) {
+    throw std::logic_error("TIndexList.AddLoadedList between lists " + name_ + " and " + loaded.name_ +
+                           ", which must own their items");
+  }
+  Settle();
+  loaded.Settle();
+  if (!sorted_ || !keysCached_ || loading_ || !loaded.sorted_ || !loaded.keysCached_ || loaded.loading_ ||
+      loaded.direction_ != direction_) {
+    return false;
+  }
+  const std::size_t middle = items_.size();
+  for (Entry& entry : loaded.items_) {
+    const IndexKeyProbe probe = entry.key.Probe();
+    // Only this list's own run is searched: the loaded items kept so far follow it.
+    const auto at = std::partition_point(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(middle),
+                                         [&](const Entry& own) { return Before(own.key.Probe(), probe); });
+    if (at != items_.begin() + static_cast<std::ptrdiff_t>(middle) && SameKey(at->key.Probe(), probe)) {
+      TraceDuplicate(entry.key.Text());
+      FreeEntry(entry);
+    } else if (admit && !admit(*entry.item)) {
+      FreeEntry(entry);
+    } else {
+      items_.push_back(std::move(entry));
+    }
+  }
+  loaded.items_.clear();
+  // Kept in order as this list's run: the two runs are merged.
+  std::inplace_merge(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(middle), items_.end(),
+                     [this](const Entry& a, const Entry& b) { return Before(a.key.Probe(), b.key.Probe()); });
+  return true;
+}
+
+void TIndexList::FreeWhere(const std::function<bool(const TStreamable&)>& drop) {
+  Settle();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i].item != nullptr && drop(*items_[i].item)) {
+      FreeEntry(items_[i]);
+      continue;
+    }
+    if (kept != i) items_[kept] = std::move(items_[i]);
+    ++kept;
+  }
+  items_.resize(kept);
 }
 
 std::vector<std::unique_ptr<TStreamable>> TIndexList::TakeAll() {

@@ -29,6 +29,9 @@ inline constexpr std::int32_t kIndexListVersionMask = 0x5A5A5A5A;
 // A section of at least this many records of an item class is written by several threads.
 inline constexpr std::int32_t kParallelRecords = 16384;
 inline constexpr std::size_t kSaveThreads = 4;
+// A section of at least kParallelRecords records of a class that can skip its records is read
+// by this many threads.
+inline constexpr std::size_t kLoadThreads = 4;
 
 // "Vestrel Compatible Dat File VER:<ProductVersion> BUILD:<PrivateBuild>", written at the
 // start of every data file.
@@ -170,10 +173,23 @@ class TIndexList {
   void AddLoaded(std::vector<std::unique_ptr<TStreamable>> items);
   // Hands every item over to the caller (owning lists), leaving the list empty.
   std::vector<std::unique_ptr<TStreamable>> TakeAll();
+  // Takes in every item of `loaded`, which is left empty, as AddLoaded would: an item whose
+  // key this list holds already is dropped, with the duplicate trace line, and AfterLoad runs.
+  // When both lists are sorted the same way with their keys at hand (`loaded` keyed as this
+  // list keys its items), the two runs are merged and no key is made again.
+  void AddLoadedList(TIndexList& loaded);
+  // Frees (owning lists) and takes out every item that `drop` picks, without ItemLeaving; the
+  // order stays.
+  void FreeWhere(const std::function<bool(const TStreamable&)>& drop);
 
  protected:
   // Runs after every load (links between items are rebuilt here).
   virtual void AfterLoad() {}
+  // The merge of AddLoadedList without AfterLoad, when both lists are sorted the same way with
+  // their keys at hand; false, with nothing done, when they are not. In one walk over `loaded`
+  // in its order, an item whose key this list holds is dropped with the duplicate trace line,
+  // and so is one that `admit` refuses (the item is freed); the rest are merged in.
+  bool MergeLoadedRun(TIndexList& loaded, const std::function<bool(TStreamable&)>& admit);
   // Called for every item that leaves the list (removed, deleted or cleared).
   virtual void ItemLeaving(const TStreamable& /*item*/) {}
   const TStreamable* ItemClass() const { return itemClass_.get(); }
@@ -216,6 +232,15 @@ class TIndexList {
   static void PrefetchAhead(const std::deque<Entry>& entries, std::size_t at);
   // Ends a load: sorts, drops duplicates, runs AfterLoad; never throws.
   void FinishLoad();
+  // One record of a load into a new item; a bad record is traced and throws StreamError
+  // (`remaining` counts it and the records after it).
+  std::unique_ptr<TStreamable> ReadRecord(TMemoryStream& stream, std::int32_t remaining) const;
+  // Reads the first of `count` records on a few threads, when the item class can skip its
+  // records and there are enough of them, appending them in their order (keyed in a sorted
+  // list that was empty). Stops before a record that fails, or that cannot be skipped, and
+  // before the end when `stop` is set: returns how many were read, with the stream just after
+  // them, so that the rest is read one by one (and a bad record fails there as it would).
+  std::int32_t LoadRecordsInParallel(TMemoryStream& stream, std::int32_t count, const std::atomic<bool>* stop);
   void TraceDuplicate(std::string_view key) const;
 
   std::unique_ptr<std::recursive_mutex> lock_;

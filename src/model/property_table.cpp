@@ -86,6 +86,19 @@ void ReadProps(TMemoryStream& stream, TStreamable& item, const PropertyTable& ta
   }
 }
 
+void SkipProps(TMemoryStream& stream, const PropertyTable& table) {
+  for (const auto& p : table.Stored()) {
+    switch (p.kind) {
+      case PropertyKind::Ordinal: ReadVarInt(stream); break;
+      case PropertyKind::Char: stream.ReadView(1); break;
+      case PropertyKind::Float: stream.ReadView(10); break;
+      case PropertyKind::String: SkipStreamString(stream); break;
+      case PropertyKind::Int64: stream.ReadView(8); break;
+      case PropertyKind::Unstored: break;
+    }
+  }
+}
+
 void WriteProps(TMemoryStream& stream, const TStreamable& item) {
   WriteProps(stream, item, item.Properties());
 }

@@ -70,6 +70,9 @@ class PropertyTable {
 
 void WriteProps(TMemoryStream& stream, const TStreamable& item, const PropertyTable& table);
 void ReadProps(TMemoryStream& stream, TStreamable& item, const PropertyTable& table);
+// Moves past the properties of a record as ReadProps reads them, without an item: a record
+// that ReadProps would read past the end of fails here too (the values are not checked).
+void SkipProps(TMemoryStream& stream, const PropertyTable& table);
 void WriteProps(TMemoryStream& stream, const TStreamable& item);
 void ReadProps(TMemoryStream& stream, TStreamable& item);
 

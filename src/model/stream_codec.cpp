@@ -138,6 +138,11 @@ void ReadStreamString(TMemoryStream& stream, std::string& text) {
   text.assign(stream.ReadView(static_cast<std::size_t>(length)));
 }
 
+void SkipStreamString(TMemoryStream& stream) {
+  const std::int32_t length = ReadVarInt(stream);
+  if (length > 0) stream.ReadView(static_cast<std::size_t>(length));
+}
+
 namespace {
 
 // v >> shift (1..63) rounded half to even.

@@ -111,6 +111,8 @@ void WriteStreamString(TMemoryStream& stream, std::string_view text);
 void WriteStreamString(TMemoryStream& stream, std::initializer_list<std::string_view> parts);
 // A negative length leaves `text` as it was; a length beyond the bytes left throws.
 void ReadStreamString(TMemoryStream& stream, std::string& text);
+// Moves past a stream string with the checks of ReadStreamString.
+void SkipStreamString(TMemoryStream& stream);
 
 void WriteExtended(TMemoryStream& stream, double value);
 double ReadExtended(TMemoryStream& stream);

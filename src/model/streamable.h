@@ -36,6 +36,10 @@ class TStreamable {
   virtual const PropertyTable& Properties() const;
   virtual void WriteExtra(TMemoryStream& /*stream*/) const {}
   virtual void ReadExtra(TMemoryStream& /*stream*/) {}
+  // Moves past the extra data of a record without an item; false (nothing read) for a class
+  // that cannot. A class that can has its long sections read on several threads at once: its
+  // setters and ReadExtra change nothing but the item (the model is only looked up).
+  virtual bool SkipExtra(TMemoryStream& /*stream*/) const { return false; }
   // A hint ahead of a walk that writes or frees many items: the processor starts fetching the
   // item's own memory, or with `parts` the blocks it points to (once its own memory is in).
   virtual void Prefetch(bool /*parts*/) const {}

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "model_fixture.h"
 
@@ -417,6 +419,112 @@ TEST_F(IndexListTest, ALongSectionIsTheRecordsInTheListsOrder) {
   EXPECT_TRUE(S().DeleteDataFiles);
   EXPECT_NE(TraceText().find("TIndexList.SaveToStream - 1 Error saving information to stream. Error: negative value"),
             std::string::npos);
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// A named item whose extra data is a flag byte that must be 0 or 1 (skipping does not check
+// it). Whether the class skips its records is switched, so that the same bytes are read on
+// several threads and one by one; the threads that read records are noted.
+class FlaggedItem : public NamedItem {
+ public:
+  static inline bool canSkip = false;
+  static inline std::mutex readersLock;
+  static inline std::set<std::thread::id> readers;
+  char Flag = 0;
+  std::unique_ptr<TStreamable> Create() const override { return std::make_unique<FlaggedItem>(); }
+  std::string_view ClassName() const override { return "FlaggedItem"; }
+  void WriteExtra(TMemoryStream& stream) const override { WriteChar(stream, Flag); }
+  void ReadExtra(TMemoryStream& stream) override {
+    Flag = ReadChar(stream);
+    if (Flag != 0 && Flag != 1) throw StreamError("bad flag");
+    std::lock_guard lock(readersLock);
+    readers.insert(std::this_thread::get_id());
+  }
+  bool SkipExtra(TMemoryStream& stream) const override {
+    if (!canSkip) return false;
+    stream.ReadView(1);
+    return true;
+  }
+};
+
+// A long section of a class that skips its records is read on several threads into what a
+// read one by one gives: the same items in the same order, found by key, and a bad record
+// (one that skips, or one that does not) fails the load with the same trace, keeping the
+// records before it.
+TEST_F(IndexListTest, ALongSectionReadOnSeveralThreadsIsWhatAReadOneByOneGives) {
+  const std::int32_t count = kParallelRecords + 999;
+  TMemoryStream saved;
+  WriteVarInt(saved, count);
+  std::vector<std::size_t> starts;
+  for (std::int32_t i = 0; i < count; ++i) {
+    // Out of key order, as a file of an older build may be.
+    const std::int32_t at = static_cast<std::int32_t>((static_cast<std::int64_t>(i) * 7919) % count);
+    FlaggedItem item;
+    item.Key = "K" + std::to_string(100000 + at);
+    item.Value = at;
+    item.Flag = static_cast<char>(at % 2);
+    starts.push_back(saved.Position());
+    WriteProps(saved, item);
+    item.WriteExtra(saved);
+  }
+  const std::string good = saved.Bytes();
+  std::string badFlag = good;
+  badFlag[starts[static_cast<std::size_t>(count - 10)] - 1] = 7;  // the flag of the record before
+  const std::string cut = good.substr(0, starts[static_cast<std::size_t>(count - 5)] + 3);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string error;  // empty: the load succeeds
+  };
+  const Case cases[] = {
+      {"whole", good, ""},
+      {"bad flag", badFlag, "TIndexList.LoadFromStream - unable to Item.ReadExtra FlaggedItem 11. Error: bad flag"},
+      {"cut", cut, "TIndexList.LoadFromStream - unable to ReadProps FlaggedItem 5. Error: Unexpected end of stream"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string keys[2];
+    for (const bool parallel : {false, true}) {
+      FlaggedItem::canSkip = parallel;
+      FlaggedItem::readers.clear();
+      TIndexList list("Flagged", "TFlaggedQ", std::make_unique<FlaggedItem>(), true);
+      list.SetKeyProvider([](const TStreamable& item) { return static_cast<const NamedItem&>(item).Key; });
+      list.SetSorted(true);
+      TMemoryStream stream(c.bytes);
+      std::string error;
+      try {
+        list.LoadFromStream(stream, true, SectionPlace::Later);
+      } catch (const StreamError& failure) {
+        error = failure.what();
+      }
+      EXPECT_EQ(error, c.error);
+      // Traced once by each read.
+      if (!c.error.empty()) {
+        EXPECT_EQ(Occurrences(TraceText(), c.error), parallel ? 2u : 1u);
+      }
+      if (parallel && std::thread::hardware_concurrency() > 1) {
+        EXPECT_GT(FlaggedItem::readers.size(), 1u);
+      }
+      keys[parallel ? 1 : 0] = KeysOf(list);
+      for (const std::int32_t at : {0, count / 2, count - 1}) {
+        const auto* found = static_cast<const FlaggedItem*>(list.GetByKey("K" + std::to_string(100000 + at)));
+        if (c.error.empty()) {
+          ASSERT_NE(found, nullptr);
+          EXPECT_EQ(found->Value, at);
+          EXPECT_EQ(found->Flag, at % 2);
+        }
+      }
+    }
+    EXPECT_EQ(keys[0].size(), keys[1].size());
+    EXPECT_TRUE(keys[0] == keys[1]);
+  }
+  FlaggedItem::canSkip = false;
 }
 
 TEST_F(IndexListTest, SaveToFileWritesTheHeaderAndTheFirstSection) {

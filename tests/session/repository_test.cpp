@@ -193,6 +193,35 @@ TEST_F(RepositoryTest, LogOffSavesAndTheNextSessionLoadsTheSameBytes) {
   EXPECT_EQ(testing::Hex(testing::ReadWholeFile(Cont())), testing::Hex(cont));
 }
 
+// A contract file long enough to be read on several threads loads whole, beside the stored
+// position contract kept once, and is saved again to the same bytes.
+TEST_F(RepositoryTest, ALongContractFileLoadsWholeAndIsSavedAgainToTheSameBytes) {
+  const int contracts = kParallelRecords + 1000;
+  Download(contracts);
+  WriteContractFile();
+  LogOff();
+  const std::string cont = testing::ReadWholeFile(Cont());
+
+  Reopen();
+  EXPECT_TRUE(S().RepositoryValid);
+  EXPECT_EQ(S().ContractQ->Count(), contracts);
+  EXPECT_EQ(S().ContractQ->ByName().Count(), contracts);
+  EXPECT_EQ(S().ContractQ->Positions().size(), 1u);
+  TCommodity* copper = S().CommodityQ->Find("LME", "CU");
+  ASSERT_NE(copper, nullptr);
+  EXPECT_EQ(copper->OwnerCount(), static_cast<std::size_t>(contracts));
+  for (const int i : {0, contracts / 2, contracts - 1}) {
+    const TContractItem* found = S().ContractQ->FindByName("LME", "CU", "D" + std::to_string(100000 + i));
+    ASSERT_NE(found, nullptr) << i;
+    EXPECT_EQ(found->ExpiryDate(), "2027" + std::to_string(1001 + i % 900));
+  }
+
+  S().LoggedOn = true;
+  WriteContractFile();
+  LogOff();
+  EXPECT_TRUE(testing::ReadWholeFile(Cont()) == cont);
+}
+
 TEST_F(RepositoryTest, OrderHistoriesRoundTripThroughTheDataFilesHeldAndUnsentIncluded) {
   Download();
   // A contract with no position: the order keeps it in the data file.
