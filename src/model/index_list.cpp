@@ -823,16 +823,7 @@ void TIndexList::LoadFromStream(TMemoryStream& stream, bool clearFirst, SectionP
   }
   Settle();
   std::int32_t remaining = count;
-  if (itemClass_ && ownsItems_) {
-    Lock();
-    try {
-      remaining -= LoadRecordsInParallel(stream, count, stop);
-      Unlock();
-    } catch (...) {
-      Unlock();
-      throw;
-    }
-  }
+  if (itemClass_ && ownsItems_) remaining -= LoadRecordsInParallel(stream, count, stop);
   for (; remaining > 0; --remaining) {
     if (stop != nullptr && stop->load()) break;
     if (itemClass_) {
@@ -947,6 +938,8 @@ std::int32_t TIndexList::LoadRecordsInParallel(TMemoryStream& stream, std::int32
   for (std::size_t r = started; r < threads; ++r) readRun(runs[r]);
   for (std::thread& helper : helpers) helper.join();
   // The records up to the first run that ended early are kept, in order; the rest are freed.
+  // The list's own lock, when it has one, is taken for the entries only, not for the joins.
+  ScopedLock lock(*this);
   std::size_t kept = 0;
   bool whole = true;
   for (Run& run : runs) {
