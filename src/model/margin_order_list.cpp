@@ -49,10 +49,8 @@ void TMarginOrderList::Put(std::unique_ptr<TMarginOrderItem> item) {
     items_.push_back(std::move(item));
     return;
   }
-  const auto held = std::find_if(items_.begin(), items_.end(),
-                                 [old = place->second](const auto& candidate) { return candidate.get() == old; });
-  place->second = item.get();
-  *held = std::move(item);
+  // The held item takes the new values where it stands: no walk to find its place.
+  *place->second = std::move(*item);
 }
 
 bool TMarginOrderList::Remove(std::string_view orderID) {
