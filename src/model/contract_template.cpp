@@ -80,24 +80,29 @@ std::string TContractTemplateList::GetKey(const TStreamable& item) const {
 
 TContractTemplate* TContractTemplateList::Find(std::string_view exchange, std::string_view commodity,
                                                std::string_view type) {
-  const std::string_view recent(recentKey_);
-  const std::size_t parts = exchange.size() + commodity.size() + type.size();
-  if (recent_ != nullptr && recent.size() == parts + 2 && recent.substr(0, exchange.size()) == exchange &&
-      recent[exchange.size()] == '\x01' && recent.substr(exchange.size() + 1, commodity.size()) == commodity &&
-      recent[exchange.size() + 1 + commodity.size()] == '\x01' && recent.substr(parts - type.size() + 2) == type) {
-    return recent_;
+  // A kept key matches when it is exchange 0x01 commodity 0x01 type, compared part by part.
+  const std::size_t size = exchange.size() + commodity.size() + type.size() + 2;
+  for (const Recent& recent : recent_) {
+    const std::string_view key(recent.key);
+    if (recent.found != nullptr && key.size() == size && key.starts_with(exchange) && key[exchange.size()] == '\x01' &&
+        key.substr(exchange.size() + 1, commodity.size()) == commodity && key[size - type.size() - 1] == '\x01' &&
+        key.ends_with(type)) {
+      return recent.found;
+    }
   }
   std::string key = MakeKey(exchange, commodity, type);
   TContractTemplate* found = ItemByKey(key);
   if (found != nullptr) {
-    recent_ = found;
-    recentKey_ = std::move(key);
+    recent_[nextRecent_] = Recent{found, std::move(key)};
+    nextRecent_ = (nextRecent_ + 1) % recent_.size();
   }
   return found;
 }
 
 void TContractTemplateList::ItemLeaving(const TStreamable& item) {
-  if (&item == recent_) recent_ = nullptr;
+  for (Recent& recent : recent_) {
+    if (recent.found == &item) recent.found = nullptr;
+  }
 }
 
 void TContractTemplateList::RemoveCommodity(const TCommodity* commodity) {

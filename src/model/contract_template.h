@@ -56,19 +56,23 @@ class TContractTemplateList : public TTypedIndexList<TContractTemplate> {
   std::string GetKey(const TStreamable& item) const override;
   // Frees the templates of a commodity that is being freed.
   void RemoveCommodity(const TCommodity* commodity);
-  // The template of the names (as MakeKey joins them), nullptr when there is none. The one
-  // found last is kept for the next look-up: a download asks for one template many times in
-  // a row.
+  // The template of the names (as MakeKey joins them), nullptr when there is none. The few
+  // found last are kept for the next look-ups: a download asks for the templates of one
+  // commodity (its futures, calls, puts and strategies) many times in turn.
   TContractTemplate* Find(std::string_view exchange, std::string_view commodity, std::string_view type);
 
  protected:
   void ItemLeaving(const TStreamable& item) override;
   // A load may drop later templates of a key without their leaving.
-  void AfterLoad() override { recent_ = nullptr; }
+  void AfterLoad() override { recent_ = {}; }
 
  private:
-  TContractTemplate* recent_ = nullptr;
-  std::string recentKey_;
+  struct Recent {
+    TContractTemplate* found = nullptr;
+    std::string key;
+  };
+  std::array<Recent, 4> recent_;
+  std::size_t nextRecent_ = 0;
 };
 
 struct TNorqTag {

@@ -1,5 +1,7 @@
 #include "model/uuid_objects.h"
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -95,11 +97,14 @@ void TUUIDObjectList::KeyTable::Clear() {
 TUUIDObjectList::~TUUIDObjectList() { DetachMembers(); }
 
 std::uint64_t TUUIDObjectList::UUIDKey(std::string_view uuid) {
-  // FNV-1a over the text; the table mixes the bits before choosing a slot.
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (const char c : uuid) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ull;
+  // Eight bytes a step (a GUID text is 38), the last step padded with zeros and the length
+  // mixed in; the table mixes the bits again before choosing a slot.
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ uuid.size();
+  for (std::size_t at = 0; at < uuid.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, uuid.data() + at, std::min<std::size_t>(8, uuid.size() - at));
+    hash = (hash ^ word) * 0xff51afd7ed558ccdull;
+    hash ^= hash >> 29;
   }
   return hash;
 }

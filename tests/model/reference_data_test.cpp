@@ -243,6 +243,10 @@ TEST_F(ReferenceDataTest, TemplateLookUpForgetsATemplateThatLeft) {
   EXPECT_EQ(templates.Find("LME", "CU", "C"), option);
   EXPECT_EQ(templates.Find("LME", "CUF", ""), nullptr);
   EXPECT_EQ(templates.Find("LME", "C", "UC"), nullptr);
+  // One of the kept templates leaves, the other is still found.
+  templates.Delete(templates.IndexOfItem(future));
+  EXPECT_EQ(templates.Find("LME", "CU", "F"), nullptr);
+  EXPECT_EQ(templates.Find("LME", "CU", "C"), option);
   templates.RemoveCommodity(copper);
   EXPECT_EQ(templates.Find("LME", "CU", "C"), nullptr);
   AddTemplate(copper, "C");
