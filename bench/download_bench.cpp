@@ -24,6 +24,7 @@
 #include "hostsim/logon_host.h"
 #include "hostsim/reference_download.h"
 #include "hostsim/sim_server.h"
+#include "model/background_free.h"
 #include "model/contract_queue.h"
 #include "platform/corvalinx_library.h"
 #include "platform/paths.h"
@@ -218,6 +219,8 @@ void BM_DownloadFromHost(benchmark::State& state) {
     state.PauseTiming();
     rig.RemoveDataFiles();
     if (Failed(state, rig.StartSession())) break;
+    // The previous session's contracts are freed before the download is timed, not beside it.
+    JoinBackgroundFrees();
     state.ResumeTiming();
     const auto start = Stopwatch::now();
     if (Failed(state, rig.LogOnAndDownload())) break;

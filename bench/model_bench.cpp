@@ -8,6 +8,7 @@
 #include <string>
 
 #include "session/session.h"
+#include "model/background_free.h"
 #include "model/commodity_queue.h"
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"
@@ -60,6 +61,8 @@ void BM_BuildContracts(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     ReplaceSession(nullptr);
+    // The previous session's contracts are freed before the build is timed, not beside it.
+    JoinBackgroundFrees();
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     BuildSession(kContracts);
