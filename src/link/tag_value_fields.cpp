@@ -306,7 +306,11 @@ void TFieldsList::ParseStore() {
   std::uint32_t start = 0;
   // keys_ and entries_ hold `count` items whenever the path of any added value runs.
   std::size_t count = 0;
-  const auto straight = [&] { return !removesInnerControlBytes_ && groups.occurrence <= 1 && extras_.empty(); };
+  // The straight path keeps to a received list of plain entries that has no hash table, which
+  // it would not fill.
+  const auto straight = [&] {
+    return !removesInnerControlBytes_ && groups.occurrence <= 1 && extras_.empty() && slots_.empty();
+  };
   if (!straight()) {
     ParseRest(0, ScanBlock(data).separators, 0, groups);
     return;

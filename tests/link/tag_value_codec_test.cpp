@@ -323,6 +323,22 @@ TEST(TagValueParse, RandomMessagesReadAsThePlainModelReadsThem) {
   }
 }
 
+// The list that passes 64 entries builds its hash table on an entry that takes the general
+// path (a value to trim); a new tag after it in the same block of the scan must still be found
+// there, so that the tag's second value joins its entry.
+TEST(TagValueParse, TagsAddedAfterTheTableIsBuiltAreFoundInIt) {
+  for (std::size_t pad = 1; pad <= 64; ++pad) {
+    std::vector<std::string> fields = {"Z=" + std::string(pad, 'z')};
+    for (int i = 0; i < 63; ++i) fields.push_back("T" + std::to_string(i) + "=1");
+    fields.insert(fields.end(), {"U0= x", "U1=1", "U1=2"});
+    TFieldsList list;
+    list.SetFields(Wire(fields));
+    ASSERT_EQ(list.Count(), 66u) << pad;
+    EXPECT_EQ(list.FieldCount("U1"), 2) << pad;
+    EXPECT_EQ(list.GetFieldValue("U1", 1), "2") << pad;
+  }
+}
+
 class SendMessageForTest : public TSendHostMessage {};
 
 std::string Payload(TSendHostMessage& message) {
