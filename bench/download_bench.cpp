@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -162,8 +163,16 @@ double SecondsSince(Stopwatch::time_point start) {
   return std::chrono::duration<double>(Stopwatch::now() - start).count();
 }
 
-// Bytes of the process resident in memory.
+// Bytes of the process resident in memory, counted page by page: the kernel's running total
+// (statm) is summed per processor and can lag behind pages given back a moment ago.
 double ResidentBytes() {
+  std::ifstream rollup("/proc/self/smaps_rollup");
+  std::string name;
+  double kib = 0;
+  while (rollup >> name) {
+    if (name == "Rss:" && rollup >> kib) return kib * 1024;
+    rollup.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
   std::ifstream statm("/proc/self/statm");
   double pages = 0;
   double resident = 0;
