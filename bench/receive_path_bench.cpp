@@ -75,7 +75,7 @@ void BM_LoopbackFromSimulator(benchmark::State& state) {
   socket.SetPort(price.portText());
   socket.Connect();
   while (!up) std::this_thread::yield();
-  TProcessBuffer receiver({TPriceSource::psPriceFeed, &queue, &buffers, &generation, nullptr, nullptr});
+  TProcessBuffer receiver({TPriceSource::psPriceFeed, &queue, &buffers, &generation, nullptr});
 
   const int frames = 10000;
   const std::string stream = PriceStream(frames);
