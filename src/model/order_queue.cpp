@@ -613,7 +613,9 @@ std::unique_ptr<TStreamable> TOrderQ::ReadItem(TMemoryStream& stream) {
 
 bool TOrderQ::WriteItem(TMemoryStream& stream, const TStreamable& item) {
   const auto& history = static_cast<const TOrderList&>(item);
-  if (history.ID().empty()) return false;
+  // Orders the host has not numbered (local "N", held "S") end with the session.
+  const std::string& id = history.ID();
+  if (id.empty() || id.front() == 'N' || id.front() == 'S') return false;
   WriteStreamString(stream, history.ID());
   WriteChar(stream, history.Fresh ? 1 : 0);
   history.WriteEntries(stream);

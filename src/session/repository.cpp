@@ -218,10 +218,10 @@ void TClassAPI::StartupRepository() {
         invalidate(true);
       }
       if (loaded) {
-        // The contract check waits for the contract file: contracts without positions are
-        // only there. An empty order book is a user without orders, not a damaged file.
+        // Without orders there are no position contracts either: the host sends everything again.
         if (TraderAccountQ->Count() == 0 || ExchangeRateQ->Count() == 0 || ExchangeQ->Count() == 0 ||
-            CommodityQ->Count() == 0 || ContractTemplates->Count() == 0 || OrderTypeQ->Count() == 0) {
+            CommodityQ->Count() == 0 || ContractTemplates->Count() == 0 || ContractQ->Count() == 0 ||
+            OrderQ->Count() == 0 || OrderTypeQ->Count() == 0) {
           TraceLine("Reseting the repository...");
           invalidate(true);
         } else {

@@ -14,6 +14,7 @@
 #include "base/callback_queue.h"
 #include "model/order_context.h"
 #include "model/order_queue.h"
+#include "model/stream_codec.h"
 #include "model_fixture.h"
 #include "razadur.h"
 
@@ -78,6 +79,19 @@ class RecordingOrderContext : public OrderContext {
  private:
   TClassAPI& session_;
 };
+
+// An order queue section as an earlier build wrote it: every history with an ID, local ("N")
+// and held ("S") ones included, in the given order.
+inline std::string EarlierOrderSection(const std::vector<const TOrderList*>& histories) {
+  TMemoryStream stream;
+  WriteVarInt(stream, static_cast<std::int32_t>(histories.size()));
+  for (const TOrderList* history : histories) {
+    WriteStreamString(stream, history->ID());
+    WriteChar(stream, history->Fresh ? 1 : 0);
+    history->WriteEntries(stream);
+  }
+  return stream.Bytes();
+}
 
 class OrderTest : public ModelTest {
  protected:

@@ -13,6 +13,7 @@ namespace razadur {
 namespace {
 
 using OS = TOrderStatus;
+using testing::EarlierOrderSection;
 using testing::RecordingOrderContext;
 
 struct Lots {
@@ -295,7 +296,7 @@ TEST_F(OrderQueueTest, MatchedOrderJoinsAHistoryThatTheHostIDHasAlready) {
   EXPECT_EQ(future->OwnersSnapshot(), (std::vector<TUUIDStreamable*>{history}));
 }
 
-TEST_F(OrderQueueTest, HistoriesRoundTripThroughTheStreamHeldAndUnsentOrdersIncluded) {
+TEST_F(OrderQueueTest, HostNumberedHistoriesRoundTripThroughTheStreamLocalAndHeldOnesAreNotStored) {
   AddSnapshot("812", OS::osSent);
   AddSnapshot("812", OS::osWorking);
   AddSnapshot("N3", OS::osQueued);
@@ -306,6 +307,8 @@ TEST_F(OrderQueueTest, HistoriesRoundTripThroughTheStreamHeldAndUnsentOrdersIncl
   TMemoryStream stream;
   ASSERT_TRUE(orders->SaveToStream(stream, SectionPlace::Later));
   const std::string bytes = stream.Bytes();
+  // The count holds the one record stored.
+  EXPECT_EQ(bytes, EarlierOrderSection({orders->FindOrderList("812", false)}));
 
   orders.reset();
   ASSERT_EQ(future->OwnerCount(), 0u);
@@ -314,24 +317,64 @@ TEST_F(OrderQueueTest, HistoriesRoundTripThroughTheStreamHeldAndUnsentOrdersIncl
   TMemoryStream in(bytes);
   loaded.LoadFromStream(in, true, SectionPlace::Later);
   EXPECT_EQ(in.Remaining(), 0u);
-  ASSERT_EQ(loaded.Count(), 3);
+  ASSERT_EQ(loaded.Count(), 1);
+  ASSERT_NE(loaded.FindOrderList("812", false), nullptr);
   EXPECT_EQ(loaded.FindOrderList("812", false)->Count(), 2);
   EXPECT_EQ(loaded.GetCurrentOrder("812")->OrderStatus, OS::osWorking);
   EXPECT_FALSE(loaded.FindOrderList("812", false)->Fresh);
-  EXPECT_EQ(loaded.GetCurrentOrder("S2")->OrderType, stop);
-  EXPECT_EQ(loaded.GetCurrentOrder("N3")->TraderAccount, account);
-  // Each order stands in its contract again.
-  EXPECT_EQ(future->OwnerCount(), 3u);
+  EXPECT_EQ(loaded.GetCurrentOrder("S2"), nullptr);
+  EXPECT_EQ(loaded.GetCurrentOrder("N3"), nullptr);
+  EXPECT_TRUE(loaded.HeldOrderContracts().empty());
+  EXPECT_EQ(future->OwnerCount(), 1u);
   EXPECT_TRUE(future->HasOwner(loaded.FindOrderList("812", false)));
-  // Held orders wait on their contract again; new numbers start above the stored ones.
-  EXPECT_EQ(loaded.HeldOrderContracts(), (std::vector<std::string>{"LMECUMAR27"}));
-  EXPECT_EQ(loadContext.heldCounter, 2);
-  EXPECT_EQ(loadContext.localCounter, 3);
+  EXPECT_EQ(loadContext.heldCounter, 0);
+  EXPECT_EQ(loadContext.localCounter, 0);
   EXPECT_GT(loadContext.requestCounter, 0);
 
   TMemoryStream again;
   ASSERT_TRUE(loaded.SaveToStream(again, SectionPlace::Later));
   EXPECT_EQ(again.Bytes(), bytes);
+
+  // With nothing the host numbered, the section is an empty one.
+  TOrderQ unnumbered(&loadContext);
+  unnumbered.Add(Snapshot("N4", OS::osQueued));
+  TMemoryStream empty;
+  ASSERT_TRUE(unnumbered.SaveToStream(empty, SectionPlace::Later));
+  EXPECT_EQ(empty.Bytes(), std::string(1, '\0'));
+}
+
+// A section of an earlier build that stored local and held histories still loads them, held
+// orders waiting on their contract and new numbers above the stored ones; the next save drops them.
+TEST_F(OrderQueueTest, LocalAndHeldHistoriesOfAnEarlierBuildLoadAndAreDroppedAtTheSave) {
+  AddSnapshot("812", OS::osWorking);
+  AddSnapshot("N3", OS::osQueued);
+  auto held = Snapshot("S2", OS::osHeldOrder);
+  held->OrderType = stop;
+  orders->Add(std::move(held));
+  const std::string earlier = EarlierOrderSection(
+      {orders->FindOrderList("812", false), orders->FindOrderList("N3", false), orders->FindOrderList("S2", false)});
+  TMemoryStream current;
+  ASSERT_TRUE(orders->SaveToStream(current, SectionPlace::Later));
+  orders.reset();
+
+  RecordingOrderContext loadContext(S());
+  TOrderQ loaded(&loadContext);
+  TMemoryStream in(earlier);
+  loaded.LoadFromStream(in, true, SectionPlace::Later);
+  EXPECT_EQ(in.Remaining(), 0u);
+  ASSERT_EQ(loaded.Count(), 3);
+  ASSERT_NE(loaded.GetCurrentOrder("S2"), nullptr);
+  EXPECT_EQ(loaded.GetCurrentOrder("S2")->OrderType, stop);
+  ASSERT_NE(loaded.GetCurrentOrder("N3"), nullptr);
+  EXPECT_EQ(loaded.GetCurrentOrder("N3")->TraderAccount, account);
+  EXPECT_EQ(future->OwnerCount(), 3u);
+  EXPECT_EQ(loaded.HeldOrderContracts(), (std::vector<std::string>{"LMECUMAR27"}));
+  EXPECT_EQ(loadContext.heldCounter, 2);
+  EXPECT_EQ(loadContext.localCounter, 3);
+
+  TMemoryStream again;
+  ASSERT_TRUE(loaded.SaveToStream(again, SectionPlace::Later));
+  EXPECT_EQ(again.Bytes(), current.Bytes());
 }
 
 TEST_F(OrderQueueTest, DamagedHistoryRecordsFailTheLoad) {

@@ -67,9 +67,23 @@ class RepositoryTest : public testing::ModelTest {
     S().UserMessageQ->AddItem(std::move(message));
   }
 
+  // A snapshot of an order of ACC1 in the contract, as the host or order entry adds it.
+  void AddOrder(const std::string& id, TOrderStatus status, TContractItem* contract, std::int32_t sequence = 1) {
+    auto entry = std::make_unique<TOrderItem>(S().OrderModel.get());
+    entry->ID = id;
+    entry->OrderStatus = status;
+    entry->Contract = contract;
+    entry->OrderType = S().OrderTypeQ->Find("LME", "Limit");
+    entry->TraderAccount = S().TraderAccountQ->FindOrAdd("ACC1");
+    entry->TargetLots = 5;
+    entry->OrderHistorySeq = sequence;
+    S().OrderQ->Add(std::move(entry));
+  }
+
   // What a download leaves: one of everything that is stored, `contracts` contract dates of
-  // which the first has a position.
-  void Download(int contracts = 3) {
+  // which the first has a position and, `trading`, a working order numbered by the host; without
+  // it there is neither.
+  void Download(int contracts = 3, bool trading = true) {
     S().ExchangeQ->FindOrAdd("LME")->ISO = "XLME";
     TCommodity* copper = AddCommodity("LME", "CU");
     copper->Currency = "USD";
@@ -88,7 +102,10 @@ class RepositoryTest : public testing::ModelTest {
     for (int i = 0; i < contracts; ++i) {
       TContractItem* contract = AddContract(copper, "F", "D" + std::to_string(100000 + i),
                                             "2027" + std::to_string(1001 + i % 900));
-      if (i == 0) S().ContractQ->AddPosition(contract);
+      if (i == 0 && trading) {
+        S().ContractQ->AddPosition(contract);
+        AddOrder("811", TOrderStatus::osWorking, contract);
+      }
     }
     auto rating = std::make_unique<TMarginRating>();
     rating->Rating = "A";
@@ -222,44 +239,38 @@ TEST_F(RepositoryTest, ALongContractFileLoadsWholeAndIsSavedAgainToTheSameBytes)
   EXPECT_TRUE(testing::ReadWholeFile(Cont()) == cont);
 }
 
-TEST_F(RepositoryTest, OrderHistoriesRoundTripThroughTheDataFilesHeldAndUnsentIncluded) {
+// Only what the host numbered is stored: local and held orders end with the session, and new
+// numbers start again.
+TEST_F(RepositoryTest, OrderHistoriesRoundTripThroughTheDataFilesLocalAndHeldOnesEndWithTheSession) {
   Download();
   // A contract with no position: the order keeps it in the data file.
   TContractItem* contract = S().ContractQ->FindByName("LME", "CU", "D100001");
-  TOrderTypeItem* limit = S().OrderTypeQ->Find("LME", "Limit");
-  auto snapshot = [&](const std::string& id, TOrderStatus status, std::int32_t sequence) {
-    auto entry = std::make_unique<TOrderItem>(S().OrderModel.get());
-    entry->ID = id;
-    entry->OrderStatus = status;
-    entry->Contract = contract;
-    entry->OrderType = limit;
-    entry->TraderAccount = S().TraderAccountQ->FindOrAdd("ACC1");
-    entry->TargetLots = 5;
-    entry->OrderHistorySeq = sequence;
-    return entry;
-  };
-  S().OrderQ->Add(snapshot("812", TOrderStatus::osSent, 1));
-  S().OrderQ->Add(snapshot("812", TOrderStatus::osWorking, 2));
-  S().OrderQ->Add(snapshot("S4", TOrderStatus::osHeldOrder, 1));
-  S().OrderQ->Add(snapshot("N2", TOrderStatus::osQueued, 1));
+  AddOrder("812", TOrderStatus::osSent, contract, 1);
+  AddOrder("812", TOrderStatus::osWorking, contract, 2);
+  AddOrder("S4", TOrderStatus::osHeldOrder, contract);
+  AddOrder("N2", TOrderStatus::osQueued, contract);
   WriteContractFile();
   LogOff();
   const std::string info = testing::ReadWholeFile(Info());
 
   Reopen();
   ASSERT_TRUE(S().RepositoryValid);
-  ASSERT_EQ(S().OrderQ->Count(), 3);
+  ASSERT_EQ(S().OrderQ->Count(), 2);
+  ASSERT_NE(S().OrderQ->FindOrderList("812", false), nullptr);
   EXPECT_EQ(S().OrderQ->FindOrderList("812", false)->Count(), 2);
-  const TOrderItem* held = S().OrderQ->GetCurrentOrder("S4");
-  ASSERT_NE(held, nullptr);
-  EXPECT_EQ(held->OrderStatus, TOrderStatus::osHeldOrder);
-  EXPECT_EQ(held->Contract, S().ContractQ->FindByName("LME", "CU", "D100001"));
-  EXPECT_EQ(held->OrderType, S().OrderTypeQ->Find("LME", "Limit"));
-  EXPECT_EQ(S().OrderQ->GetCurrentOrder("N2")->OrderStatus, TOrderStatus::osQueued);
-  // New held and local numbers, and request sequences, start above the stored ones.
-  EXPECT_EQ(S().NewHeldOrderID(), "S5");
-  EXPECT_EQ(S().LocalOrderCounter, 2);
-  EXPECT_GT(S().NextRequestID(), 3);
+  const TOrderItem* working = S().OrderQ->GetCurrentOrder("812");
+  ASSERT_NE(working, nullptr);
+  EXPECT_EQ(working->OrderStatus, TOrderStatus::osWorking);
+  EXPECT_EQ(working->Contract, S().ContractQ->FindByName("LME", "CU", "D100001"));
+  EXPECT_EQ(working->OrderType, S().OrderTypeQ->Find("LME", "Limit"));
+  EXPECT_NE(S().OrderQ->GetCurrentOrder("811"), nullptr);
+  EXPECT_EQ(S().OrderQ->GetCurrentOrder("S4"), nullptr);
+  EXPECT_EQ(S().OrderQ->GetCurrentOrder("N2"), nullptr);
+  EXPECT_TRUE(S().OrderQ->HeldOrderContracts().empty());
+  EXPECT_EQ(S().NewHeldOrderID(), "S1");
+  EXPECT_EQ(S().LocalOrderCounter, 0);
+  // Request sequences start above the stored ones.
+  EXPECT_GT(S().NextRequestID(), 2);
 
   // Saved again unchanged, the data file is the same.
   Reopen();
@@ -356,16 +367,52 @@ TEST_F(RepositoryTest, ForeignFilesAreDeletedOnSight) {
   EXPECT_NE(TraceText().find("Logon.dat is not VL Compatible"), std::string::npos);
 }
 
+// A good "NorqInfo.dat" with a queue's section empty resets the repository and asks for a full
+// download: every queue is empty.
 TEST_F(RepositoryTest, AnEmptyQueueSectionResetsTheRepository) {
-  Download();
-  S().OrderTypeQ->Clear();
-  WriteContractFile();
-  LogOff();
-  Reopen();
-  EXPECT_NE(TraceText().find("Reseting the repository..."), std::string::npos);
-  EXPECT_EQ(S().ExchangeQ->Count(), 0);
-  EXPECT_EQ(S().ContractQ->Count(), 0);
-  EXPECT_TRUE(AsksFullDownload());
+  struct Case {
+    const char* name;
+    std::function<void()> save;
+  };
+  const Case cases[] = {
+      {"no order types", [&] {
+         // The order goes first: it must not keep a freed order type.
+         Download();
+         S().OrderQ->Clear();
+         S().OrderTypeQ->Clear();
+         AddOrder("811", TOrderStatus::osWorking, S().ContractQ->FindByName("LME", "CU", "D100000"));
+       }},
+      {"only local and held orders", [&] {
+         Download();
+         S().OrderQ->Clear();
+         TContractItem* contract = S().ContractQ->FindByName("LME", "CU", "D100000");
+         AddOrder("N1", TOrderStatus::osQueued, contract);
+         AddOrder("S1", TOrderStatus::osHeldOrder, contract);
+       }},
+      {"no orders and no position contracts", [&] { Download(3, false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplaceSession(nullptr);
+    for (const char* name : {"NorqInfo.dat", "NorqCont.dat", "logon.dat"}) platform::DeleteFile(folder_.file(name));
+    ReplaceSession(std::make_unique<TClassAPI>());
+    S().StartupRepository();
+    c.save();
+    WriteContractFile();
+    LogOff();
+    ASSERT_TRUE(platform::FileExists(Info()));
+    const std::string before = TraceText();
+    Reopen();
+    EXPECT_NE(TraceText().find("Reseting the repository...", before.size()), std::string::npos);
+    EXPECT_EQ(S().LogonSequence, -1);
+    for (const TIndexList* list : std::initializer_list<const TIndexList*>{
+             S().TraderAccountQ.get(), S().ExchangeRateQ.get(), S().ExchangeQ.get(), S().CommodityQ.get(),
+             S().ContractTemplates.get(), S().ContractQ.get(), S().OrderTypeQ.get(), S().OrderQ.get(),
+             S().FillQ.get(), S().UserMessageQ.get(), S().ReportQ.get(), S().MarginRatingQ.get()}) {
+      EXPECT_EQ(list->Count(), 0) << list->Name();
+    }
+    EXPECT_TRUE(AsksFullDownload());
+  }
 }
 
 TEST_F(RepositoryTest, SkippingTheLoadAsksForAFullDownload) {
@@ -615,9 +662,14 @@ TEST_F(RepositoryTest, FillsPositionsAndTotalsAreTheSameAfterARestart) {
   }
   auto figures = [this] {
     TContractItem* held = S().ContractQ->FindByName("LME", "CU", "D100000");
-    const TPositionRecord* record = held->Positions().Find("ACC1");
+    const TPositionRecord* record = held != nullptr ? held->Positions().Find("ACC1") : nullptr;
+    const auto* orders = held != nullptr ? S().TraderAccountQ->FindOrAdd("ACC1")->MarginOrders.Find(*held) : nullptr;
+    if (record == nullptr || orders == nullptr) {
+      ADD_FAILURE() << "no position or margin orders in the contract";
+      return std::vector<double>{};
+    }
     const ContractPosition total = GetTotalPos(*S().PositionModel, "ACC1", false);
-    const std::size_t margin = S().TraderAccountQ->FindOrAdd("ACC1")->MarginOrders.Find(*held)->Items().size();
+    const std::size_t margin = orders->Items().size();
     return std::vector<double>{record->TickPL, double(record->Buys), double(record->Sells),
                                double(record->Netted.TotalLots()), record->Netted.AveragePrice(),
                                total.PL, double(total.Buys), double(total.Sells),
@@ -640,8 +692,9 @@ TEST_F(RepositoryTest, FillsPositionsAndTotalsAreTheSameAfterARestart) {
 }
 
 // The three files as an earlier build saved them after Download() and the log-off, less the
-// header text: stored files must keep loading, and must be saved again byte for byte.
-constexpr std::string_view kStoredInfo =
+// header text, "NorqInfo.dat" in the pieces around its order section: stored files must keep
+// loading, and must be saved again byte for byte.
+constexpr std::string_view kStoredInfoHead =
     "9D E9 D2 A5 0B 01 03 42 4F 31 00 00 00 00 01 00 00 04 41 43 43 31 01 03 47 42 50 00 40 0A D7 A3 "
     "70 3D CA FE 3F 01 00 00 00 00 00 00 00 04 58 4C 4D 45 03 4C 4D 45 00 00 00 00 00 01 03 55 53 44 "
     "03 4C 4D 45 00 00 02 43 55 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 01 "
@@ -650,10 +703,28 @@ constexpr std::string_view kStoredInfo =
     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 07 44 31 30 30 30 30 30 08 4C "
     "4D 45 01 43 55 01 46 00 00 00 00 00 00 00 80 FF 3F 02 58 44 08 32 30 32 37 31 30 30 31 00 00 00 "
     "00 00 00 00 80 FF 3F 01 46 00 00 00 00 01 00 00 03 4C 4D 45 00 05 4C 69 6D 69 74 02 00 00 02 30 "
-    "30 00 00 00 00 02 07 74 65 78 74 20 2D 32 00 02 2D 32 00 06 74 65 78 74 20 37 01 01 37 01 01 06 "
-    "4D 61 72 67 69 6E 01 08 32 30 32 34 30 31 30 35 06 4D 61 72 67 69 6E 04 0B 72 65 70 6F 72 74 20 "
-    "74 65 78 74 01 01 20 00 9C 17 01 41 03 4C 4D 45 02 43 55 01 20 04 41 43 43 31 06 53 54 41 4D 50 "
-    "31";
+    "30 00 00";
+// The order section's records: a working order numbered by the host, then a held one.
+constexpr std::string_view kStoredWorkingOrder =
+    "03 38 31 31 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 03 38 31 31 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 03 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 05 00 00 00 00 00 00 00 00 04 41 43 "
+    "43 31 00 00 00 00 00 00 00 00 00 00 00 00 03 4C 4D 45 02 43 55 07 44 31 30 30 30 30 30 05 4C 69 "
+    "6D 69 74";
+constexpr std::string_view kStoredHeldOrder =
+    "02 53 34 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 02 53 34 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 0F 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 05 00 00 00 00 00 00 00 00 04 41 43 43 31 "
+    "00 00 00 00 01 00 00 00 00 00 00 00 03 4C 4D 45 02 43 55 07 44 31 30 30 30 30 30 05 4C 69 6D 69 "
+    "74";
+constexpr std::string_view kStoredInfoTail =
+    "00 02 07 74 65 78 74 20 2D 32 00 02 2D 32 00 06 74 65 78 74 20 37 01 01 37 01 01 06 4D 61 72 67 "
+    "69 6E 01 08 32 30 32 34 30 31 30 35 06 4D 61 72 67 69 6E 04 0B 72 65 70 6F 72 74 20 74 65 78 74 "
+    "01 01 20 00 9C 17 01 41 03 4C 4D 45 02 43 55 01 20 04 41 43 43 31 06 53 54 41 4D 50 31";
 constexpr std::string_view kStoredContracts =
     "9D E9 D2 A5 0B 03 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
@@ -677,34 +748,63 @@ std::string FromHex(std::string_view hex) {
   return bytes;
 }
 
+// An earlier build also stored held orders: such a file loads whole, the held order held
+// again, and is saved again to the same bytes but for the held order.
 TEST_F(RepositoryTest, FilesOfAnEarlierBuildLoadAndAreSavedAgainToTheSameBytes) {
   const std::string header = DataFileHeaderText();
-  WriteBytes(Info(), header + FromHex(kStoredInfo));
-  WriteBytes(Cont(), header + FromHex(kStoredContracts));
-  WriteBytes(Logon(), header + FromHex(kStoredLogon));
-  Reopen();
-  ASSERT_TRUE(S().RepositoryValid);
-  EXPECT_EQ(S().LogonSequence, 42);
-  EXPECT_EQ(S().LogonStamp, "STAMP1");
-  ASSERT_EQ(S().ContractQ->Count(), 3);
-  for (int i = 0; i < 3; ++i) {
-    const TContractItem* contract = S().ContractQ->ItemAt(i);
-    EXPECT_EQ(contract->ContractDateName, "D" + std::to_string(100000 + i));
-    EXPECT_EQ(contract->ExpiryDate(), "2027" + std::to_string(1001 + i));
-    EXPECT_EQ(contract->CommodityStr(), "CU");
-  }
-  EXPECT_EQ(S().ContractQ->Positions().size(), 1u);
-  ASSERT_EQ(S().ExchangeRateQ->Count(), 1);
-  EXPECT_EQ(S().ExchangeRateQ->ItemAt(0)->Rate, 0.79);
-  ASSERT_EQ(S().UserMessageQ->Count(), 2);
-  ASSERT_EQ(S().MarginRatingQ->Count(), 1);
+  const std::string head = FromHex(kStoredInfoHead);
+  const std::string working = FromHex(kStoredWorkingOrder);
+  const std::string tail = FromHex(kStoredInfoTail);
+  struct Case {
+    const char* name;
+    std::string info;
+    bool held;
+  };
+  const Case cases[] = {
+      {"a working order", head + '\x01' + working + tail, false},
+      {"a working and a held order", head + '\x02' + working + FromHex(kStoredHeldOrder) + tail, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(Info(), header + c.info);
+    WriteBytes(Cont(), header + FromHex(kStoredContracts));
+    WriteBytes(Logon(), header + FromHex(kStoredLogon));
+    Reopen();
+    ASSERT_TRUE(S().RepositoryValid);
+    EXPECT_EQ(S().LogonSequence, 42);
+    EXPECT_EQ(S().LogonStamp, "STAMP1");
+    ASSERT_EQ(S().ContractQ->Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+      const TContractItem* contract = S().ContractQ->ItemAt(i);
+      EXPECT_EQ(contract->ContractDateName, "D" + std::to_string(100000 + i));
+      EXPECT_EQ(contract->ExpiryDate(), "2027" + std::to_string(1001 + i));
+      EXPECT_EQ(contract->CommodityStr(), "CU");
+    }
+    EXPECT_EQ(S().ContractQ->Positions().size(), 1u);
+    ASSERT_EQ(S().ExchangeRateQ->Count(), 1);
+    EXPECT_EQ(S().ExchangeRateQ->ItemAt(0)->Rate, 0.79);
+    ASSERT_EQ(S().UserMessageQ->Count(), 2);
+    ASSERT_EQ(S().MarginRatingQ->Count(), 1);
+    const TOrderItem* order = S().OrderQ->GetCurrentOrder("811");
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->OrderStatus, TOrderStatus::osWorking);
+    EXPECT_EQ(order->Contract, S().ContractQ->FindByName("LME", "CU", "D100000"));
+    if (c.held) {
+      const TOrderItem* held = S().OrderQ->GetCurrentOrder("S4");
+      ASSERT_NE(held, nullptr);
+      EXPECT_EQ(held->OrderStatus, TOrderStatus::osHeldOrder);
+      EXPECT_TRUE(S().OrderQ->HasHeldOrderContract("LMECUD100000"));
+      EXPECT_EQ(S().NewHeldOrderID(), "S5");
+    }
 
-  S().LoggedOn = true;
-  WriteContractFile();
-  LogOff();
-  EXPECT_EQ(testing::Hex(testing::ReadWholeFile(Info()).substr(header.size())), kStoredInfo);
-  EXPECT_EQ(testing::Hex(testing::ReadWholeFile(Cont()).substr(header.size())), kStoredContracts);
-  EXPECT_EQ(testing::Hex(testing::ReadWholeFile(Logon()).substr(header.size())), kStoredLogon);
+    S().LoggedOn = true;
+    WriteContractFile();
+    LogOff();
+    EXPECT_EQ(testing::Hex(testing::ReadWholeFile(Info()).substr(header.size())),
+              testing::Hex(head + '\x01' + working + tail));
+    EXPECT_EQ(testing::Hex(testing::ReadWholeFile(Cont()).substr(header.size())), kStoredContracts);
+    EXPECT_EQ(testing::Hex(testing::ReadWholeFile(Logon()).substr(header.size())), kStoredLogon);
+  }
 }
 
 }  // namespace

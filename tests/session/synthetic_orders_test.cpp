@@ -1,12 +1,13 @@
 // Held synthetic orders watched against the last trade of their contract's price arrays: the
 // trigger table, one firing per order, the conversion to the type the order goes out as, the
-// new order ID and its callback, and the held state kept across a restart.
+// new order ID and its callback, and held orders of an earlier build's data file watched again.
 #include <cstring>
 #include <mutex>
 
 #include "hostsim/price_messages.h"
 #include "link/price_messages.h"
 #include "link/session_price_context.h"
+#include "model/order_fixture.h"
 #include "model/order_list.h"
 #include "model/price_updates.h"
 #include "model/stream_codec.h"
@@ -165,17 +166,22 @@ TEST_F(SyntheticOrdersTest, LocalIDWaitsForTheHostsIDs) {
   EXPECT_EQ(S().QueuedOrderIDs.Count(), 1);
 }
 
-TEST_F(SyntheticOrdersTest, RestartKeepsHeldOrdersHeldAndWatched) {
+// Held orders end with the session; a section of an earlier build that still holds one loads
+// it held, its contract watched and subscribed again, and it fires as before.
+TEST_F(SyntheticOrdersTest, HeldOrdersAreNotStoredButThoseOfAnEarlierFileAreWatchedAgain) {
   Held("S8", stop, TPurchase::Buy, 100);
   TMemoryStream stream;
   ASSERT_TRUE(S().OrderQ->SaveToStream(stream, SectionPlace::Later));
-  const std::string bytes = stream.Bytes();
+  EXPECT_EQ(stream.Bytes(), std::string(1, '\0'));
+  const std::string earlier = testing::EarlierOrderSection({S().OrderQ->FindOrderList("S8", false)});
   S().OrderQ = std::make_unique<TOrderQ>(S().OrderModel.get());
   S().Subscriptions.Unsubscribe(*contract);
   ASSERT_FALSE(S().Subscriptions.HasPriceSubscription(*contract));
-  TMemoryStream in(bytes);
+  TMemoryStream in(earlier);
   S().OrderQ->LoadFromStream(in, true, SectionPlace::Later);
-  ASSERT_EQ(S().OrderQ->GetCurrentOrder("S8")->OrderStatus, St::osHeldOrder);
+  const TOrderItem* held = S().OrderQ->GetCurrentOrder("S8");
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->OrderStatus, St::osHeldOrder);
   EXPECT_TRUE(S().OrderQ->HasHeldOrderContract("LMECUMAR27"));
   EXPECT_TRUE(S().Subscriptions.HasPriceSubscription(*contract));
   LastTrade("99", 1, 1);
