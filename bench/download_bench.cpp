@@ -23,10 +23,13 @@
 #include "heap_counter.h"
 #include "session/session.h"
 #include "hostsim/logon_host.h"
+#include "hostsim/order_desk.h"
 #include "hostsim/reference_download.h"
 #include "hostsim/sim_server.h"
+#include "link/link_session.h"
 #include "model/background_free.h"
 #include "model/contract_queue.h"
+#include "model/order_queue.h"
 #include "platform/corvalinx_library.h"
 #include "platform/paths.h"
 #include "razadur.h"
@@ -88,6 +91,7 @@ class DownloadRig {
     logonHost_.SetKeyReply(hostsim::LogonHost::KeyReply::WithKey, "SIMKEY-7f3a9");
     logonHost_.SetAcceptFields({{"TA", "ACCOUNT0"}, {"Txt", "Welcome"}, {"Flg", "05C000000"}});
     logonHost_.SetDownload(hostsim::BuildReferenceDownload(DownloadConfig()));
+    logonHost_.SetFreshGrants(5001, 20);
   }
   ~DownloadRig() {
     nqLogOff();
@@ -137,6 +141,30 @@ class DownloadRig {
     return {};
   }
 
+  // An order entered and answered working by the host, as a trading day leaves one: files
+  // without an order book are not loaded. An error text or empty.
+  std::string PlaceWorkingOrder() {
+    if (!PollUntil([] { return LinkConnected(*Session(), TPriceSource::psPriceFeed); })) return "no price link";
+    TNewOrderRec order{};
+    std::strcpy(order.TraderAccount, hostsim::AccountName(0).c_str());
+    std::strcpy(order.OrderType, "LIMIT");
+    std::strcpy(order.Exchange, hostsim::ExchangeName(0).c_str());
+    std::strcpy(order.ContractName, hostsim::CommodityName(0).c_str());
+    std::strcpy(order.ContractDate, hostsim::FutureName(0).c_str());
+    order.BuySell = 'B';
+    std::strcpy(order.Price, "100");
+    order.Lots = 1;
+    char id[11] = {};
+    if (nqAddOrder(&order, id) != NQ_SUCCESS) return "nqAddOrder failed";
+    const bool working = PollUntil([&id] {
+      TClassAPI& session = *Session();
+      std::lock_guard lock(session.ModelLock);
+      const TOrderItem* current = session.OrderQ->GetCurrentOrder(id);
+      return current != nullptr && current->OrderStatus == TOrderStatus::osWorking;
+    });
+    return working ? std::string() : "the order was not answered working";
+  }
+
   // Once the download is complete: the contract file, then the log-off's save.
   std::string SaveAndLogOff() {
     if (!PollUntil([this] { return HasFile("NorqCont.dat"); })) return "the contract file was not written";
@@ -149,6 +177,7 @@ class DownloadRig {
   hostsim::SimServer hostServer_{"host"};
   hostsim::SimServer priceServer_{"price"};
   hostsim::LogonHost logonHost_{hostServer_, &priceServer_};
+  hostsim::OrderDesk desk_{hostServer_};
 };
 
 // Seconds per iteration over the goal's seconds: at most 1 meets the goal.
@@ -277,7 +306,7 @@ void BM_LoadAfterDownload(benchmark::State& state) {
   if (!CheckConfig(state)) return;
   DownloadRig rig;
   if (Failed(state, rig.StartSession()) || Failed(state, rig.LogOnAndDownload()) ||
-      Failed(state, rig.SaveAndLogOff())) {
+      Failed(state, rig.PlaceWorkingOrder()) || Failed(state, rig.SaveAndLogOff())) {
     return;
   }
   double seconds = 0;
@@ -294,7 +323,8 @@ void BM_LoadAfterDownload(benchmark::State& state) {
     }
     seconds += SecondsSince(start);
     state.PauseTiming();
-    const bool whole = session.RepositoryValid && session.ContractQ->Count() == kContracts;
+    const bool whole =
+        session.RepositoryValid && session.ContractQ->Count() == kContracts && session.OrderQ->Count() == 1;
     nqLogOff();
     state.ResumeTiming();
     if (!whole) {

@@ -15,6 +15,7 @@
 #include "model/contract_data_thread.h"
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"
+#include "model/order_queue.h"
 #include "model/order_type_queue.h"
 #include "model/trader_account_queue.h"
 #include "model/user_logon_queue.h"
@@ -89,6 +90,15 @@ TClassAPI& BuildSession(int count) {
     s.ContractQ->Add(std::move(contract));
     if (i % 1000 == 0) s.ContractQ->AddPosition(added);
   }
+  // A working order numbered by the host: files without an order book are not loaded.
+  auto order = std::make_unique<TOrderItem>(s.OrderModel.get());
+  order->ID = "5001";
+  order->OrderStatus = TOrderStatus::osWorking;
+  order->Contract = s.ContractQ->ItemAt(0);
+  order->OrderType = s.OrderTypeQ->ItemAt(0);
+  order->TraderAccount = s.TraderAccountQ->FindOrAdd("ACC1");
+  order->TargetLots = 1;
+  s.OrderQ->Add(std::move(order));
   auto logon = std::make_unique<TUserLogon>();
   logon->Sequence = 1;
   logon->UserName = "bench";
@@ -166,7 +176,7 @@ void BM_LoadAtStartup(benchmark::State& state) {
     TClassAPI& s = *Session();
     s.StartupRepository();
     WaitUntil(s.ContractsReading);
-    if (s.ContractQ->Count() != kContracts || !s.RepositoryValid) {
+    if (s.ContractQ->Count() != kContracts || s.OrderQ->Count() != 1 || !s.RepositoryValid) {
       state.SkipWithError("the files did not load");
       break;
     }

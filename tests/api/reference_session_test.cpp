@@ -17,11 +17,13 @@
 #include "support/session_fixture.h"
 #include "session/session.h"
 #include "hostsim/logon_host.h"
+#include "hostsim/order_desk.h"
 #include "hostsim/reference_download.h"
 #include "hostsim/sim_server.h"
 #include "hostsim/tag_value_writer.h"
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"
+#include "model/order_queue.h"
 #include "platform/corvalinx_library.h"
 #include "platform/replace_file.h"
 #include "razadur.h"
@@ -104,6 +106,7 @@ class ReferenceSessionTest : public FrameTest {
     logonHost.SetKeyReply(LogonHost::KeyReply::WithKey, kKey);
     logonHost.SetAcceptFields({{"TA", "ACCOUNT0"}, {"Txt", "Welcome"}, {"Flg", "05C000000"}});
     logonHost.SetDownload(hostsim::BuildReferenceDownload(config));
+    logonHost.SetFreshGrants(5001, 20);
   }
   void TearDown() override {
     nqLogOff();
@@ -145,6 +148,23 @@ class ReferenceSessionTest : public FrameTest {
     return all.size() > logons ? all.back().flags : std::string();
   }
 
+  // An order entered and answered working by the host: the data files then hold an order
+  // book and the order's contract, which a session needs to start from them.
+  std::string PlaceWorkingOrder() {
+    EXPECT_TRUE(testing::WaitFor([] { return LinkConnected(*Session(), TPriceSource::psPriceFeed); }, kLinkLimit));
+    const TNewOrderRec order = testing::SimulatedLimitOrder('B', 1, "100");
+    char id[11] = {};
+    EXPECT_EQ(nqAddOrder(&order, id), NQ_SUCCESS);
+    EXPECT_TRUE(testing::WaitFor([&] { return IsWorking(id); }, kLinkLimit)) << id;
+    return id;
+  }
+  static bool IsWorking(const std::string& id) {
+    TClassAPI* current = Session();
+    std::lock_guard lock(current->ModelLock);
+    const TOrderItem* order = current->OrderQ->GetCurrentOrder(id);
+    return order != nullptr && order->OrderStatus == TOrderStatus::osWorking;
+  }
+
   // Readies the session and sends the logon once the host's key is there.
   bool SendLogon() { return testing::ReadyAndLogOn(kUser, kPassword, kLinkLimit); }
 
@@ -183,6 +203,7 @@ class ReferenceSessionTest : public FrameTest {
   hostsim::SimServer hostServer{"host"};
   hostsim::SimServer priceServer{"price"};
   LogonHost logonHost{hostServer, &priceServer};
+  hostsim::OrderDesk desk{hostServer};
   std::vector<testing::DeliveredCallback> seen;
   TClassAPI* session = nullptr;
 };
@@ -286,7 +307,9 @@ TEST_F(ReferenceSessionTest, FixedWidthFormsFromThePriceFeedGiveTheSameModelPlai
   }
 }
 
-TEST_F(ReferenceSessionTest, LogOffSavesTheFilesAndTheSameUserAsksForNoFullDownload) {
+// The files let the next session start without a full download only when they hold an order
+// book: without orders the loaded repository is reset and the host sends everything again.
+TEST_F(ReferenceSessionTest, LogOffSavesTheFilesAndTheSameUserWithOrdersAsksForNoFullDownload) {
   StartSession();
   ASSERT_EQ(LogOnAndDownload(), kFullDownloadFlags);
   const ExportedModel downloaded = ReadModel();
@@ -295,13 +318,21 @@ TEST_F(ReferenceSessionTest, LogOffSavesTheFilesAndTheSameUserAsksForNoFullDownl
     EXPECT_TRUE(std::filesystem::exists(DataFile(name))) << name;
   }
   StartSession();
+  EXPECT_EQ(session->ExchangeQ->Count(), 0);
+  EXPECT_NE(TraceText().find("Reseting the repository..."), std::string::npos);
+  ASSERT_EQ(LogOnAndDownload(), kFullDownloadFlags);
+  const std::string orderID = PlaceWorkingOrder();
+  ASSERT_EQ(nqLogOff(), NQ_SUCCESS);
+
+  StartSession();
   // Loaded before the logon (the exports answer only once logged on).
   EXPECT_EQ(session->ExchangeQ->Count(), 3);
   EXPECT_EQ(session->ContractQ->Count(), ExpectedContracts());
   EXPECT_EQ(LogOnAndDownload(), kNoFullDownloadFlags);
-  EXPECT_EQ(logonHost.FullDownloads(), 1);
+  EXPECT_EQ(logonHost.FullDownloads(), 2);
   EXPECT_EQ(logonHost.PartialDownloads(), 1);
   EXPECT_EQ(ReadModel(), downloaded);
+  EXPECT_TRUE(IsWorking(orderID));
   EXPECT_EQ(Count(nqDataDLComplete), 1);
 }
 
@@ -312,6 +343,7 @@ void NQ_CALL LogOffInsideTheCallback() { nqLogOff(); }
 TEST_F(ReferenceSessionTest, ALogOffInOrRightAfterTheDownloadCompleteCallbackKeepsTheFiles) {
   StartSession();
   ASSERT_EQ(LogOnAndDownload(), kFullDownloadFlags);
+  PlaceWorkingOrder();
   ASSERT_EQ(nqLogOff(), NQ_SUCCESS);
   struct Case {
     const char* what;
@@ -345,6 +377,7 @@ TEST_F(ReferenceSessionTest, DamagedOrMissingDataFilesLeadToAFullDownload) {
   // A good pair of files, kept aside, damaged in each case.
   StartSession();
   ASSERT_EQ(LogOnAndDownload(), kFullDownloadFlags);
+  PlaceWorkingOrder();
   const ExportedModel downloaded = ReadModel();
   ASSERT_EQ(nqLogOff(), NQ_SUCCESS);
   const std::filesystem::path saved = folder.path() / "saved";
@@ -393,6 +426,7 @@ TEST_F(ReferenceSessionTest, DamagedOrMissingDataFilesLeadToAFullDownload) {
 TEST_F(ReferenceSessionTest, ASaveKilledHalfWayLeadsToAFullDownload) {
   StartSession();
   ASSERT_EQ(LogOnAndDownload(), kFullDownloadFlags);
+  PlaceWorkingOrder();
   const ExportedModel downloaded = ReadModel();
   ASSERT_EQ(nqLogOff(), NQ_SUCCESS);
   StartSession();
