@@ -476,6 +476,8 @@ TEST_F(RepositoryTest, ALookupHoldingTheModelLockGetsTheContractsOfTheFile) {
   WriteContractFile();
   LogOff();
   Reopen();
+  // The orders go first: none may keep a freed contract.
+  S().OrderQ->Clear();
   S().ContractQ->Clear();
   {
     std::lock_guard model(S().ModelLock);
@@ -495,6 +497,8 @@ TEST_F(RepositoryTest, AReadDoneWhileTheModelLockIsHeldIsMergedByTheHeartbeat) {
   WriteContractFile();
   LogOff();
   Reopen();
+  // The orders go first: none may keep a freed contract.
+  S().OrderQ->Clear();
   S().ContractQ->Clear();
   {
     std::lock_guard model(S().ModelLock);
@@ -518,7 +522,9 @@ TEST_F(RepositoryTest, ReadsStopCleanlyWhenResetOrEnded) {
     ReplaceSession(std::move(session));
     S().StartupRepository();
     ASSERT_EQ(S().ContractQ->Count(), 2000);
-    // Read the file again into an empty queue, and stop the read on the way.
+    // Read the file again into an empty queue, and stop the read on the way; the orders go
+    // first, so that none keeps a freed contract.
+    S().OrderQ->Clear();
     S().ContractQ->Clear();
     StartContractDataRead(S());
     if (round < 2) {
