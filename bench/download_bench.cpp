@@ -33,6 +33,7 @@
 #include "platform/corvalinx_library.h"
 #include "platform/paths.h"
 #include "razadur.h"
+#include "simulated_order.h"
 
 namespace razadur {
 namespace {
@@ -145,15 +146,7 @@ class DownloadRig {
   // without an order book are not loaded. An error text or empty.
   std::string PlaceWorkingOrder() {
     if (!PollUntil([] { return LinkConnected(*Session(), TPriceSource::psPriceFeed); })) return "no price link";
-    TNewOrderRec order{};
-    std::strcpy(order.TraderAccount, hostsim::AccountName(0).c_str());
-    std::strcpy(order.OrderType, "LIMIT");
-    std::strcpy(order.Exchange, hostsim::ExchangeName(0).c_str());
-    std::strcpy(order.ContractName, hostsim::CommodityName(0).c_str());
-    std::strcpy(order.ContractDate, hostsim::FutureName(0).c_str());
-    order.BuySell = 'B';
-    std::strcpy(order.Price, "100");
-    order.Lots = 1;
+    TNewOrderRec order = bench::SimulatedLimitOrder('B', "100");
     char id[11] = {};
     if (nqAddOrder(&order, id) != NQ_SUCCESS) return "nqAddOrder failed";
     const bool working = PollUntil([&id] {

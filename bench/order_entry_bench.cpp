@@ -20,6 +20,7 @@
 #include "link/connection.h"
 #include "platform/corvalinx_library.h"
 #include "razadur.h"
+#include "simulated_order.h"
 #include "session/session.h"
 #include "support/test_support.h"
 
@@ -111,15 +112,7 @@ void BM_AddOrderToSocket(benchmark::State& state) {
   session.ThrottleEnabled = false;
   for (int i = 0; i < kOrders + 10; ++i) session.AddPreAllocatedOrderID(std::to_string(100000 + i));
 
-  TNewOrderRec order{};
-  std::strcpy(order.TraderAccount, hostsim::AccountName(0).c_str());
-  std::strcpy(order.OrderType, "LIMIT");
-  std::strcpy(order.Exchange, hostsim::ExchangeName(0).c_str());
-  std::strcpy(order.ContractName, hostsim::CommodityName(0).c_str());
-  std::strcpy(order.ContractDate, hostsim::FutureName(0).c_str());
-  order.BuySell = 'B';
-  std::strcpy(order.Price, "101.25");
-  order.Lots = 1;
+  TNewOrderRec order = bench::SimulatedLimitOrder('B', "101.25");
   std::vector<double> micros;
   micros.reserve(kOrders);
   char orderID[11];
