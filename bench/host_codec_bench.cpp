@@ -11,7 +11,9 @@
 #include "link/tag_value_fields.h"
 
 #if defined(RAZADUR_WITH_QUICKFIX)
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <vector>
 
 #include "quickfix/fix_order_codec.h"
@@ -117,30 +119,52 @@ void QuickFixParse(benchmark::State& state) {
 }
 BENCHMARK(QuickFixParse);
 
-// Batches of each side alternate within one benchmark, so that a machine under load slows both
-// alike. The counters are each side's time per message and QuickFIX's time over ours beside
-// the goal for that ratio.
+// Each iteration times one pair: a batch of our side and a batch of QuickFIX's, the side timed
+// first alternating from pair to pair, so that a noisy moment of the machine hits a pair, whose
+// ratio the median then sets aside, rather than one side. Each side's batch takes about the same
+// time. The counters are each side's median time per message over the pairs and the median of
+// the pairs' ratios (QuickFIX's time over ours) beside the goal for that ratio.
 template <class Ours, class Theirs>
-void SideBySide(benchmark::State& state, Ours ours, Theirs theirs, double goal) {
+void SideBySide(benchmark::State& state, Ours ours, Theirs theirs, int oursBatch, int theirsBatch, double goal) {
   using Clock = std::chrono::steady_clock;
-  constexpr int kBatch = 32;
-  Clock::duration oursTime{};
-  Clock::duration theirsTime{};
-  for (auto _ : state) {
+  const auto perMessage = [](Clock::duration time, int batch) {
+    return std::chrono::duration<double, std::nano>(time).count() / batch;
+  };
+  const auto timed = [&](auto& side, int batch) {
     const auto start = Clock::now();
-    for (int i = 0; i < kBatch; ++i) ours();
-    const auto middle = Clock::now();
-    for (int i = 0; i < kBatch; ++i) theirs();
-    theirsTime += Clock::now() - middle;
-    oursTime += middle - start;
+    for (int i = 0; i < batch; ++i) side();
+    return perMessage(Clock::now() - start, batch);
+  };
+  std::vector<double> oursNs;
+  std::vector<double> theirsNs;
+  std::vector<double> ratios;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    double oursTime = 0;
+    double theirsTime = 0;
+    if (oursFirst) {
+      oursTime = timed(ours, oursBatch);
+      theirsTime = timed(theirs, theirsBatch);
+    } else {
+      theirsTime = timed(theirs, theirsBatch);
+      oursTime = timed(ours, oursBatch);
+    }
+    oursFirst = !oursFirst;
+    oursNs.push_back(oursTime);
+    theirsNs.push_back(theirsTime);
+    ratios.push_back(oursTime > 0 ? theirsTime / oursTime : 0);
   }
-  const double messages = static_cast<double>(state.iterations()) * kBatch;
-  const double oursNs = std::chrono::duration<double, std::nano>(oursTime).count() / messages;
-  const double theirsNs = std::chrono::duration<double, std::nano>(theirsTime).count() / messages;
-  state.counters["ours_ns"] = oursNs;
-  state.counters["quickfix_ns"] = theirsNs;
-  state.counters["x_quickfix"] = oursNs > 0 ? theirsNs / oursNs : 0;
+  const auto median = [](std::vector<double>& values) {
+    if (values.empty()) return 0.0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+  };
+  state.counters["ours_ns"] = median(oursNs);
+  state.counters["quickfix_ns"] = median(theirsNs);
+  state.counters["x_quickfix"] = median(ratios);
   state.counters["goal_x"] = goal;
+  state.counters["pairs"] = static_cast<double>(ratios.size());
 }
 
 void ParseBesideQuickFix(benchmark::State& state) {
@@ -154,7 +178,7 @@ void ParseBesideQuickFix(benchmark::State& state) {
         list.SetFieldsFromBuffer(payload.data(), payload.size());
         benchmark::DoNotOptimize(list.GetFieldValue("Seq", 0));
       },
-      [&] { benchmark::DoNotOptimize(fixside::ParseFixOrder(text, 9000)); }, 10);
+      [&] { benchmark::DoNotOptimize(fixside::ParseFixOrder(text, 9000)); }, 40, 4, 10);
 }
 BENCHMARK(ParseBesideQuickFix);
 
@@ -173,7 +197,7 @@ void BuildBesideQuickFix(benchmark::State& state) {
         std::string text = fixside::BuildFixOrder(fields.data(), fields.size());
         benchmark::DoNotOptimize(text.data());
       },
-      5);
+      40, 4, 5);
 }
 BENCHMARK(BuildBesideQuickFix);
 #endif
