@@ -36,12 +36,17 @@ bool AccountKnown(const TClassAPI& session, const std::string& account) {
 }
 
 // The checks of the position exports in their order: no contracts 10, an unknown account 9,
-// an unknown contract 22 (the caller zeroes its output).
+// an unknown contract 22. Only the last zeroes the caller's output (`ZeroOnUnknownContract`).
 int PositionChecks(const TClassAPI& session, const std::string& account, const TContractItem* contract) {
   if (CountOf(session.ContractQ) == 0) return NQ_NO_DATA;
   if (!AccountKnown(session, account)) return NQ_TRADER_NOT_FOUND;
   if (contract == nullptr) return NQ_UNKNOWN_CONTRACT;
   return NQ_SUCCESS;
+}
+
+int ZeroOnUnknownContract(int status, void* output, std::size_t size) {
+  if (status == NQ_UNKNOWN_CONTRACT) SafeZeroMemory(output, size);
+  return status;
 }
 
 std::string ContractForTrace(const CallerContractNames& names) {
@@ -162,8 +167,7 @@ NQ_EXPORT int32_t NQ_CALL nqGetContractPosition(const char* exchange, const char
     TraceDebugging("Start : nqGetContractPosition: " + ContractForTrace(names) + " Trader: " + account);
     return WithNamedContract(names, [&](TClassAPI& session, TContractItem* contract) {
       if (const int status = PositionChecks(session, account, contract); status != NQ_SUCCESS) {
-        SafeZeroMemory(&record, sizeof record);
-        return status;
+        return ZeroOnUnknownContract(status, &record, sizeof record);
       }
       PositionContext& context = PositionsOf(session);
       ContractPosition found;
@@ -203,8 +207,7 @@ NQ_EXPORT int32_t NQ_CALL nqGetOpenPosition(const char* exchange, const char* co
     TraceDebugging("Start : nqGetOpenPosition: " + ContractForTrace(names) + " Trader: " + account);
     return WithNamedContract(names, [&](TClassAPI& session, TContractItem* contract) {
       if (const int status = PositionChecks(session, account, contract); status != NQ_SUCCESS) {
-        SafeZeroMemory(&record, sizeof record);
-        return status;
+        return ZeroOnUnknownContract(status, &record, sizeof record);
       }
       OpenPosition open;
       if (const TTraderPosition* positions = contract->FindPositions()) {
@@ -241,8 +244,7 @@ NQ_EXPORT int32_t NQ_CALL nqGetAveragePrice(const char* exchange, const char* co
     const std::string account = CallerText(traderAccount, kAccountWidth);
     return WithNamedContract(names, [&](TClassAPI& session, TContractItem* contract) {
       if (const int status = PositionChecks(session, account, contract); status != NQ_SUCCESS) {
-        SafeZeroMemory(&out, kAveragePriceWidth);
-        return status;
+        return ZeroOnUnknownContract(status, &out, kAveragePriceWidth);
       }
       const TTraderPosition* positions = contract->FindPositions();
       char text[kAveragePriceWidth];

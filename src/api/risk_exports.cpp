@@ -54,9 +54,6 @@ TContractItem* FindContract(TClassAPI& session, const CallerContractNames& names
   return session.ContractQ ? session.ContractQ->GetContractItem(names.exchange, names.commodity, names.date) : nullptr;
 }
 
-// No contract named: the figure of the whole account.
-bool NamesNoContract(const CallerContractNames& names) { return names.commodity.empty() && names.date.empty(); }
-
 struct RiskCall {
   TClassAPI& session;
   TTraderAccountItem& account;
@@ -65,8 +62,8 @@ struct RiskCall {
 };
 
 // The frame of the four percentage exports: "0" first, the session checks, the account (9)
-// and the contract (22 when one is named but unknown; nullptr for the whole account when
-// `wholeAccount` allows it), then the figure.
+// and the contract (an unknown one is 22, or, where `wholeAccount` allows it, nullptr: the
+// figure of the whole account), then the figure.
 template <class Figure>
 int RiskPercentageExport(std::string_view routine, const char* exchange, const char* contractName,
                          const char* contractDate, const char* traderAccount, char* result, bool wholeAccount,
@@ -81,11 +78,8 @@ int RiskPercentageExport(std::string_view routine, const char* exchange, const c
     std::lock_guard lock(session.ModelLock);
     TTraderAccountItem* account = FindAccount(session, accountName);
     if (account == nullptr) return NQ_TRADER_NOT_FOUND;
-    TContractItem* contract = nullptr;
-    if (!wholeAccount || !NamesNoContract(names)) {
-      contract = FindContract(session, names);
-      if (contract == nullptr) return NQ_UNKNOWN_CONTRACT;
-    }
+    TContractItem* contract = FindContract(session, names);
+    if (contract == nullptr && !wholeAccount) return NQ_UNKNOWN_CONTRACT;
     const std::optional<double> value = figure(RiskCall{session, *account, contract}, names, accountName, out);
     if (!value) NoFigure(std::string(routine) + ": the figure has a divisor of 0 or a margin that could not be valued");
     WriteResult(out, *value);

@@ -174,7 +174,7 @@ void TMFill::ReceiveFields(const TFieldsList& fields) {
   }
   TraceDebugging(TaggedDump(fields, fillID));
   if (fill->ExchangeOrderID == "NETTED" && fill->FillType == TFillType::fltpNETTED && session_.PositionModel) {
-    RecalcAccountPosition(*session_.PositionModel, *contract, fill->AccountName);
+    contract->Positions().RebuildAccount(*session_.PositionModel, *fill);
   }
   if (created != nullptr && !StoreNewFill(session_, std::move(created), true)) return;
   RegisterFillUUID(session_, *fill, fields);
@@ -225,7 +225,7 @@ void TMFill::Receive(const std::uint8_t* buffer, int length) {
   }
   TraceDebugging(FixedDump(reader));
   if (fill->ExchangeOrderID == "NETTED" && fill->FillType == TFillType::fltpNETTED && session_.PositionModel) {
-    RecalcAccountPosition(*session_.PositionModel, *contract, fill->AccountName);
+    contract->Positions().RebuildAccount(*session_.PositionModel, *fill);
   }
   if (created != nullptr && !StoreNewFill(session_, std::move(created), false)) return;
   Announce(session_, *fill, false);

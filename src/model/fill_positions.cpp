@@ -48,10 +48,6 @@ void ApplyLoadedFills(PositionContext& context) {
   }
 }
 
-void RecalcAccountPosition(PositionContext& context, TContractItem& contract, std::string_view account) {
-  contract.Positions().RecalcAccount(context, account);
-}
-
 void MoveOrderFills(PositionContext& context, std::string_view orderID, std::string_view fromAccount,
                     std::string_view toAccount, TContractItem* contract) {
   TFillQ* fills = context.Fills();

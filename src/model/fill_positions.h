@@ -22,9 +22,6 @@ void ApplyReceivedFill(PositionContext& context, const TFill& fill);
 // gives its record the reported start-of-day position the file does not keep.
 void ApplyLoadedFills(PositionContext& context);
 
-// The account's position in the contract, rebuilt from its fills.
-void RecalcAccountPosition(PositionContext& context, TContractItem& contract, std::string_view account);
-
 // An order moved from one account to another: under the fill queue's lock its fills take
 // the new account's name, and the positions of both accounts are rebuilt in every contract
 // the fills are on, and in `contract` (the order's contract) when given.

@@ -76,10 +76,10 @@ std::optional<double> OpenPositionExposure(MarginContext& context, TTraderAccoun
                           : MarginFigure(context, account, contract, kMarginRisk);
     pl = ContractPL(context, account, *contract);
     const double rate = RateOf(context, *contract);
-    if (pl != 0 && rate != 0) {
-      if (DebugOn(kDebugging)) TraceLine("Currency: " + CurrencyOf(*contract) + "\r\n     Rate " + FloatToText(rate));
-      pl /= rate;
+    if (pl != 0 && DebugOn(kDebugging)) {
+      TraceLine("Currency: " + CurrencyOf(*contract) + "\r\n     Rate " + FloatToText(rate));
     }
+    if (pl != 0 && rate != 0) pl /= rate;
   }
   if (!margin) return std::nullopt;
   return Percentage(*margin, static_cast<double>(account.LossLimit) + pl);

@@ -3,6 +3,7 @@
 // totals by exchange rate, consolidated start-of-day positions, and their failure codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -253,18 +254,37 @@ TEST_F(FillExportsTest, ConsolidatedPositionsAsReportedAndAsCarried) {
   }
 }
 
-TEST_F(FillExportsTest, PositionExportsAnswerTheirChecksWithZeroedOutputs) {
+// The position exports' checks in their order: no contracts 10, an unknown account 9, an
+// unknown contract 22; only 22 zeroes the caller's output, the others leave it as passed.
+TEST_F(FillExportsTest, PositionExportsAnswerTheirChecksAndOnlyAnUnknownContractZeroesTheOutput) {
   HostFill("1", "1", "5", "100");
-  TPositionRec position = ContractPosition("NOBODY", NQ_TRADER_NOT_FOUND);
-  EXPECT_TRUE(AllZero(position));
-  position = Filled<TPositionRec>();
-  EXPECT_EQ(nqGetOpenPosition("CME", "ZN", "Dec99", "ACC1", &position), NQ_UNKNOWN_CONTRACT);
-  EXPECT_TRUE(AllZero(position));
-  char average[21];
-  std::memset(average, 'x', sizeof average);
-  EXPECT_EQ(nqGetAveragePrice("CME", "ZN", "Dec99", "ACC1", average), NQ_UNKNOWN_CONTRACT);
-  EXPECT_TRUE(AllZero(average));
+  // Every byte of the output is 0 (zeroed) or the marker of `Filled` (left as passed).
+  const auto allBytes = [](const void* output, std::size_t size, unsigned char value) {
+    const auto* bytes = static_cast<const unsigned char*>(output);
+    return std::all_of(bytes, bytes + size, [value](unsigned char b) { return b == value; });
+  };
+  const auto run = [&](const char* date, const char* account, int expected) {
+    SCOPED_TRACE(std::string(date) + " " + account);
+    const unsigned char left = expected == NQ_UNKNOWN_CONTRACT ? 0 : 0x5A;
+    TPositionRec contract = Filled<TPositionRec>();
+    TPositionRec open = Filled<TPositionRec>();
+    char average[21];
+    std::memset(average, 0x5A, sizeof average);
+    EXPECT_EQ(nqGetContractPosition("CME", "ZN", date, account, &contract), expected);
+    EXPECT_EQ(nqGetOpenPosition("CME", "ZN", date, account, &open), expected);
+    EXPECT_EQ(nqGetAveragePrice("CME", "ZN", date, account, average), expected);
+    EXPECT_TRUE(allBytes(&contract, sizeof contract, left));
+    EXPECT_TRUE(allBytes(&open, sizeof open, left));
+    EXPECT_TRUE(allBytes(average, sizeof average, left));
+  };
+  run("Mar27", "NOBODY", NQ_TRADER_NOT_FOUND);
+  // The account is checked before the contract.
+  run("Dec99", "NOBODY", NQ_TRADER_NOT_FOUND);
+  run("Dec99", "ACC1", NQ_UNKNOWN_CONTRACT);
+  TPositionRec position = Filled<TPositionRec>();
   EXPECT_EQ(nqGetTotalPosition("NOBODY", &position), NQ_TRADER_NOT_FOUND);
+  EXPECT_TRUE(allBytes(&position, sizeof position, 0x5A));
+
   // An account without fills in the contract reads as nothing.
   position = ContractPosition("ACC2");
   EXPECT_STREQ(position.Profit, "0");
@@ -276,6 +296,15 @@ TEST_F(FillExportsTest, PositionExportsAnswerTheirChecksWithZeroedOutputs) {
   EXPECT_EQ(nqCountFills(&count), NQ_NOT_LOGGED_ON);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(nqGetTotalPosition("ACC1", &position), NQ_NOT_LOGGED_ON);
+  S().LoggedOn = true;
+
+  // No contracts at all comes first of the checks.
+  S().FillQ->Clear();
+  S().ContractQ->Clear();
+  run("Mar27", "NOBODY", NQ_NO_DATA);
+  position = Filled<TPositionRec>();
+  EXPECT_EQ(nqGetTotalPosition("ACC1", &position), NQ_NO_DATA);
+  EXPECT_TRUE(allBytes(&position, sizeof position, 0x5A));
 }
 
 TEST_F(FillExportsTest, FillsAreReadWhileTheyArrive) {

@@ -129,6 +129,10 @@ TEST_F(RiskExportsTest, PercentagesOfTheLossLimitAsTexts) {
       {"buying power remaining, contract", nqBuyingPowerRemaining, "100", " CU ", "MAR27", "80"},
       {"exposure, account, profit -200", nqOpenPositionExposure, "96", "", "", "25"},
       {"exposure, contract", nqOpenPositionExposure, "96", "CU", "MAR27", "25"},
+      // A contract not known is the whole account.
+      {"exposure, unknown contract", nqOpenPositionExposure, "96", "XX", "MAR27", "25"},
+      {"buying power used, unknown contract", nqBuyingPowerUsed, "100", "CU", "JUN27", "-20"},
+      {"buying power remaining, unknown contract", nqBuyingPowerRemaining, "100", "XX", "", "80"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -151,8 +155,8 @@ TEST_F(RiskExportsTest, CodesOfThePercentageExportsLeaveTheTextZero) {
   };
   const Case cases[] = {
       {"unknown account", "NOBODY", "CU", 1000, 1, {9, 9, 9, 9}},
-      // A contract that is named but not known is not the whole account.
-      {"unknown contract", "ACC1", "XX", 1000, 1, {22, 22, 22, 22}},
+      // An unknown contract is the whole account's figure but for the burn rate's.
+      {"unknown contract", "ACC1", "XX", 1000, 1, {22, 0, 0, 0}},
       {"loss limit 0", "ACC1", "CU", 0, 1, {99, 99, 99, 99}},
       // The rate divides the burn rate and the buying power of a contract.
       {"rate 0", "ACC1", "CU", 1000, 0, {99, 0, 99, 99}},

@@ -164,6 +164,25 @@ TEST_F(FillMessageTest, FillTypesGiveTheirCallbackOrderIDsKeysAndPositions) {
   }
 }
 
+// A host fill that carries a netted position rebuilds the account's record first: the fills
+// are netted again and the reported start-of-day long lots are all left again.
+TEST_F(FillMessageTest, NettedPositionFillRebuildsTheAccountsRecord) {
+  HostFill("41", "1", "1", "4");
+  TPositionRecord* record = contract_->Positions().Find("ACC1");
+  ASSERT_NE(record, nullptr);
+  record->Netted.ReportedSOD.LongLots = 5;
+  record->Netted.ReportedSOD.LongLotsLeft = 2;
+  record->Buys = 99;  // what a rebuild nets again from the fills
+  Host({{"Msg", "3602"}, {"FID", "42"}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", "Mar27"}, {"BS", "1"}, {"Fil", "3"}, {"Pr", "100"}, {"OID", "0"}, {"EID", "NETTED"}, {"FTy", "3"}, {"TA", "ACC1"}});
+  EXPECT_EQ(record->Netted.ReportedSOD.LongLotsLeft, 5);
+  EXPECT_EQ(BuysSells(), std::make_pair(7, 0));
+  // Another fill type, or another exchange order ID, is netted without a rebuild.
+  record->Netted.ReportedSOD.LongLotsLeft = 2;
+  Host({{"Msg", "3602"}, {"FID", "43"}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", "Mar27"}, {"BS", "1"}, {"Fil", "1"}, {"Pr", "100"}, {"OID", "0"}, {"EID", "X43"}, {"FTy", "3"}, {"TA", "ACC1"}});
+  EXPECT_EQ(record->Netted.ReportedSOD.LongLotsLeft, 2);
+  EXPECT_EQ(BuysSells(), std::make_pair(8, 0));
+}
+
 TEST_F(FillMessageTest, DownloadedAndUnknownAccountFillsAreStoredAndApplied) {
   S().Downloading = true;
   HostFill("21", "1", "1", "4");
