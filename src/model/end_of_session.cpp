@@ -1,5 +1,7 @@
 #include "model/end_of_session.h"
 
+#include <algorithm>
+
 #include "model/contract_item.h"
 #include "model/exchange_queue.h"
 #include "model/fill_queue.h"
@@ -32,13 +34,14 @@ void TEndOfSession::AddFill(TTraderAccountItem& account, const TFill& fill) {
     contractNode->Contract = fill.Contract;
   }
   contractNode->Fills.push_back(&fill);
-  // An account that starts every session flat counts no lots.
-  const std::int32_t lots = account.EOSFlatten ? 0 : fill.Lots;
+  // An account that starts every session flat counts no lots; a negative count counts as
+  // none, as in the positions.
+  const std::int32_t lots = account.EOSFlatten ? 0 : std::max(0, fill.Lots);
   const double price = account.EOSFlatten ? 0 : fill.Price;
   switch (fill.BuySell) {
-    case TPurchase::Buy: contractNode->LotsBought += lots; break;
+    case TPurchase::Buy: contractNode->LotsBought = AddLots(contractNode->LotsBought, lots); break;
     case TPurchase::Sell:
-      contractNode->LotsSold += lots;
+      contractNode->LotsSold = AddLots(contractNode->LotsSold, lots);
       contractNode->LastSellPrice = price;
       break;
     default: break;

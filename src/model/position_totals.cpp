@@ -46,8 +46,8 @@ ContractPosition GetTotalPos(PositionContext& context, std::string_view account,
       }
     }
     total.PL += pl;
-    total.Buys += position.Buys;
-    total.Sells += position.Sells;
+    total.Buys = AddLots(total.Buys, position.Buys);
+    total.Sells = AddLots(total.Sells, position.Sells);
   }
   cached = {true, total.PL, total.Buys, total.Sells};
   if (DebugOn(kDebugging)) {
@@ -66,8 +66,8 @@ OpenPosition GetTotalOptionPL(PositionContext& context, std::string_view account
     const TTraderPosition* positions = contract->FindPositions();
     if (positions == nullptr) continue;
     const OpenPosition open = positions->GetOpenPositionPL(context, account, flag);
-    total.Long += open.Long;
-    total.Short += open.Short;
+    total.Long = AddLots(total.Long, open.Long);
+    total.Short = AddLots(total.Short, open.Short);
     if (flag && context.OptionMarginGranted() && open.Long > open.Short) total.PL += open.PL;
   }
   return total;

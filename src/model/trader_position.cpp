@@ -1,7 +1,6 @@
 #include "model/trader_position.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "base/debug_switches.h"
 #include "base/host_numbers.h"
@@ -20,11 +19,6 @@ namespace {
 
 constexpr std::size_t kBidSlot = 75;
 constexpr std::size_t kOfferSlot = 76;
-
-std::int32_t AddLots(std::int32_t total, std::int32_t lots) {
-  const std::int64_t sum = static_cast<std::int64_t>(total) + lots;
-  return static_cast<std::int32_t>(std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max()));
-}
 
 double OnePointOf(const TContractItem& contract) {
   const TCommodity* commodity = contract.Commodity();

@@ -3,6 +3,7 @@
 // that the exports and the margin calculations ask of a contract.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,6 +18,12 @@ namespace razadur {
 class PositionContext;
 class TContractItem;
 class TFill;
+
+// A count of lots with more lots added, held at the ends of the 32-bit range: lots come
+// from the host, and a sum of them must not wrap.
+inline std::int32_t AddLots(std::int32_t total, std::int64_t lots) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(total + lots, INT32_MIN, INT32_MAX));
+}
 
 // One trader account's position in a contract.
 struct TPositionRecord {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <thread>
@@ -395,6 +396,11 @@ TEST_F(FillTest, TotalsConvertByRateAndAreCachedPerFlag) {
   EXPECT_DOUBLE_EQ(GetTotalPos(*context_, "ACC1", true).PL, 100.0 / 2);
   EXPECT_DOUBLE_EQ(GetTotalPos(*context_, "ACC1", false).PL, (100.0 + 6) / 2);
   EXPECT_EQ(GetTotalPos(*context_, "NOBODY", false).Buys, 0);
+  // Lots over the contracts sum without wrapping.
+  Receive(future, {kB, INT32_MAX, 10});
+  Receive(option, {kB, INT32_MAX, 5});
+  EXPECT_EQ(future->Positions().Find("ACC1")->Buys, INT32_MAX);
+  EXPECT_EQ(GetTotalPos(*context_, "ACC1", false).Buys, INT32_MAX);
 }
 
 TEST_F(FillTest, OpenPositionProfitAgainstTheAveragePrice) {

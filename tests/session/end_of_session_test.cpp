@@ -3,6 +3,7 @@
 // data files.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -171,6 +172,8 @@ TEST_F(EndOfSessionTest, FillsRollUpIntoEachContractsOwnStartOfDayPosition) {
       {"order of another exchange", {{"1", "O2", 0, TPurchase::Buy, 3, 99}}, {{"ACC1", 0, 3, 0, 0, false}}},
       {"unknown order", {{"1", "NONE", 0, TPurchase::Buy, 4, 99}}, {{"ACC1", 0, 4, 0, 0, false}}},
       {"flat account", {{"1", "O3", 0, TPurchase::Buy, 3, 99}, {"2", "O3", 0, TPurchase::Sell, 1, 100}}, {{"FLAT", 0, 0, 0, 0, true}}},
+      // Lots from the host sum without wrapping; a negative count counts as none.
+      {"lots past the range", {{"1", "O1", 0, TPurchase::Buy, INT32_MAX, 99}, {"2", "O1", 0, TPurchase::Buy, INT32_MAX, 99}, {"3", "O1", 0, TPurchase::Sell, -5, 98}}, {{"ACC1", 0, INT32_MAX, 0, 98, true}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
