@@ -151,13 +151,16 @@ void UpdateMarginOrder(PositionContext& context, const TOrderItem& order) {
     if (record != nullptr) {
       std::int32_t& left = record->Netted.ReportedSOD.LongLotsLeft;
       // During a download the lots already sold have taken their share.
-      const std::int32_t available = std::max(0, context.Downloading() ? left - record->Sells : left);
-      const std::int32_t taken = std::min(available, order.Filled - earlierFilled);
+      const std::int64_t available =
+          std::max<std::int64_t>(0, context.Downloading() ? std::int64_t{left} - record->Sells : left);
+      const auto taken =
+          static_cast<std::int32_t>(std::min(available, std::int64_t{order.Filled} - earlierFilled));
       if (taken > 0) {
         // The fills' average price: a market order has no limit price.
         const double price = order.AveragePrice != 0 ? order.AveragePrice : order.Price;
-        item->AveragePrice = (earlierLots * earlierAverage + taken * price) / (earlierLots + taken);
-        item->FilledLots = earlierLots + taken;
+        item->AveragePrice =
+            (earlierLots * earlierAverage + taken * price) / (static_cast<double>(earlierLots) + taken);
+        item->FilledLots = AddLots(earlierLots, taken);
         left -= taken;
       }
     }

@@ -239,7 +239,7 @@ std::uint8_t TTraderPosition::GetSide(std::string_view account) const {
 std::int32_t TTraderPosition::GetNetCount(std::string_view account) const {
   const TPositionRecord* record = Find(account);
   if (record == nullptr) return 0;
-  return record->Netted.ReportedSOD.LongLots - record->Netted.ReportedSOD.ShortLots;
+  return AddLots(record->Netted.ReportedSOD.LongLots, -std::int64_t{record->Netted.ReportedSOD.ShortLots});
 }
 
 ContractPosition TTraderPosition::GetContractPos(const PositionContext& context, std::string_view account) const {

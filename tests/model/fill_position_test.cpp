@@ -647,6 +647,20 @@ TEST_F(FillTest, SellOrdersTakeTheReportedStartOfDayLongLots) {
   UpdateMarginOrder(*context_, order);
   EXPECT_EQ(Account("ACC1")->MarginOrders.Find(*contract)->Find("201")->FilledLots, 0);
   EXPECT_EQ(reported.LongLotsLeft, 5);
+
+  // Start-of-day counts from the host at the ends of the range never wrap.
+  reported.LongLots = INT32_MIN;
+  reported.ShortLots = 1;
+  EXPECT_EQ(contract->Positions().GetNetCount("ACC1"), INT32_MIN);
+  Receive(contract, {kS, 1, 11});
+  reported.LongLotsLeft = INT32_MIN;
+  order.ID = "202";
+  order.BuySell = kS;
+  S().Downloading = true;
+  UpdateMarginOrder(*context_, order);
+  S().Downloading = false;
+  EXPECT_EQ(Account("ACC1")->MarginOrders.Find(*contract)->Find("202")->FilledLots, 0);
+  EXPECT_EQ(reported.LongLotsLeft, INT32_MIN);
 }
 
 TEST_F(FillTest, AContractThatLeavesTheModelLeavesNoLinkInFillsOrMarginOrders) {
