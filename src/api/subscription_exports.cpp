@@ -64,8 +64,8 @@ int MarketAction(std::string_view routine, const char* exchange, const char* com
     }
     TContractItem* contract =
         session.ContractQ ? session.ContractQ->GetContractItem(names.exchange, names.commodity, names.date) : nullptr;
+    // Market depth asks no access check: a contract only traded elsewhere may still be watched.
     if (contract == nullptr) return fail(NQ_UNKNOWN_CONTRACT, "bad contract");
-    if (!contract->IsTradable()) return fail(NQ_CONTRACT_ACCESS_DENIED, "no access");
     if (subscribe) session.Subscriptions.MarketSubscribe(*contract);
     else session.Subscriptions.UnsubscribeToMarket(*contract);
     TraceCall(verb + " to market contract successful");

@@ -163,6 +163,8 @@ void TSubscriptions::Resubscribe() {
   std::lock_guard requests(priceRequestLock_);
   std::lock_guard list(priceListLock_);
   priceRequests_.clear();
+  // Last to first, each moving to the end of the list: the list turns round.
+  std::reverse(priceSubscriptions_.begin(), priceSubscriptions_.end());
   for (TContractItem* contract : priceSubscriptions_) {
     if (contract->ForcedSubscription) contract->PriceSubscriptionCount = 2;
     QueuePriceRequest(kSubscribePrice, *contract);
@@ -176,6 +178,8 @@ void TSubscriptions::MarketResubscribe() {
   std::lock_guard list(marketListLock_);
   TraceLine("Market Resubscribe to " + std::to_string(marketSubscriptions_.size()) + " items");
   marketRequests_.clear();
+  // Last to first, each moving to the end of the list: the list turns round.
+  std::reverse(marketSubscriptions_.begin(), marketSubscriptions_.end());
   for (MarketItem& item : marketSubscriptions_) {
     if (item.contract != nullptr) QueueMarketRequest(kSubscribeMarket, *item.contract);
     else QueueMarketRequest(kSubscribeMarket, *item.commodity);

@@ -67,7 +67,7 @@ class TSubscriptions {
   void UnsubscribeBroadcast(std::string_view exchange);
 
   // The price link is up again: requests still waiting are dropped (the feed holds nothing
-  // now) and every subscribed item is asked for once more.
+  // now) and every subscribed item is asked for once more, the latest subscribed first.
   void Resubscribe();
   void MarketResubscribe();
   // nqDisconnect: one count of every subscription is dropped, without requests.

@@ -196,6 +196,24 @@ TEST_F(SubscriptionsTest, ReconnectAsksForEveryItemAgain) {
   EXPECT_EQ(march->OwnMarketSubscriptionCount, 2);
 }
 
+TEST_F(SubscriptionsTest, ReconnectAsksForTheLatestFirst) {
+  subscriptions.Subscribe(*march, false);
+  subscriptions.Subscribe(*june, false);
+  subscriptions.MarketSubscribe(*march);
+  subscriptions.MarketSubscribe(*june);
+  subscriptions.Resubscribe();
+  subscriptions.MarketResubscribe();
+  EXPECT_EQ(subscriptions.TakePriceRequests(), (std::vector<TSubscriptionRequest>{Request(kSubscribePrice, *june),
+                                                                                  Request(kSubscribePrice, *march)}));
+  EXPECT_EQ(subscriptions.TakeMarketRequests(), (std::vector<TSubscriptionRequest>{Request(kSubscribeMarket, *june),
+                                                                                   Request(kSubscribeMarket, *march)}));
+  // Each went to the end of its list as it was asked for again.
+  EXPECT_EQ(subscriptions.PriceSubscriptions(), (std::vector<TContractItem*>{june, march}));
+  subscriptions.Resubscribe();
+  EXPECT_EQ(subscriptions.TakePriceRequests(), (std::vector<TSubscriptionRequest>{Request(kSubscribePrice, *march),
+                                                                                  Request(kSubscribePrice, *june)}));
+}
+
 TEST_F(SubscriptionsTest, DisconnectDropsOneCountOfEverything) {
   subscriptions.Subscribe(*march, false);
   subscriptions.Subscribe(*march, false);
