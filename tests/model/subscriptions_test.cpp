@@ -183,7 +183,7 @@ TEST_F(SubscriptionsTest, ReconnectAsksForEveryItemAgain) {
   EXPECT_EQ(subscriptions.TakePriceRequests(),
             (std::vector<TSubscriptionRequest>{Request(kSubscribePrice, *march), {kSubscribeBroadcast, "EXA", "", ""}}));
   EXPECT_EQ(subscriptions.TakeMarketRequests(),
-            (std::vector<TSubscriptionRequest>{Request(kSubscribeMarket, *commodity), Request(kSubscribeMarket, *march)}));
+            (std::vector<TSubscriptionRequest>{Request(kSubscribeMarket, *march), Request(kSubscribeMarket, *commodity)}));
   EXPECT_EQ(march->PriceSubscriptionCount, 2);
   EXPECT_EQ(march->OwnMarketSubscriptionCount, 2);
   EXPECT_EQ(commodity->MarketSubscriptionCount, 1);
