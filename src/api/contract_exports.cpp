@@ -151,9 +151,13 @@ NQ_EXPORT int32_t NQ_CALL nqContractExists(const char* exchange, const char* com
                                            const char* contractDate) {
   return GuardedExport("nqContractExists", [&] {
     const CallerContractNames names = ReadNames(exchange, commodity, contractDate);
-    return WithNamedContract(names, [&](TClassAPI& session, TContractItem* found) {
-      int result = found != nullptr ? NQ_SUCCESS : NQ_GENERIC_ERROR;
-      if (CountOf(session.ContractQ) == 0) result = NQ_NO_DATA;
+    return WithLoggedOnSession([&](TClassAPI& session) {
+      int result = NQ_NO_DATA;
+      if (CountOf(session.ContractQ) > 0) {
+        result = session.ContractQ->GetContractItem(names.exchange, names.commodity, names.date) != nullptr
+                     ? NQ_SUCCESS
+                     : NQ_GENERIC_ERROR;
+      }
       TraceCall("nqContractExists " + names.commodity + " " + names.date + " " + std::to_string(result));
       return result;
     });

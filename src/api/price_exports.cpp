@@ -58,8 +58,15 @@ NQ_EXPORT int32_t NQ_CALL nqGetPriceForContract(const char* exchange, const char
     TPriceRec& record = OutArgument(price);
     const CallerContractNames names = ReadNames(exchange, commodity, contractDate);
     TraceCall("nqGetPriceForContract " + names.exchange + " " + names.commodity + " " + names.date);
-    return WithNamedContract(names, [&](TClassAPI& session, TContractItem* contract) {
+    return WithLoggedOnSession([&](TClassAPI& session) {
       if (CountOf(session.ContractQ) == 0) return NQ_NO_DATA;
+      TContractItem* contract = nullptr;
+      try {
+        contract = session.ContractQ->GetContractItem(names.exchange, names.commodity, names.date);
+      } catch (const std::exception& error) {
+        TraceLine(std::string("nqGetPriceForContract error 0 : Message: ") + error.what() + NamesForTrace(names));
+        throw;
+      }
       if (contract == nullptr) {
         SafeZeroMemory(&record, sizeof record);
         return NQ_UNKNOWN_CONTRACT;
@@ -81,8 +88,7 @@ NQ_EXPORT int32_t NQ_CALL nqGetGenericPrice(const char* exchange, const char* co
   return GuardedExportZeroing("nqGetGenericPrice", price, sizeof(TPriceDetailRec), [&] {
     TPriceDetailRec& detail = OutArgument(price);
     const CallerContractNames names = ReadNames(exchange, commodity, contractDate);
-    return WithNamedContract(names, [&](TClassAPI& session, TContractItem* contract) {
-      if (CountOf(session.ContractQ) == 0) return NQ_NO_DATA;
+    return WithNamedContractOfQueue(names, [&](TClassAPI&, TContractItem* contract) {
       if (contract == nullptr) {
         SafeZeroMemory(&detail, sizeof detail);
         return NQ_UNKNOWN_CONTRACT;

@@ -64,6 +64,17 @@ int WithNamedContract(const CallerContractNames& names, Body&& body) {
   return body(session, contract);
 }
 
+// As WithNamedContract for the exports that answer 10 for an empty contract queue before
+// any look-up, so that they never wait for a contract file being read.
+template <class Body>
+int WithNamedContractOfQueue(const CallerContractNames& names, Body&& body) {
+  if (const int status = CheckAPIStatus(); status != NQ_SUCCESS) return status;
+  TClassAPI& session = *Session();
+  std::lock_guard lock(session.ModelLock);
+  if (!session.ContractQ || session.ContractQ->Count() == 0) return NQ_NO_DATA;
+  return body(session, session.ContractQ->GetContractItem(names.exchange, names.commodity, names.date));
+}
+
 // The item count of a queue that may not exist yet.
 template <class Queue>
 std::int32_t CountOf(const Queue& queue) {

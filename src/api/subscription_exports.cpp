@@ -23,8 +23,7 @@ int ContractPriceAction(std::string_view routine, const char* exchange, const ch
   return GuardedExport(routine, [&] {
     const CallerContractNames names = ReadNames(exchange, contractName, contractDate);
     TraceCall(std::string(routine) + " " + names.exchange + "\\" + names.commodity + "\\" + names.date);
-    return WithNamedContract(names, [&](TClassAPI& session, TContractItem* contract) {
-      if (CountOf(session.ContractQ) == 0) return NQ_NO_DATA;
+    return WithNamedContractOfQueue(names, [&](TClassAPI& session, TContractItem* contract) {
       if (contract == nullptr) return NQ_UNKNOWN_CONTRACT;
       if (!contract->IsTradable()) return NQ_CONTRACT_ACCESS_DENIED;
       if (subscribe) session.Subscriptions.Subscribe(*contract, false);

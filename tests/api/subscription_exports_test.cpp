@@ -1,10 +1,14 @@
 // The subscription exports over queues filled directly: the order of their checks and the code
-// of each, what each counts, and the requests they leave for the price feed.
+// of each, what each counts, and the requests they leave for the price feed; and the exports
+// that name a contract answering an empty contract queue before any look-up.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/connection.h"
@@ -12,6 +16,7 @@
 #include "model/model_fixture.h"
 #include "model/subscriptions.h"
 #include "razadur.h"
+#include "support/test_support.h"
 
 namespace razadur::testing {
 namespace {
@@ -131,6 +136,43 @@ TEST_F(SubscriptionExportsTest, EachExportCountsAndLeavesItsRequests) {
   S().LoggedOn = false;
   EXPECT_EQ(nqSubscribeBroadcast("LME"), NQ_SUCCESS);
   EXPECT_EQ(nqPriceSnapshot(1, 2, 3, 4), NQ_UNKNOWN_CALLBACK);
+}
+
+class EmptyContractQueueTest : public ModelTest {};
+
+TEST_F(EmptyContractQueueTest, AnswersNoDataWithoutWaitingForTheContractFile) {
+  S().LoggedOn = true;
+  AddCommodity("LME", "CU");
+  struct Case {
+    const char* what;
+    int (*call)();
+  };
+  static TPriceRec price;
+  static TPriceDetailRec detail;
+  const Case cases[] = {
+      {"subscribe", [] { return (int)nqSubscribePrice("LME", "CU", "MAR27"); }},
+      {"unsubscribe", [] { return (int)nqUnsubscribePrice("LME", "CU", "MAR27"); }},
+      {"price", [] { return (int)nqGetPriceForContract("LME", "CU", "MAR27", &price); }},
+      {"generic price", [] { return (int)nqGetGenericPrice("LME", "CU", "MAR27", 26, 1, &detail); }},
+      {"exists", [] { return (int)nqContractExists("LME", "CU", "MAR27"); }},
+  };
+  // A read that does not end: an empty queue answers at once.
+  S().ContractsReading = true;
+  std::vector<int> results;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    for (const Case& c : cases) results.push_back(c.call());
+    done = true;
+  });
+  const bool answered = WaitFor([&] { return done.load(); }, std::chrono::seconds(30));
+  S().EndingEvent.Set();  // releases a look-up still waiting for the read
+  worker.join();
+  S().EndingEvent.Reset();
+  S().ContractsReading = false;
+  EXPECT_TRUE(answered);
+  ASSERT_EQ(results.size(), std::size(cases));
+  for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], NQ_NO_DATA) << cases[i].what;
+  EXPECT_EQ(TraceText().find("still reading"), std::string::npos);
 }
 
 }  // namespace
