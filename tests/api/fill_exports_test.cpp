@@ -192,6 +192,48 @@ TEST_F(FillExportsTest, PositionsAndProfitsAsHandComputed) {
   EXPECT_STREQ(position.Profit, "40");
 }
 
+// With the option-margin right an option's contract profit takes off the open-position profit
+// of a long, keeps a short's as it is and adds it otherwise; without the right it is the
+// profit of a future.
+TEST_F(FillExportsTest, OptionContractProfitWithAndWithoutTheOptionMarginRight) {
+  constexpr std::size_t kOptionMarginFlag = 5;
+  TContractItem* option = AddContract(S().CommodityQ->ItemAt(0), "C", "Mar27 C 100");
+  option->DeltaList().SetDelta("TPP", "100");
+  int id = 0;
+  const auto fill = [&](const char* account, const char* side, const char* lots, const char* price) {
+    ++id;
+    Receive({{"Msg", "3602"}, {"FID", "C" + std::to_string(id)}, {"Ex", "CME"}, {"C", "ZN"}, {"CD", "Mar27 C 100"}, {"BS", side}, {"Fil", lots}, {"Pr", price}, {"OID", "OC" + std::to_string(id)}, {"DF", "2027010510" + std::to_string(1000 + id).substr(1)}, {"FTy", "1"}, {"TA", account}});
+  };
+  // ACC1 long: buy 2 at 5, sell 1 at 7, buy 1 at 6: 3 points realised at the fills, 2 lots open
+  // at 5.5, last fill 6. ACC2 short: sell 3 at 5.
+  fill("ACC1", "1", "2", "5");
+  fill("ACC1", "2", "1", "7");
+  fill("ACC1", "1", "1", "6");
+  fill("ACC2", "2", "3", "5");
+  ASSERT_TRUE(option->SetPriceValue(kLastTradeSlot, 8, false, 1));
+  struct Case {
+    bool granted;
+    const char* account;
+    const char* profit;
+  };
+  const Case cases[] = {
+      // 3 x 10, less the open profit (6 - 5.5) x 2 x 10.
+      {true, "ACC1", "20"},
+      // (0 + 3 x (8 - 5) short) x 10.
+      {true, "ACC2", "-90"},
+      // (3 + 2 x (8 - 6)) x 10.
+      {false, "ACC1", "70"},
+      {false, "ACC2", "-90"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.account) + (c.granted ? " with the right" : " without it"));
+    S().GrantedFlags[kOptionMarginFlag] = c.granted;
+    TPositionRec position = Filled<TPositionRec>();
+    ASSERT_EQ(nqGetContractPosition("CME", "ZN", "Mar27 C 100", c.account, &position), NQ_SUCCESS);
+    EXPECT_STREQ(position.Profit, c.profit);
+  }
+}
+
 TEST_F(FillExportsTest, ProfitsAreCutToFourDecimalsAndLongTextsLoseDigitsNotCharacters) {
   contract_->DeltaList().SetDelta("TPP", "1000000");
   S().CommodityQ->ItemAt(0)->OnePoint = 1;
