@@ -22,7 +22,8 @@ namespace razadur {
 namespace {
 
 constexpr const char* kContractFile = "NorqCont.dat";
-constexpr auto kWaitSlice = std::chrono::milliseconds(5);
+// A waiter sees the end of a read within one slice.
+constexpr auto kWaitSlice = std::chrono::milliseconds(1);
 
 std::string NowText() {
   return FormatDateTime(std::string(kShortDateFormat) + " " + std::string(kLongTimeFormat), platform::Now());
@@ -47,6 +48,18 @@ void TContractDataThread::Start() {
 }
 
 void TContractDataThread::RequestStop() { stop_ = true; }
+
+void TContractDataThread::Supersede() {
+  superseded_ = true;
+  RequestStop();
+}
+
+void TContractDataThread::EndWrite() {
+  std::lock_guard held(model_.ModelLock);
+  if (superseded_) return;
+  model_.ContractsWriting = false;
+  model_.ContractsSaved.Set();
+}
 
 void TContractDataThread::Finish() {
   {
@@ -108,9 +121,8 @@ void TContractDataThread::Execute() {
       model_.ContractsRead.Set();
     }
 
-  } else if (action_ == Action::Write && model_.ContractsWriting) {
-    model_.ContractsWriting = false;
-    model_.ContractsSaved.Set();
+  } else if (action_ == Action::Write) {
+    EndWrite();
   }
   finished_ = true;
 }
@@ -240,8 +252,7 @@ void TContractDataThread::WriteContracts() {
   // to the system before the write counts as done.
   body = TMemoryStream();
   platform::ReturnFreeHeapPages();
-  model_.ContractsWriting = false;
-  model_.ContractsSaved.Set();
+  EndWrite();
   if (DebugOn(kDebugging)) TraceLine("end of writing contracts to dat file");
 }
 
@@ -260,7 +271,7 @@ void StartContractDataRead(TModelContext& model) {
 void StartContractDataWrite(TModelContext& model) {
   std::lock_guard held(model.ModelLock);
   std::unique_ptr<TContractDataThread> previous = std::move(model.ContractDataThread);
-  if (previous && previous->GetAction() == TContractDataThread::Action::Write) previous->RequestStop();
+  if (previous && previous->GetAction() == TContractDataThread::Action::Write) previous->Supersede();
   model.ContractsSaved.Reset();
   model.ContractsWriting = true;
   model.ContractDataThread =

@@ -46,6 +46,9 @@ class TContractDataThread {
   // and leaves the file as it is (a newer write follows). Safe under the model lock. The end
   // of the session stops neither: a write completes unless a newer one supersedes it.
   void RequestStop();
+  // A newer write replaces this one: it stops as RequestStop has it, and leaves ContractsWriting
+  // and ContractsSaved to the newer one. The caller holds the model lock.
+  void Supersede();
   // Joins the thread, then merges (or, stopped, drops) a read still staged, taking the model
   // lock for it. A read may be finished under the model lock; a write may not.
   void Finish();
@@ -70,6 +73,9 @@ class TContractDataThread {
   // Ends the read with the staged outcome; the caller holds the model lock, or the read was
   // stopped.
   void EndRead(Staged staged, bool apply);
+  // Ends the write: ContractsWriting clear, ContractsSaved signalled, unless a newer write has
+  // superseded this one.
+  void EndWrite();
 
   TModelContext& model_;
   const Action action_;
@@ -78,6 +84,7 @@ class TContractDataThread {
   // Finish runs on the successor's thread and on the session's; one joins.
   std::mutex joinLock_;
   std::atomic<bool> stop_{false};
+  bool superseded_ = false;  // under the model lock
   std::atomic<bool> finished_{false};
   std::mutex stagedLock_;
   std::optional<Staged> staged_;

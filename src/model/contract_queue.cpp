@@ -111,6 +111,17 @@ bool TContractNameIndex::Add(TContractItem* item) {
   }
 }
 
+void TContractNameIndex::Prefetch(const TContractItem& item) const {
+  if (slots_.empty()) return;
+  // The home slot and the next lines, where a run of taken slots continues.
+  constexpr std::size_t kLines = 3;
+  constexpr std::size_t kSlotsPerLine = 64 / sizeof(Slot);
+  const std::size_t home = Home(HashOfKey(NameKeyOf(item).View()));
+  for (std::size_t line = 0; line < kLines; ++line) {
+    __builtin_prefetch(&slots_[(home + line * kSlotsPerLine) & (slots_.size() - 1)]);
+  }
+}
+
 bool TContractNameIndex::Remove(const TContractItem* item) {
   if (item == nullptr || count_ == 0) return false;
   const std::uint64_t hash = HashOfKey(NameKeyOf(*item).View());
@@ -307,13 +318,20 @@ std::vector<std::unique_ptr<TStreamable>> TContractQ::TakeUnlinked() {
   return TakeWithoutLeaving();
 }
 
+std::vector<std::unique_ptr<TStreamable>> TContractQ::TakeForSessionEnd() {
+  byName_.Clear();
+  positions_.clear();
+  return TakeWithoutLeaving();
+}
+
 bool TContractQ::UnlinkAll() {
   byName_.Clear();
   positions_.clear();
   // Every contract leaves: each list that refers to contracts is walked once for all of them.
   std::vector<const TUUIDStreamable*> leaving;
+  leaving.reserve(static_cast<std::size_t>(Count()));
   std::vector<TCommodity*> commodities;
-  ForEachItem([&](TStreamable& item) {
+  const auto leave = [&](TStreamable& item) {
     auto& contract = static_cast<TContractItem&>(item);
     if (TUUIDGroups* groups = contract.Groups()) {
       groups->MemberFreed(contract);
@@ -325,7 +343,8 @@ bool TContractQ::UnlinkAll() {
     if (commodity != nullptr && (commodities.empty() || commodities.back() != commodity)) {
       commodities.push_back(commodity);
     }
-  });
+  };
+  ForEachItem(leave, true);
   if (leaving.empty()) return false;
   std::sort(commodities.begin(), commodities.end());
   commodities.erase(std::unique(commodities.begin(), commodities.end()), commodities.end());
@@ -345,7 +364,7 @@ std::int32_t TContractQ::MergeLoaded(TIndexList& loaded) {
   stored.reserve(static_cast<std::size_t>(before));
   ForEachItem([&stored](TStreamable& item) { stored.push_back(&item); });
   std::sort(stored.begin(), stored.end());
-  const bool merged = MergeLoadedRun(loaded, [this, &stored](TStreamable& item) {
+  const auto admit = [this, &stored](TStreamable& item) {
     auto& contract = static_cast<TContractItem&>(item);
     if (!byName_.Add(&contract)) {
       // A name that an earlier contract of the file holds is a duplicate of the file.
@@ -359,7 +378,10 @@ std::int32_t TContractQ::MergeLoaded(TIndexList& loaded) {
       commodity->AddOwner(&contract);
     }
     return true;
-  });
+  };
+  // The name index's slot of each contract is fetched a few contracts before its add.
+  const auto ahead = [this](const TStreamable& item) { byName_.Prefetch(static_cast<const TContractItem&>(item)); };
+  const bool merged = MergeLoadedRun(loaded, admit, ahead);
   if (!merged) {
     if (byName_.Count() > 0) {
       loaded.FreeWhere([this](const TStreamable& item) {

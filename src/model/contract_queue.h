@@ -33,6 +33,8 @@ class TContractNameIndex {
   TContractItem* Find(std::string_view key) const;
   // False, with nothing changed, when another contract holds the item's names.
   bool Add(TContractItem* item);
+  // Starts fetching the slot where the item's names would go, for a run of adds.
+  void Prefetch(const TContractItem& item) const;
   // Takes this very item out (not another one of the same names); false when absent.
   bool Remove(const TContractItem* item);
   void Clear();
@@ -81,6 +83,11 @@ class TContractQ : public TTypedIndexList<TContractItem> {
   // Every contract leaves every list of the model, as Clear has it, and is handed over
   // unfreed: nothing of the model refers to the contracts any more.
   std::vector<std::unique_ptr<TStreamable>> TakeUnlinked();
+  // The end of the session: every contract is handed over unfreed and the name index and the
+  // positions list are emptied, but no other list of the model is walked for the contracts.
+  // The caller frees every list that refers to contracts (their groups left first), and the
+  // contracts only after them.
+  std::vector<std::unique_ptr<TStreamable>> TakeForSessionEnd();
   // Adds the contracts read from the contract file (a list of its own, keyed by ContractKey
   // when sorted), leaving it empty. A contract whose names the queue holds already is dropped:
   // the stored one stays, as other items refer to it. Returns the number of contracts added.

@@ -204,9 +204,17 @@ void TIndexList::PrefetchAhead(const std::deque<Entry>& entries, std::size_t at)
   if (at + kParts < entries.size() && entries[at + kParts].item != nullptr) entries[at + kParts].item->Prefetch(true);
 }
 
-void TIndexList::ForEachItem(const std::function<void(TStreamable&)>& visit) const {
-  for (const Entry& entry : items_) {
-    if (entry.item != nullptr) visit(*entry.item);
+void TIndexList::ForEachItem(const std::function<void(TStreamable&)>& visit, bool fetchAhead) const {
+  // The first line of an item, then the rest of it.
+  constexpr std::size_t kFirstLine = 16;
+  constexpr std::size_t kOwnMemory = 8;
+  const std::size_t count = items_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (fetchAhead) {
+      if (i + kFirstLine < count) __builtin_prefetch(items_[i + kFirstLine].item);
+      if (i + kOwnMemory < count && items_[i + kOwnMemory].item != nullptr) items_[i + kOwnMemory].item->Prefetch(false);
+    }
+    if (TStreamable* item = items_[i].item) visit(*item);
   }
   if (!hasPending_.load(std::memory_order_acquire)) return;
   std::vector<TStreamable*> pending;
@@ -991,7 +999,8 @@ void TIndexList::AddLoadedList(TIndexList& loaded) {
   }
 }
 
-bool TIndexList::MergeLoadedRun(TIndexList& loaded, const std::function<bool(TStreamable&)>& admit) {
+bool TIndexList::MergeLoadedRun(TIndexList& loaded, const std::function<bool(TStreamable&)>& admit,
+                                const std::function<void(const TStreamable&)>& ahead) {
   if (!ownsItems_ || !loaded.ownsItems_) {
     throw std::logic_error("TIndexList.AddLoadedList between lists " + name_ + " and " + loaded.name_ +
                            ", which must own their items");
@@ -1002,25 +1011,45 @@ bool TIndexList::MergeLoadedRun(TIndexList& loaded, const std::function<bool(TSt
       loaded.direction_ != direction_) {
     return false;
   }
-  const std::size_t middle = items_.size();
-  for (Entry& entry : loaded.items_) {
+  // This list's own keys, searched for each loaded item: the loaded ones kept follow them.
+  std::vector<IndexKeyProbe> own;
+  own.reserve(items_.size());
+  for (const Entry& entry : items_) own.push_back(entry.key.Probe());
+  // The loaded items were made on other threads: their first line, then the rest of them,
+  // then what `ahead` reads of them, each fetched a few steps before it is needed. The kept
+  // ones close up in place.
+  constexpr std::size_t kFirstLine = 24;
+  constexpr std::size_t kOwnMemory = 16;
+  constexpr std::size_t kAhead = 8;
+  std::deque<Entry>& run = loaded.items_;
+  const std::size_t count = run.size();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kFirstLine < count) __builtin_prefetch(run[i + kFirstLine].item);
+    if (i + kOwnMemory < count && run[i + kOwnMemory].item != nullptr) run[i + kOwnMemory].item->Prefetch(false);
+    if (ahead && i + kAhead < count && run[i + kAhead].item != nullptr) ahead(*run[i + kAhead].item);
+    Entry& entry = run[i];
     const IndexKeyProbe probe = entry.key.Probe();
-    // Only this list's own run is searched: the loaded items kept so far follow it.
-    const auto at = std::partition_point(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(middle),
-                                         [&](const Entry& own) { return Before(own.key.Probe(), probe); });
-    if (at != items_.begin() + static_cast<std::ptrdiff_t>(middle) && SameKey(at->key.Probe(), probe)) {
+    const auto at = std::partition_point(own.begin(), own.end(),
+                                         [&](const IndexKeyProbe& key) { return Before(key, probe); });
+    if (at != own.end() && SameKey(*at, probe)) {
       TraceDuplicate(entry.key.Text());
       FreeEntry(entry);
     } else if (admit && !admit(*entry.item)) {
       FreeEntry(entry);
     } else {
-      items_.push_back(std::move(entry));
+      if (kept != i) run[kept] = std::move(entry);
+      ++kept;
     }
   }
-  loaded.items_.clear();
-  // Kept in order as this list's run: the two runs are merged.
-  std::inplace_merge(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(middle), items_.end(),
+  run.resize(kept);
+  // The loaded run takes this list's own entries and the two are merged; it becomes this
+  // list's run (no entry is copied into a new one).
+  for (Entry& entry : items_) run.push_back(std::move(entry));
+  items_.clear();
+  std::inplace_merge(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(kept), run.end(),
                      [this](const Entry& a, const Entry& b) { return Before(a.key.Probe(), b.key.Probe()); });
+  items_.swap(run);
   return true;
 }
 

@@ -188,13 +188,17 @@ class TIndexList {
   // The merge of AddLoadedList without AfterLoad, when both lists are sorted the same way with
   // their keys at hand; false, with nothing done, when they are not. In one walk over `loaded`
   // in its order, an item whose key this list holds is dropped with the duplicate trace line,
-  // and so is one that `admit` refuses (the item is freed); the rest are merged in.
-  bool MergeLoadedRun(TIndexList& loaded, const std::function<bool(TStreamable&)>& admit);
+  // and so is one that `admit` refuses (the item is freed); the rest are merged in. The items
+  // are fetched ahead of their turn; `ahead`, when given, sees each item a few steps before
+  // `admit` does, so that it can fetch what `admit` will read.
+  bool MergeLoadedRun(TIndexList& loaded, const std::function<bool(TStreamable&)>& admit,
+                      const std::function<void(const TStreamable&)>& ahead = {});
   // Called for every item that leaves the list (removed, deleted or cleared).
   virtual void ItemLeaving(const TStreamable& /*item*/) {}
   const TStreamable* ItemClass() const { return itemClass_.get(); }
-  // Every item, in no particular order, without settling the recent adds.
-  void ForEachItem(const std::function<void(TStreamable&)>& visit) const;
+  // Every item, in no particular order, without settling the recent adds. `fetchAhead`: each
+  // item is fetched a few steps before its turn, for a visit that reads the items.
+  void ForEachItem(const std::function<void(TStreamable&)>& visit, bool fetchAhead = false) const;
 
  private:
   // An item and, in a sorted list, its key as it stood when the item was placed: probes

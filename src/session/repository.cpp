@@ -304,9 +304,11 @@ void TClassAPI::ShutdownRepository() {
   if (UUIDObjects) UUIDObjects->Clear();
   FillQ.reset();
   OrderQ.reset();
-  // Nothing of the model refers to the contracts once they have left the queue: they are
-  // freed on a thread of their own while the session ends.
-  if (ContractQ) FreeInBackground(ContractQ->TakeUnlinked());
+  // The contracts leave their queue without leaving one by one the lists that refer to them:
+  // every such list goes below, and the contracts are freed after them, on a thread of their
+  // own while the session ends.
+  std::vector<std::unique_ptr<TStreamable>> contracts;
+  if (ContractQ) contracts = ContractQ->TakeForSessionEnd();
   ContractQ.reset();
   CommodityQ.reset();
   ExchangeQ.reset();
@@ -318,6 +320,8 @@ void TClassAPI::ShutdownRepository() {
   OrderTypeQ.reset();
   MarginRatingQ.reset();
   UserLogonQ.reset();
+  Subscriptions.Clear();
+  FreeInBackground(std::move(contracts));
   TraceRoutine(RingLevel::Exit, kShutdown, "");
 }
 

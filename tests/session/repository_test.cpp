@@ -2,7 +2,11 @@
 // the contract data thread, the resets, the logon record and the user message queue.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "base/callback_queue.h"
@@ -467,6 +471,48 @@ TEST_F(RepositoryTest, AContractWriteAtTheSessionEndCompletesAndKeepsTheContract
   WriteContractFile();
   EXPECT_EQ(testing::ReadWholeFile(Cont()), cont);
   EXPECT_EQ(TraceText().find("No contracts saved. Deleting"), std::string::npos);
+}
+
+// The fault: a write that a newer one had replaced cleared ContractsWriting as it ended, so a
+// waiter took the newer write, not yet begun, for done.
+TEST_F(RepositoryTest, AWriteReplacedByANewerOneLeavesTheFlagToIt) {
+  Download();
+  // Each write of the contract file waits in the fault hook until it is let go.
+  struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    int entered = 0;
+    int released = 0;
+    bool Wait(const std::function<bool()>& done) {
+      std::unique_lock held(lock);
+      return changed.wait_for(held, std::chrono::seconds(60), done);
+    }
+    void Release() {
+      std::lock_guard held(lock);
+      ++released;
+      changed.notify_all();
+    }
+  };
+  const auto gate = std::make_shared<Gate>();
+  S().FileWriteFault = [gate, cont = Cont()](const std::string& name, std::size_t size) {
+    if (name != cont) return size;
+    std::unique_lock held(gate->lock);
+    const int turn = ++gate->entered;
+    gate->changed.notify_all();
+    gate->changed.wait_for(held, std::chrono::seconds(60), [&] { return gate->released >= turn; });
+    return size;
+  };
+  StartContractDataWrite(S());
+  ASSERT_TRUE(gate->Wait([&] { return gate->entered >= 1; }));
+  StartContractDataWrite(S());
+  gate->Release();
+  // The newer write begins once the first has ended.
+  ASSERT_TRUE(gate->Wait([&] { return gate->entered >= 2; }));
+  EXPECT_TRUE(S().ContractsWriting);
+  EXPECT_FALSE(S().ContractsSaved.IsSet());
+  gate->Release();
+  EXPECT_TRUE(testing::WaitFor([this] { return !S().ContractsWriting; }));
+  EXPECT_TRUE(S().ContractsSaved.IsSet());
 }
 
 // A lookup that holds the model lock while the contract file is read merges the read itself
