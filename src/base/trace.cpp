@@ -55,6 +55,8 @@ constinit platform::ProcessState<TraceState> traceState;
 TraceState& State() { return traceState.Get(); }
 
 constexpr std::size_t kTraceFileLimit = 50'000'000;
+// The file's buffer: a run of unflushed lines (a download's changes) goes out in few writes.
+constexpr std::size_t kTraceBufferBytes = 64 * 1024;
 
 void SetFile(TraceState& s, std::FILE* file) {
   s.file = file;
@@ -86,6 +88,7 @@ void OpenNewTraceFile(TraceState& s) {
     const std::string name = ClientFile("NorqDLLTrace_" + TraceFileStamp() + ".Log");
     SetFile(s, platform::CreateFileExclusive(name));
     if (s.file != nullptr) {
+      std::setvbuf(s.file, nullptr, _IOFBF, kTraceBufferBytes);
       s.fileName = name;
       s.written = 2;
       return;
@@ -161,7 +164,7 @@ void TraceRoutine(RingLevel level, std::string_view routine, std::string_view me
   entry.level = level;
   entry.routine = routine;
   entry.message = message;
-  s.writeIndex = (s.writeIndex + 1) % s.ring.size();
+  if (++s.writeIndex >= s.ring.size()) s.writeIndex = 0;
 }
 
 void TraceLine(std::string_view text) { WriteTimedLine(text, true); }

@@ -1,5 +1,6 @@
 #include "link/contract_date_delta.h"
 
+#include <charconv>
 #include <utility>
 
 #include "base/secret_fields.h"
@@ -12,37 +13,43 @@ namespace {
 constexpr std::string_view kLegGroupStart = "X1";
 
 void Append(std::string& line, std::string_view key, std::string_view value) {
-  line.append(key).append("=").append(value).append(",");
+  line.append(key);
+  line.push_back('=');
+  line.append(value);
+  line.push_back(',');
 }
 
 }  // namespace
 
 TContractDateDelta::Field* TContractDateDelta::FindPrevious(std::string_view key) {
+  std::size_t i = hint_ < previousCount_ ? hint_ : 0;
   for (std::size_t n = 0; n < previousCount_; ++n) {
-    const std::size_t i = (hint_ + n) % previousCount_;
     Field& field = previous_[i];
-    if (!field.taken && KeyOf(previousText_, field) == key) {
+    if (!field.taken && field.keyLength == key.size() && KeyOf(previousText_, field) == key) {
       hint_ = i + 1;
       return &field;
     }
+    if (++i == previousCount_) i = 0;
   }
   return nullptr;
 }
 
-bool TContractDateDelta::Collect(std::string_view key, std::string_view value) {
-  Field* before = FindPrevious(key);
-  const bool changed = before == nullptr || ValueOf(previousText_, *before) != value;
-  if (changed) Append(line_, key, value);
-  if (before != nullptr) before->taken = true;
+bool TContractDateDelta::Collect(std::string_view prefix, std::string_view tag, std::string_view value) {
+  // The key and the value are kept for the next message first; the key is looked up there.
   if (collectedCount_ == collecting_.size()) collecting_.emplace_back();
   Field& kept = collecting_[collectedCount_++];
   kept.keyAt = static_cast<std::uint32_t>(collectingText_.size());
-  kept.keyLength = static_cast<std::uint32_t>(key.size());
-  collectingText_.append(key);
+  kept.keyLength = static_cast<std::uint32_t>(prefix.size() + tag.size());
+  collectingText_.append(prefix).append(tag);
   kept.valueAt = static_cast<std::uint32_t>(collectingText_.size());
   kept.valueLength = static_cast<std::uint32_t>(value.size());
   collectingText_.append(value);
   kept.taken = false;
+  const std::string_view key = KeyOf(collectingText_, kept);
+  Field* before = FindPrevious(key);
+  const bool changed = before == nullptr || ValueOf(previousText_, *before) != value;
+  if (changed) Append(line_, key, value);
+  if (before != nullptr) before->taken = true;
   return changed;
 }
 
@@ -57,20 +64,25 @@ void TContractDateDelta::BuildLine(const TFieldsList& fields) {
     const std::string_view tag = fields.At(index).Tag;
     if (tag == kLegGroupStart) break;
     if (IsSecretTag(tag)) continue;
-    const bool changed = Collect(tag, fields.ValueAt(index, 0));
-    if (tag == "C" && changed) commodityChanged = true;
+    const bool changed = Collect({}, tag, fields.ValueAt(index, 0));
+    if (changed && tag == "C") commodityChanged = true;
   }
   // The leg group, occurrence by occurrence while the occurrence has an "X1"; every tag from
   // "X1" to the end of the message belongs to it.
   const std::size_t groupStart = index;
   for (std::size_t occurrence = 0; groupStart < fields.Count() && !fields.ValueAt(groupStart, occurrence).empty();
        ++occurrence) {
+    // "g<occurrence>:" before each tag of the occurrence.
+    char prefixText[24] = {'g'};
+    char* const number = prefixText + 1;
+    char* end = std::to_chars(number, prefixText + sizeof prefixText - 1, occurrence + 1).ptr;
+    *end++ = ':';
+    const std::string_view prefix(prefixText, static_cast<std::size_t>(end - prefixText));
     for (std::size_t i = groupStart; i < fields.Count(); ++i) {
       const std::string_view tag = fields.At(i).Tag;
       const std::string_view value = fields.ValueAt(i, occurrence);
       if (value.empty() || IsSecretTag(tag)) continue;
-      key_.assign("g").append(std::to_string(occurrence + 1)).append(":").append(tag);
-      Collect(key_, value);
+      Collect(prefix, tag, value);
     }
   }
   for (std::size_t i = 0; i < previousCount_; ++i) {

@@ -40,9 +40,9 @@ class TContractDateDelta {
   static std::string_view ValueOf(const std::string& text, const Field& field) {
     return std::string_view(text).substr(field.valueAt, field.valueLength);
   }
-  // Takes one tag of the message into the collecting list, appending it to the line when it
-  // is new or changed; true then.
-  bool Collect(std::string_view key, std::string_view value);
+  // Takes one tag of the message, keyed `prefix` and the tag, into the collecting list,
+  // appending it to the line when it is new or changed; true then.
+  bool Collect(std::string_view prefix, std::string_view tag, std::string_view value);
   // The previous message's field of the key not taken yet; nullptr when there is none.
   Field* FindPrevious(std::string_view key);
   void BuildLine(const TFieldsList& fields);
@@ -60,7 +60,6 @@ class TContractDateDelta {
   std::string collectingText_;
   std::size_t collectedCount_ = 0;
   std::string line_;
-  std::string key_;
 };
 
 }  // namespace razadur

@@ -1,6 +1,9 @@
 // The fields of a tag=value contract-date message as the contract item reads its deltas.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "link/tag_value_fields.h"
 #include "model/contract_item.h"
 
@@ -8,13 +11,16 @@ namespace razadur {
 
 class FieldsListContractSource : public ContractFieldSource {
  public:
-  explicit FieldsListContractSource(const TFieldsList& fields) : fields_(fields) {}
-  std::int32_t FieldCount(std::string_view tag) const override;
-  // Absent past the tag's last occurrence.
-  std::optional<std::string> FieldValue(std::string_view tag, std::int32_t occurrence) const override;
+  // Finds the entries of the contract's tags in one walk over the list.
+  explicit FieldsListContractSource(const TFieldsList& fields);
+  std::int32_t FieldCount(ContractTag tag) const override;
+  std::string_view FieldText(ContractTag tag, std::int32_t occurrence) const override;
 
  private:
+  static constexpr std::uint16_t kAbsent = 0xFFFF;
   const TFieldsList& fields_;
+  // The list's entry of each tag; kAbsent when the message lacks it.
+  std::array<std::uint16_t, kContractTagTexts.size()> entries_;
 };
 
 }  // namespace razadur

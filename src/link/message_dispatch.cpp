@@ -62,6 +62,7 @@ void ReceiveReply(TLinkSession&, const TFieldsList& fields) {
 
 // Every contract-date message is traced by what changed before it is applied.
 void ReceiveContractDate(TLinkSession& session, const TFieldsList& fields) {
+  TMContractDate::Prefetch(session, fields);
   session.ContractDateDelta.Log(fields);
   ReceiveHostFields<TMContractDate>(session, fields);
 }

@@ -11,6 +11,7 @@
 #include "model/commodity_queue.h"
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"
+#include "model/item_pool.h"
 #include "model/model_context.h"
 #include "model/trader_account_queue.h"
 #include "model/trader_position.h"
@@ -86,6 +87,18 @@ PropertyInfo MarketProperty(std::string_view name) {
 }  // namespace
 
 TContractItem::TContractItem() = default;
+
+namespace {
+
+constinit TItemPool contractItemPool(sizeof(TContractItem));
+
+}  // namespace
+
+void* TContractItem::operator new(std::size_t bytes) { return NewPooled<TContractItem>(contractItemPool, bytes); }
+
+void TContractItem::operator delete(void* item, std::size_t bytes) noexcept { DeletePooled<TContractItem>(contractItemPool, item, bytes); }
+
+void ReleaseContractItemPool() { contractItemPool.ReleaseSpare(); }
 
 const TContractMarket& TContractItem::Market() const {
   static const TContractMarket kNone;
@@ -336,63 +349,87 @@ TContractItem* TContractItem::FindLegContract(std::int32_t leg) {
 }
 
 void TContractItem::SetDeltas(const ContractFieldSource& fields, TContractTemplate* givenTemplate) {
-  // Worked on a copy and written back once; a failure part way keeps what was set before it.
-  std::vector<TNorqTag> tags = deltaList_.Tags();
-  std::vector<TContractLeg> legs;
+  // Worked on views (of the tags held and of the message) and written back once; a failure
+  // part way keeps what was set before it.
+  const std::vector<TNorqTag> held = deltaList_.Tags();
+  // Each tag's name and value in turn.
+  std::vector<std::string_view> tags;
+  tags.reserve(held.size() * 2 + 24);
+  for (const TNorqTag& tag : held) {
+    tags.push_back(tag.Tag);
+    tags.push_back(tag.Value);
+  }
+  std::vector<std::string_view> legs;
+  const auto assign = [&] { deltaList_.AssignTexts(tags, legs); };
   try {
     if (ContractTemplate == nullptr) ContractTemplate = givenTemplate;
-    static constexpr std::array<std::string_view, 5> kLegTags = {"X1", "X2", "X3", "X4", "X5"};
-    const std::int32_t legCount = std::max(0, fields.FieldCount("X1"));
-    legs.resize(static_cast<std::size_t>(legCount));
+    static constexpr std::array kLegTags = {ContractTag::X1, ContractTag::X2, ContractTag::X3, ContractTag::X4,
+                                            ContractTag::X5};
+    const std::int32_t legCount = std::max(0, fields.FieldCount(ContractTag::X1));
+    legs.reserve(static_cast<std::size_t>(legCount) * kLegTags.size());
     for (std::int32_t k = 0; k < legCount; ++k) {
-      for (std::size_t j = 0; j < kLegTags.size(); ++j) {
-        legs[static_cast<std::size_t>(k)][j] = fields.FieldValue(kLegTags[j], k).value_or(std::string());
-      }
+      for (const ContractTag tag : kLegTags) legs.push_back(fields.FieldText(tag, k));
     }
     // Deltas are differences from the contract's own template.
     const TContractTemplate* own = ContractTemplate;
-    auto set = [&tags](std::string_view tag, std::string value) {
-      const auto found = std::find_if(tags.begin(), tags.end(), [tag](const TNorqTag& item) { return item.Tag == tag; });
-      if (found != tags.end()) found->Value = std::move(value);
-      else tags.push_back({std::string(tag), std::move(value)});
+    const auto find = [&tags](std::string_view tag) {
+      for (std::size_t i = 0; i < tags.size(); i += 2) {
+        if (tags[i] == tag) return i;
+      }
+      return tags.size();
     };
-    auto remove = [&tags](std::string_view tag) {
-      std::erase_if(tags, [tag](const TNorqTag& item) { return item.Tag == tag; });
+    const auto set = [&](std::string_view tag, std::string_view value) {
+      const std::size_t at = find(tag);
+      if (at < tags.size()) {
+        tags[at + 1] = value;
+      } else {
+        tags.push_back(tag);
+        tags.push_back(value);
+      }
     };
-    auto text = [&](std::string_view tag, std::string_view templateValue) {
-      std::string value = fields.FieldValue(tag, 0).value_or(std::string());
-      if (value != templateValue) set(tag, std::move(value));
-      else remove(tag);
+    const auto remove = [&](std::string_view tag) {
+      // Every pair of the tag goes, the others keep their order.
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < tags.size(); i += 2) {
+        if (tags[i] == tag) continue;
+        tags[kept++] = tags[i];
+        tags[kept++] = tags[i + 1];
+      }
+      tags.resize(kept);
     };
-    auto field = [own](std::string TContractTemplate::*member) {
+    const auto text = [&](ContractTag tag, std::string_view templateValue) {
+      const std::string_view value = fields.FieldText(tag, 0);
+      if (value != templateValue) set(ContractTagText(tag), value);
+      else remove(ContractTagText(tag));
+    };
+    const auto field = [own](std::string TContractTemplate::*member) {
       return own != nullptr ? std::string_view(own->*member) : std::string_view();
     };
-    text("XD", field(&TContractTemplate::expiryDate));
-    text("LT", field(&TContractTemplate::lastTrade));
-    text("Mar", field(&TContractTemplate::margin));
+    text(ContractTag::XD, field(&TContractTemplate::expiryDate));
+    text(ContractTag::LT, field(&TContractTemplate::lastTrade));
+    text(ContractTag::Mar, field(&TContractTemplate::margin));
     const char esa = own != nullptr ? own->ESATemplate : '\0';
-    text("ETe", esa != '\0' ? std::string_view(&esa, 1) : std::string_view());
-    text("MkR", field(&TContractTemplate::marketReference));
-    if (auto tickSize = fields.FieldValue("TSz", 0)) {
-      if (HostStrToFloat(*tickSize, 0) != (own != nullptr ? own->TickSize : 0)) set("TSz", std::move(*tickSize));
+    text(ContractTag::ETe, esa != '\0' ? std::string_view(&esa, 1) : std::string_view());
+    text(ContractTag::MkR, field(&TContractTemplate::marketReference));
+    if (fields.FieldCount(ContractTag::TSz) > 0) {
+      const std::string_view tickSize = fields.FieldText(ContractTag::TSz, 0);
+      if (HostStrToFloat(tickSize, 0) != (own != nullptr ? own->TickSize : 0)) set("TSz", tickSize);
       else remove("TSz");
     }
-    if (auto ticksPerPoint = fields.FieldValue("TPP", 0)) {
-      if (HostStrToInt(*ticksPerPoint, 0) != (own != nullptr ? own->TicksPerPoint : 0)) {
-        set("TPP", std::move(*ticksPerPoint));
-      } else {
-        remove("TPP");
-      }
+    if (fields.FieldCount(ContractTag::TPP) > 0) {
+      const std::string_view ticksPerPoint = fields.FieldText(ContractTag::TPP, 0);
+      if (HostStrToInt(ticksPerPoint, 0) != (own != nullptr ? own->TicksPerPoint : 0)) set("TPP", ticksPerPoint);
+      else remove("TPP");
     }
-    text("CTy", field(&TContractTemplate::ContractType));
-    text("lnEx", field(&TContractTemplate::lnExchange));
-    text("lnC", field(&TContractTemplate::lnCommodity));
-    text("lnCD", field(&TContractTemplate::lnContract));
-    deltaList_.Assign(tags, legs);
+    text(ContractTag::CTy, field(&TContractTemplate::ContractType));
+    text(ContractTag::lnEx, field(&TContractTemplate::lnExchange));
+    text(ContractTag::lnC, field(&TContractTemplate::lnCommodity));
+    text(ContractTag::lnCD, field(&TContractTemplate::lnContract));
+    assign();
   } catch (const std::exception&) {
     TraceLine("error while creating the delta list");
     try {
-      deltaList_.Assign(tags, legs);
+      assign();
     } catch (const std::exception&) {
       // Nothing more can be kept.
     }

@@ -37,12 +37,35 @@ struct TSubscriberDepth {
   std::string Kind;
 };
 
+// The tags of a contract-date message that a contract reads: its legs' five fields, then its
+// own values.
+enum class ContractTag : std::uint8_t { X1,
+                                        X2,
+                                        X3,
+                                        X4,
+                                        X5,
+                                        XD,
+                                        LT,
+                                        Mar,
+                                        ETe,
+                                        MkR,
+                                        TSz,
+                                        TPP,
+                                        CTy,
+                                        lnEx,
+                                        lnC,
+                                        lnCD };
+inline constexpr std::array<std::string_view, 16> kContractTagTexts = {
+    "X1", "X2", "X3", "X4", "X5", "XD", "LT", "Mar", "ETe", "MkR", "TSz", "TPP", "CTy", "lnEx", "lnC", "lnCD"};
+constexpr std::string_view ContractTagText(ContractTag tag) { return kContractTagTexts[static_cast<std::size_t>(tag)]; }
+
 // The fields of a contract-date message: the values of a tag by occurrence (from 0).
 class ContractFieldSource {
  public:
   virtual ~ContractFieldSource() = default;
-  virtual std::int32_t FieldCount(std::string_view tag) const = 0;
-  virtual std::optional<std::string> FieldValue(std::string_view tag, std::int32_t occurrence) const = 0;
+  virtual std::int32_t FieldCount(ContractTag tag) const = 0;
+  // Empty when absent; a view valid while the source is unchanged.
+  virtual std::string_view FieldText(ContractTag tag, std::int32_t occurrence) const = 0;
 };
 
 // What the at-best, subscriber-depth and generic price messages keep for a contract: made
@@ -62,6 +85,11 @@ class TContractItem : public TUUIDStreamable {
  public:
   TContractItem();
   ~TContractItem() override;
+
+  // A download makes them by the hundred thousand: they live in a pool of page blocks, so
+  // that making one takes neither a page fault nor a growth of the heap of its own.
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* item, std::size_t bytes) noexcept;
 
   // The fields go by size, largest last, so that a hundred thousand contracts carry no
   // padding: the bytes fill the end of the item base.
@@ -178,6 +206,9 @@ class TContractItem : public TUUIDStreamable {
   TContractDeltaList deltaList_;
   std::unique_ptr<TTraderPosition> positions_;
 };
+
+// Gives the contract pool's spare block back once no contract is left (the library's unload).
+void ReleaseContractItemPool();
 
 // Rank of a contract type in the main key: F 4; C and P 10; EF 15; any other 16.
 std::int32_t ContractTypeRank(std::string_view type);

@@ -82,6 +82,12 @@ TContractItem* TContractNameIndex::Find(std::string_view exchange, std::string_v
   return Find(NameKeyText(exchange, commodity, date).View());
 }
 
+void TContractNameIndex::Prefetch(std::string_view exchange, std::string_view commodity,
+                                  std::string_view date) const {
+  if (slots_.empty()) return;
+  __builtin_prefetch(&slots_[Home(HashOfKey(NameKeyText(exchange, commodity, date).View()))]);
+}
+
 TContractItem* TContractNameIndex::Find(std::string_view key) const {
   if (count_ == 0) return nullptr;
   const std::uint64_t hash = HashOfKey(key);

@@ -31,6 +31,8 @@ class TContractNameIndex {
   TContractItem* Find(std::string_view exchange, std::string_view commodity, std::string_view date) const;
   // The same by the name key itself (trimmed names joined by 0x01).
   TContractItem* Find(std::string_view key) const;
+  // Starts fetching the slot where a look-up of the names begins.
+  void Prefetch(std::string_view exchange, std::string_view commodity, std::string_view date) const;
   // False, with nothing changed, when another contract holds the item's names.
   bool Add(TContractItem* item);
   // Starts fetching the slot where the item's names would go, for a run of adds.

@@ -198,19 +198,26 @@ void TContractDeltaList::Pack(const std::vector<TNorqTag>& tags, const std::vect
   block_ = std::move(block);
 }
 
-void TContractDeltaList::PackTexts(std::size_t tagCount, std::size_t legCount, const std::vector<std::string_view>& texts) {
+void TContractDeltaList::PackTexts(std::span<const std::string_view> tagTexts,
+                                   std::span<const std::string_view> legTexts) {
+  const std::size_t tagCount = tagTexts.size() / 2;
+  const std::size_t legCount = legTexts.size() / 5;
   if (tagCount == 0 && legCount == 0) {
     block_.reset();
     return;
   }
   if (tagCount > 0xFFFF || legCount > 0xFFFF) throw StreamError("Too many deltas or legs");
+  tagTexts = tagTexts.first(tagCount * 2);
+  legTexts = legTexts.first(legCount * 5);
   std::size_t size = kBlockHeader;
-  for (const std::string_view text : texts) size += PackedSize(text);
-  auto block = std::make_unique<char[]>(size);
+  for (const std::string_view text : tagTexts) size += PackedSize(text);
+  for (const std::string_view text : legTexts) size += PackedSize(text);
+  auto block = std::make_unique_for_overwrite<char[]>(size);
   const std::uint16_t counts[2] = {static_cast<std::uint16_t>(tagCount), static_cast<std::uint16_t>(legCount)};
   std::memcpy(block.get(), counts, sizeof counts);
   char* out = block.get() + kBlockHeader;
-  for (const std::string_view text : texts) out = PackText(out, text);
+  for (const std::string_view text : tagTexts) out = PackText(out, text);
+  for (const std::string_view text : legTexts) out = PackText(out, text);
   block_ = std::move(block);
 }
 
@@ -319,6 +326,12 @@ void TContractDeltaList::Assign(const std::vector<TNorqTag>& tags, const std::ve
   Pack(tags, legs);
 }
 
+void TContractDeltaList::AssignTexts(std::span<const std::string_view> tagTexts,
+                                     std::span<const std::string_view> legTexts) {
+  std::lock_guard lock(lock_);
+  PackTexts(tagTexts, legTexts);
+}
+
 void TContractDeltaList::Prefetch() const {
   std::lock_guard lock(lock_);
   __builtin_prefetch(block_.get());
@@ -362,7 +375,8 @@ void TContractDeltaList::ReadFromStream(TMemoryStream& stream) {
   for (std::size_t i = 0; i < legCount * 5; ++i) texts.push_back(ReadStreamView(stream));
   std::lock_guard lock(lock_);
   if (!block_) {
-    PackTexts(tagCount, legCount, texts);
+    const std::span<const std::string_view> all(texts);
+    PackTexts(all.first(tagCount * 2), all.subspan(tagCount * 2));
     return;
   }
   // The tags read join those held; the legs replace them.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,6 +108,8 @@ class TContractDeltaList {
   std::vector<TContractLeg> Legs() const;
   // Replaces the tags and the legs in one step.
   void Assign(const std::vector<TNorqTag>& tags, const std::vector<TContractLeg>& legs);
+  // The same from texts: each tag's name and value in turn, then five fields a leg.
+  void AssignTexts(std::span<const std::string_view> tagTexts, std::span<const std::string_view> legTexts);
 
   // Tag count (extended), tag and value strings, leg count (extended), five strings a leg.
   void WriteToStream(TMemoryStream& stream) const;
@@ -122,7 +125,7 @@ class TContractDeltaList {
   bool FindTag(std::string_view tag, std::string_view& value) const;
   void Pack(const std::vector<TNorqTag>& tags, const std::vector<TContractLeg>& legs);
   // The same from the texts in block order: the tags' names and values, then five a leg.
-  void PackTexts(std::size_t tagCount, std::size_t legCount, const std::vector<std::string_view>& texts);
+  void PackTexts(std::span<const std::string_view> tagTexts, std::span<const std::string_view> legTexts);
 
   mutable platform::TinyMutex lock_;
   std::unique_ptr<char[]> block_;

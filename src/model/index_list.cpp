@@ -4,6 +4,8 @@
 #include <ext/pb_ds/tree_policy.hpp>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -41,8 +43,13 @@ int CompareKeys(const Key& a, const Key& b) {
 IndexKeyProbe ProbeOfKey(std::string_view key) {
   const std::size_t packed = std::min(key.size(), kIndexKeyHeadBytes);
   IndexKeyProbe probe{key.substr(packed), {}};
-  for (std::size_t i = 0; i < packed; ++i) {
-    probe.head[i / 8] |= static_cast<std::uint64_t>(static_cast<unsigned char>(key[i])) << (56 - 8 * (i % 8));
+  // A word at a time: its bytes read as a big-endian number, zero padded.
+  for (std::size_t word = 0; word < probe.head.size() && word * 8 < packed; ++word) {
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, key.data() + word * 8, std::min<std::size_t>(8, packed - word * 8));
+    std::uint64_t value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    probe.head[word] = std::endian::native == std::endian::little ? __builtin_bswap64(value) : value;
   }
   probe.head[2] |= std::min<std::size_t>(key.size(), kIndexKeyHeadBytes + 1);
   return probe;
@@ -328,14 +335,54 @@ void TIndexList::Settle() const {
   const_cast<TIndexList*>(this)->MergePending();
 }
 
+std::vector<std::uint32_t> TIndexList::SortedPlaces(const std::vector<Entry>& entries) const {
+  // Small records of the keys' first bytes are sorted rather than the entries: most
+  // comparisons are decided by their words, and only the records move.
+  struct Record {
+    std::array<std::uint64_t, 4> words;
+    std::uint32_t place;
+  };
+  std::vector<Record> records(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const IndexKey& key = entries[i].key;
+    Record& record = records[i];
+    std::copy(key.head.begin(), key.head.end(), record.words.begin());
+    // The next bytes of the key, zero padded: equal words leave the order to the whole texts.
+    std::uint64_t word = 0;
+    const std::size_t packed = std::min<std::size_t>(key.rest.size(), 8);
+    for (std::size_t b = 0; b < packed; ++b) {
+      word |= static_cast<std::uint64_t>(static_cast<unsigned char>(key.rest[b])) << (56 - 8 * b);
+    }
+    record.words[3] = word;
+    record.place = static_cast<std::uint32_t>(i);
+  }
+  const auto ascending = [&entries](const Record& a, const Record& b) {
+    if (a.words != b.words) return a.words < b.words;
+    return std::string_view(entries[a.place].key.rest) < std::string_view(entries[b.place].key.rest);
+  };
+  if (direction_ > 0) {
+    std::sort(records.begin(), records.end(), ascending);
+  } else {
+    std::sort(records.begin(), records.end(), [&ascending](const Record& a, const Record& b) { return ascending(b, a); });
+  }
+  std::vector<std::uint32_t> places(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) places[i] = records[i].place;
+  return places;
+}
+
 void TIndexList::MergePending() {
   if (pending_ && !pending_->tail.empty()) {
     // The deferred adds sorted once and merged with the sorted run.
     const auto before = [this](const Entry& a, const Entry& b) { return Before(a.key.Probe(), b.key.Probe()); };
     std::vector<Entry>& tail = pending_->tail;
-    std::sort(tail.begin(), tail.end(), before);
     const std::size_t middle = items_.size();
-    for (Entry& entry : tail) items_.push_back(std::move(entry));
+    const std::vector<std::uint32_t> places = SortedPlaces(tail);
+    // The entries lie scattered in the order: each is fetched a few steps ahead of its turn.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      if (i + kAhead < places.size()) __builtin_prefetch(&tail[places[i + kAhead]]);
+      items_.push_back(std::move(tail[places[i]]));
+    }
     pending_->ClearTail();
     if (middle > 0) {
       std::inplace_merge(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(middle), items_.end(), before);

@@ -219,6 +219,8 @@ class TIndexList {
   // Merges the recent adds into the main run; every positional read settles first.
   void Settle() const;
   void MergePending();
+  // The places of `entries` in their key order, in this list's direction.
+  std::vector<std::uint32_t> SortedPlaces(const std::vector<Entry>& entries) const;
   void CacheKeys();
   void SortItems();
   std::vector<TStreamable*> MergeDuplicates();

@@ -7,10 +7,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <new>
 
 #include "platform/tiny_mutex.h"
 
 namespace razadur {
+
+// AddressSanitizer builds put pooled items on the plain heap, where every use after free
+// still shows.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kPoolsUsePlainHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kPoolsUsePlainHeap = true;
+#else
+inline constexpr bool kPoolsUsePlainHeap = false;
+#endif
+#else
+inline constexpr bool kPoolsUsePlainHeap = false;
+#endif
 
 class TItemPool {
  public:
@@ -43,5 +58,22 @@ class TItemPool {
   std::size_t blocks_ = 0;
   std::size_t emptyBlocks_ = 0;
 };
+
+// The operator new and delete of a pooled class: another size (a class derived from it) and
+// the plain-heap builds use the heap.
+template <class Item>
+void* NewPooled(TItemPool& pool, std::size_t bytes) {
+  if (kPoolsUsePlainHeap || bytes != sizeof(Item)) return ::operator new(bytes);
+  return pool.Allocate();
+}
+
+template <class Item>
+void DeletePooled(TItemPool& pool, void* item, std::size_t bytes) noexcept {
+  if (kPoolsUsePlainHeap || bytes != sizeof(Item)) {
+    ::operator delete(item);
+    return;
+  }
+  pool.Free(item);
+}
 
 }  // namespace razadur

@@ -33,18 +33,6 @@ constexpr std::string_view kExchangeClosingReason = "The order has been cancelle
 constexpr std::uint16_t kRFQi = 47;
 constexpr std::uint16_t kRFQt = 48;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPlainHeap = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPlainHeap = true;
-#else
-constexpr bool kPlainHeap = false;
-#endif
-#else
-constexpr bool kPlainHeap = false;
-#endif
-
 constinit TItemPool orderItemPool(sizeof(TOrderItem));
 
 }  // namespace
@@ -131,18 +119,9 @@ TOrderItem::TOrderItem(OrderContext* context) : context_(context) {}
 
 TOrderItem::~TOrderItem() = default;
 
-void* TOrderItem::operator new(std::size_t bytes) {
-  if (kPlainHeap || bytes != sizeof(TOrderItem)) return ::operator new(bytes);
-  return orderItemPool.Allocate();
-}
+void* TOrderItem::operator new(std::size_t bytes) { return NewPooled<TOrderItem>(orderItemPool, bytes); }
 
-void TOrderItem::operator delete(void* item, std::size_t bytes) noexcept {
-  if (kPlainHeap || bytes != sizeof(TOrderItem)) {
-    ::operator delete(item);
-    return;
-  }
-  orderItemPool.Free(item);
-}
+void TOrderItem::operator delete(void* item, std::size_t bytes) noexcept { DeletePooled<TOrderItem>(orderItemPool, item, bytes); }
 
 void ReleaseOrderItemPool() { orderItemPool.ReleaseSpare(); }
 

@@ -7,6 +7,7 @@
 #include "session/session.h"
 #include "base/trace.h"
 #include "model/background_free.h"
+#include "model/contract_item.h"
 #include "model/order_item.h"
 #include "platform/clock.h"
 
@@ -18,6 +19,7 @@ void UnloadLibrary() {
     ReplaceSession(nullptr);
     JoinBackgroundFrees();
     ReleaseOrderItemPool();
+    ReleaseContractItemPool();
     ReleaseCallbackState();
     ReleaseTraceState();
     ReleaseLastError();

@@ -184,6 +184,25 @@ TEST_F(ReferenceMessagesTest, RepeatedAddAndUpdateChangeTheStoredContractInPlace
   EXPECT_EQ(TakeKinds(), (std::vector<std::int32_t>{nqContractUpdate, nqContractUpdate}));
 }
 
+// The contract's tags are read whatever their case, each leg from its own occurrence.
+TEST_F(ReferenceMessagesTest, StrategyLegsAndDeltasAreReadWhateverTheCaseOfTheirTags) {
+  HostCommodity();
+  HostContract("MAR27-JUN27", "S", "20270301", "3658",
+               {{"x2", "MAR27"}, {"X1", "F"}, {"x2", "JUN27"}, {"x5", "B"}, {"mar", "900"}, {"tpp", "8"}});
+  const TContractItem* strategy = S().ContractQ->FindByName("LME", "CU", "MAR27-JUN27");
+  ASSERT_NE(strategy, nullptr);
+  ASSERT_EQ(strategy->Legs(), 2);
+  EXPECT_EQ(strategy->DeltaList().Legs(), (std::vector<TContractLeg>{{"S", "MAR27", "", "", "B"}, {"F", "JUN27", "", "", ""}}));
+  EXPECT_EQ(strategy->Margin(), "900");
+  EXPECT_EQ(strategy->TicksPerPoint(), 8);
+  // A second strategy of the template keeps what differs from it as deltas.
+  HostContract("JUN27-SEP27", "S", "20270601", "3658", {{"MAR", "700"}, {"Tpp", "4"}});
+  const TContractItem* second = S().ContractQ->FindByName("LME", "CU", "JUN27-SEP27");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->DeltaList().GetDelta("Mar"), "700");
+  EXPECT_EQ(second->TicksPerPoint(), 4);
+}
+
 TEST_F(ReferenceMessagesTest, NonIntegerTicksPerPointIsRefusedBeforeATemplateIsMade) {
   HostCommodity();
   HostContract("MAR27", "F", "20270301", "3658", {{"TPP", "2.5"}});

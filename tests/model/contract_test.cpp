@@ -310,13 +310,13 @@ TEST_F(ContractTest, OptionsTradabilityAndLegContracts) {
 class Fields : public ContractFieldSource {
  public:
   std::map<std::string, std::vector<std::string>> values;
-  std::int32_t FieldCount(std::string_view tag) const override {
-    auto it = values.find(std::string(tag));
+  std::int32_t FieldCount(ContractTag tag) const override {
+    auto it = values.find(std::string(ContractTagText(tag)));
     return it == values.end() ? 0 : static_cast<std::int32_t>(it->second.size());
   }
-  std::optional<std::string> FieldValue(std::string_view tag, std::int32_t occurrence) const override {
-    auto it = values.find(std::string(tag));
-    if (it == values.end() || occurrence >= static_cast<std::int32_t>(it->second.size())) return std::nullopt;
+  std::string_view FieldText(ContractTag tag, std::int32_t occurrence) const override {
+    auto it = values.find(std::string(ContractTagText(tag)));
+    if (it == values.end() || occurrence >= static_cast<std::int32_t>(it->second.size())) return {};
     return it->second[static_cast<std::size_t>(occurrence)];
   }
 };

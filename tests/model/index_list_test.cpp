@@ -184,16 +184,18 @@ TEST_F(IndexListTest, ScatteredAddsKeepTheirPlacesInEitherDirection) {
   }
 }
 
-// Keys that tie over their first bytes, prefixes of other keys, a NUL byte against a key's end
-// and bytes above 0x7F all keep unsigned byte order, whether they meet in the main run or in the
-// recent adds.
+// Keys that tie over their first bytes (up to and past the first 31), prefixes of other keys, a
+// NUL byte against a key's end and bytes above 0x7F all keep unsigned byte order, whether they
+// meet in the main run or in the recent adds.
 TEST_F(IndexListTest, KeysThatShareLongPrefixesKeepByteOrder) {
   const std::string common(24, 'P');
   const std::string keys[] = {common + "b", common, common + "a", "AB", std::string("AB\0", 3), "ABC",
                               std::string("AB\0\x01", 4), "AB\xFF", "AB\x7F", common.substr(0, 8),
                               common.substr(0, 8) + "\x01", common + "\xFF\xFF", common.substr(0, 16) + "Q",
                               common.substr(0, 23), common.substr(0, 23) + std::string(1, '\0'),
-                              common.substr(0, 22) + std::string(2, '\0'), common.substr(0, 23) + "\x01"};
+                              common.substr(0, 22) + std::string(2, '\0'), common.substr(0, 23) + "\x01",
+                              common + common + "a", common + common, common + std::string("\0b", 2),
+                              common + "PPPPPPP" + std::string(1, '\0'), common + "PPPPPPPP" + "\x80"};
   for (const auto& [ascending, deferred] : {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
     auto list = MakeList();
     list->SetAscending(ascending);

@@ -40,10 +40,9 @@ TContractTemplate* LegacyTemplate(TLinkSession& session, TCommodity& commodity) 
 }
 
 // The template of ("Ex", "C", "X1"), made from the message when absent; nullptr when the
-// commodity is unknown.
-TContractTemplate* HostTemplate(TLinkSession& session, const TFieldsList& fields) {
-  const std::string_view exchange = fields.FieldView("Ex", 0);
-  const std::string_view commodityName = fields.FieldView("C", 0);
+// commodity is unknown. `exchange` and `commodityName` are the message's "Ex" and "C".
+TContractTemplate* HostTemplate(TLinkSession& session, const TFieldsList& fields, std::string_view exchange,
+                                std::string_view commodityName) {
   const std::string_view type = fields.FieldView("X1", 0);
   if (TContractTemplate* found = session.ContractTemplates->Find(exchange, commodityName, type)) return found;
   TCommodity* commodity = session.CommodityQ->Find(exchange, commodityName);
@@ -159,14 +158,20 @@ void TMContractDate::Receive(const std::uint8_t* buffer, int length) {
   if (leg == 1 && !IsDownloading(*session)) added->QueueCallback(nqContractAdded);
 }
 
+void TMContractDate::Prefetch(TLinkSession& session, const TFieldsList& fields) {
+  if (!session.ContractQ) return;
+  std::lock_guard lock(session.ModelLock);
+  session.ContractQ->ByName().Prefetch(fields.FieldView("Ex", 0), fields.FieldView("C", 0), fields.FieldView("CD", 0));
+}
+
 void TMContractDate::ProcessFields(const TFieldsList& fields) {
   RingScope ring("TMContractDate.ProcessFields");
   TLinkSession* session = &session_;
   if (!session->ContractQ || !session->CommodityQ || !session->ContractTemplates) return;
   const std::int32_t code = HostMessageCode(fields);
-  const std::string exchange = fields.GetFieldValue("Ex", 0);
-  const std::string commodityName = fields.GetFieldValue("C", 0);
-  const std::string date = fields.GetFieldValue("CD", 0);
+  const std::string_view exchange = fields.FieldView("Ex", 0);
+  const std::string_view commodityName = fields.FieldView("C", 0);
+  const std::string_view date = fields.FieldView("CD", 0);
   if (exchange.empty() || commodityName.empty() || date.empty()) {
     TraceDebugging("ContractDate message without its names, ignored");
     return;
@@ -188,7 +193,7 @@ void TMContractDate::ProcessFields(const TFieldsList& fields) {
               NamesText(exchange, commodityName, date) + ", message ignored");
     return;
   }
-  TContractTemplate* contractTemplate = HostTemplate(*session, fields);
+  TContractTemplate* contractTemplate = HostTemplate(*session, fields, exchange, commodityName);
   if (contractTemplate == nullptr) return;
   if (stored != nullptr) {
     if (!UpdateStoredContract(*session, *stored, *contractTemplate, fields)) return;
