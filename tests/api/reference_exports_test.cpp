@@ -279,23 +279,17 @@ TEST_F(ReferenceExportsTest, NamedContractLookupsAnswerAtOnceWhileTheContractFil
        0},
   };
   // A read that does not end: only a missing contract waits for it.
-  S().ContractsReading = true;
   std::vector<int> results;
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
+  const bool answered = FinishesWhileContractsRead([&] {
     for (const Case& c : cases) results.push_back(c.call());
-    done = true;
   });
-  const bool answered = WaitFor([&] { return done.load(); }, std::chrono::seconds(30));
-  S().EndingEvent.Set();  // releases a look-up still waiting for the read
-  worker.join();
-  S().EndingEvent.Reset();
+  S().ContractsReading = true;
   EXPECT_TRUE(answered) << "a present contract is found without waiting for the read";
   ASSERT_EQ(results.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(results[i], cases[i].expected) << cases[i].what;
 
   // A missing one waits, with the trace line, until the read is over.
-  done = false;
+  std::atomic<bool> done{false};
   int missing = -1;
   std::thread waiter([&] {
     missing = nqContractExists("LME", "CU", "NONE");

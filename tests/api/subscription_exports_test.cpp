@@ -3,12 +3,9 @@
 // that name a contract answering an empty contract queue before any look-up.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "link/connection.h"
@@ -16,7 +13,6 @@
 #include "model/model_fixture.h"
 #include "model/subscriptions.h"
 #include "razadur.h"
-#include "support/test_support.h"
 
 namespace razadur::testing {
 namespace {
@@ -157,17 +153,10 @@ TEST_F(EmptyContractQueueTest, AnswersNoDataWithoutWaitingForTheContractFile) {
       {"exists", [] { return (int)nqContractExists("LME", "CU", "MAR27"); }},
   };
   // A read that does not end: an empty queue answers at once.
-  S().ContractsReading = true;
   std::vector<int> results;
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
+  const bool answered = FinishesWhileContractsRead([&] {
     for (const Case& c : cases) results.push_back(c.call());
-    done = true;
   });
-  const bool answered = WaitFor([&] { return done.load(); }, std::chrono::seconds(30));
-  S().EndingEvent.Set();  // releases a look-up still waiting for the read
-  worker.join();
-  S().EndingEvent.Reset();
   S().ContractsReading = false;
   EXPECT_TRUE(answered);
   ASSERT_EQ(results.size(), std::size(cases));

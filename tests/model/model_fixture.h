@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/callback_queue.h"
@@ -59,6 +63,22 @@ class ModelTest : public ::testing::Test {
   TClassAPI& S() { return *Session(); }
 
   std::string TraceText() { return ReadWholeFile(CurrentTraceFileName()); }
+
+  // Runs `work` on a thread while the contract file is being read (a read that does not end):
+  // whether it finished within a generous limit. A look-up still waiting then is released.
+  bool FinishesWhileContractsRead(const std::function<void()>& work) {
+    S().ContractsReading = true;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      work();
+      done = true;
+    });
+    const bool finished = WaitFor([&] { return done.load(); }, std::chrono::seconds(30));
+    S().EndingEvent.Set();
+    worker.join();
+    S().EndingEvent.Reset();
+    return finished;
+  }
 
   TCommodity* AddCommodity(const std::string& exchange, const std::string& name) {
     auto commodity = std::make_unique<TCommodity>();
