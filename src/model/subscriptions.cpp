@@ -181,9 +181,14 @@ void TSubscriptions::MarketResubscribe() {
   // Last to first, each moving to the end of the list: the list turns round.
   std::reverse(marketSubscriptions_.begin(), marketSubscriptions_.end());
   for (MarketItem& item : marketSubscriptions_) {
-    if (item.contract != nullptr) QueueMarketRequest(kSubscribeMarket, *item.contract);
-    else QueueMarketRequest(kSubscribeMarket, *item.commodity);
-    item.requested = true;
+    if (item.contract == nullptr) {
+      QueueMarketRequest(kSubscribeMarket, *item.commodity);
+      continue;
+    }
+    // A contract whose commodity is held again asks for nothing of its own, as at its first
+    // subscription.
+    item.requested = CommodityCount(*item.contract) < 1;
+    if (item.requested) QueueMarketRequest(kSubscribeMarket, *item.contract);
   }
   marketSendingPending_ = true;
 }

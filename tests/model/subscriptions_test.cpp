@@ -182,8 +182,8 @@ TEST_F(SubscriptionsTest, ReconnectAsksForEveryItemAgain) {
   subscriptions.MarketResubscribe();
   EXPECT_EQ(subscriptions.TakePriceRequests(),
             (std::vector<TSubscriptionRequest>{Request(kSubscribePrice, *march), {kSubscribeBroadcast, "EXA", "", ""}}));
-  EXPECT_EQ(subscriptions.TakeMarketRequests(),
-            (std::vector<TSubscriptionRequest>{Request(kSubscribeMarket, *march), Request(kSubscribeMarket, *commodity)}));
+  // March, held under its commodity, asks for nothing of its own.
+  EXPECT_EQ(subscriptions.TakeMarketRequests(), std::vector<TSubscriptionRequest>{Request(kSubscribeMarket, *commodity)});
   EXPECT_EQ(march->PriceSubscriptionCount, 2);
   EXPECT_EQ(march->OwnMarketSubscriptionCount, 2);
   EXPECT_EQ(commodity->MarketSubscriptionCount, 1);
@@ -192,8 +192,12 @@ TEST_F(SubscriptionsTest, ReconnectAsksForEveryItemAgain) {
   subscriptions.Resubscribe();
   subscriptions.MarketResubscribe();
   EXPECT_EQ(subscriptions.TakePriceRequests().size(), 2u);
-  EXPECT_EQ(subscriptions.TakeMarketRequests().size(), 2u);
+  EXPECT_EQ(subscriptions.TakeMarketRequests().size(), 1u);
   EXPECT_EQ(march->OwnMarketSubscriptionCount, 2);
+  // Once the commodity goes, March asks for itself.
+  subscriptions.UnsubscribeToMarket(*commodity);
+  EXPECT_EQ(subscriptions.TakeMarketRequests(), (std::vector<TSubscriptionRequest>{Request(kUnsubscribeMarket, *commodity),
+                                                                                   Request(kSubscribeMarket, *march)}));
 }
 
 TEST_F(SubscriptionsTest, ReconnectAsksForTheLatestFirst) {
