@@ -35,10 +35,10 @@ bool AccountKnown(const TClassAPI& session, const std::string& account) {
   return session.TraderAccountQ && session.TraderAccountQ->ItemByKey(Trim(account)) != nullptr;
 }
 
-// The checks of the position exports in their order: no contracts 10, an unknown account 9,
-// an unknown contract 22. Only the last zeroes the caller's output (`ZeroOnUnknownContract`).
+// The checks of the position exports after no contracts (10, answered before the contract
+// is looked up): an unknown account 9, an unknown contract 22. Only the last zeroes the
+// caller's output (`ZeroOnUnknownContract`).
 int PositionChecks(const TClassAPI& session, const std::string& account, const TContractItem* contract) {
-  if (CountOf(session.ContractQ) == 0) return NQ_NO_DATA;
   if (!AccountKnown(session, account)) return NQ_TRADER_NOT_FOUND;
   if (contract == nullptr) return NQ_UNKNOWN_CONTRACT;
   return NQ_SUCCESS;
@@ -165,7 +165,7 @@ NQ_EXPORT int32_t NQ_CALL nqGetContractPosition(const char* exchange, const char
     const CallerContractNames names = ReadNames(exchange, contractName, contractDate);
     const std::string account = CallerText(traderAccount, kAccountWidth);
     TraceDebugging("Start : nqGetContractPosition: " + ContractForTrace(names) + " Trader: " + account);
-    return WithNamedContract(names, [&](TClassAPI& session, TContractItem* contract) {
+    return WithNamedContractOfQueue(names, [&](TClassAPI& session, TContractItem* contract) {
       if (const int status = PositionChecks(session, account, contract); status != NQ_SUCCESS) {
         return ZeroOnUnknownContract(status, &record, sizeof record);
       }
@@ -205,7 +205,7 @@ NQ_EXPORT int32_t NQ_CALL nqGetOpenPosition(const char* exchange, const char* co
     const CallerContractNames names = ReadNames(exchange, contractName, contractDate);
     const std::string account = CallerText(traderAccount, kAccountWidth);
     TraceDebugging("Start : nqGetOpenPosition: " + ContractForTrace(names) + " Trader: " + account);
-    return WithNamedContract(names, [&](TClassAPI& session, TContractItem* contract) {
+    return WithNamedContractOfQueue(names, [&](TClassAPI& session, TContractItem* contract) {
       if (const int status = PositionChecks(session, account, contract); status != NQ_SUCCESS) {
         return ZeroOnUnknownContract(status, &record, sizeof record);
       }
@@ -242,7 +242,7 @@ NQ_EXPORT int32_t NQ_CALL nqGetAveragePrice(const char* exchange, const char* co
     char& out = OutArgument(price);
     const CallerContractNames names = ReadNames(exchange, contractName, contractDate);
     const std::string account = CallerText(traderAccount, kAccountWidth);
-    return WithNamedContract(names, [&](TClassAPI& session, TContractItem* contract) {
+    return WithNamedContractOfQueue(names, [&](TClassAPI& session, TContractItem* contract) {
       if (const int status = PositionChecks(session, account, contract); status != NQ_SUCCESS) {
         return ZeroOnUnknownContract(status, &out, kAveragePriceWidth);
       }

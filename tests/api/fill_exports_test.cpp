@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "model/model_fixture.h"
 #include "razadur.h"
 #include "support/caller_records.h"
+#include "support/test_support.h"
 
 namespace razadur::testing {
 namespace {
@@ -340,10 +342,21 @@ TEST_F(FillExportsTest, PositionExportsAnswerTheirChecksAndOnlyAnUnknownContract
   EXPECT_EQ(nqGetTotalPosition("ACC1", &position), NQ_NOT_LOGGED_ON);
   S().LoggedOn = true;
 
-  // No contracts at all comes first of the checks.
+  // No contracts at all comes first of the checks, before any look-up: a contract file being
+  // read (here one whose read never ends) is not waited for.
   S().FillQ->Clear();
   S().ContractQ->Clear();
-  run("Mar27", "NOBODY", NQ_NO_DATA);
+  S().ContractsReading = true;
+  std::atomic<bool> done{false};
+  std::thread caller([&] {
+    run("Mar27", "NOBODY", NQ_NO_DATA);
+    done = true;
+  });
+  EXPECT_TRUE(WaitFor([&] { return done.load(); }, std::chrono::seconds(30)));
+  S().EndingEvent.Set();  // releases a look-up still waiting for the read
+  caller.join();
+  S().EndingEvent.Reset();
+  S().ContractsReading = false;
   position = Filled<TPositionRec>();
   EXPECT_EQ(nqGetTotalPosition("ACC1", &position), NQ_NO_DATA);
   EXPECT_TRUE(allBytes(&position, sizeof position, 0x5A));
