@@ -40,7 +40,8 @@ bool TContractDateDelta::Collect(std::string_view prefix, std::string_view tag, 
   Field& kept = collecting_[collectedCount_++];
   kept.keyAt = static_cast<std::uint32_t>(collectingText_.size());
   kept.keyLength = static_cast<std::uint32_t>(prefix.size() + tag.size());
-  collectingText_.append(prefix).append(tag);
+  if (!prefix.empty()) collectingText_.append(prefix);
+  collectingText_.append(tag);
   kept.valueAt = static_cast<std::uint32_t>(collectingText_.size());
   kept.valueLength = static_cast<std::uint32_t>(value.size());
   collectingText_.append(value);

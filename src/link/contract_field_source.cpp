@@ -6,15 +6,23 @@ namespace razadur {
 
 namespace {
 
-// Tags compare as the list compares them: ASCII letters without case.
-bool SameTag(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const auto folded = [](char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; };
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && folded(a[i]) != folded(b[i])) return false;
+// A tag of up to four bytes with its ASCII letters in upper case, as the list compares tags,
+// and its length: equal for two tags exactly when the list takes them for one.
+constexpr std::uint64_t FoldedTag(std::string_view tag) {
+  std::uint64_t packed = tag.size();
+  for (std::size_t i = 0; i < tag.size() && i < 4; ++i) {
+    const char ch = tag[i];
+    const char folded = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+    packed |= std::uint64_t{static_cast<unsigned char>(folded)} << (8 * (i + 1));
   }
-  return true;
+  return packed;
 }
+
+constexpr auto kFoldedContractTags = [] {
+  std::array<std::uint64_t, kContractTagTexts.size()> folded{};
+  for (std::size_t t = 0; t < folded.size(); ++t) folded[t] = FoldedTag(kContractTagTexts[t]);
+  return folded;
+}();
 
 }  // namespace
 
@@ -24,9 +32,11 @@ FieldsListContractSource::FieldsListContractSource(const TFieldsList& fields) : 
   const std::size_t count = std::min<std::size_t>(fields.Count(), kAbsent);
   for (std::size_t index = 0; index < count; ++index) {
     const std::string_view tag = fields.At(index).Tag;
-    for (std::size_t t = 0; t < kContractTagTexts.size(); ++t) {
-      if (entries_[t] == kAbsent && SameTag(tag, kContractTagTexts[t])) {
-        entries_[t] = static_cast<std::uint16_t>(index);
+    if (tag.size() < 2 || tag.size() > 4) continue;
+    const std::uint64_t folded = FoldedTag(tag);
+    for (std::size_t t = 0; t < kFoldedContractTags.size(); ++t) {
+      if (kFoldedContractTags[t] == folded) {
+        if (entries_[t] == kAbsent) entries_[t] = static_cast<std::uint16_t>(index);
         break;
       }
     }

@@ -37,7 +37,9 @@ std::string FirstChars(std::string text, std::size_t count) {
 
 }  // namespace
 
-std::int32_t ContractTypeRank(std::string_view type) {
+namespace {
+
+std::int32_t RankInOrderText(std::string_view type) {
   // The type between double quotes, looked up in the order text (no longer one is in it).
   const std::string_view trimmed = TrimView(type);
   char quoted[24];
@@ -51,6 +53,25 @@ std::int32_t ContractTypeRank(std::string_view type) {
   const std::size_t comma = kContractTypeOrder.find(',', found + 3);
   if (comma == std::string_view::npos) return static_cast<std::int32_t>(kContractTypeOrder.size() + 1);
   return static_cast<std::int32_t>(comma + 1);
+}
+
+}  // namespace
+
+std::int32_t ContractTypeRank(std::string_view type) {
+  // Every contract's key has one: the one-letter types, by far the most common, come from a
+  // table worked out once.
+  if (type.size() == 1) {
+    static const std::array<std::int32_t, 256> kOneLetter = [] {
+      std::array<std::int32_t, 256> ranks{};
+      for (std::size_t c = 0; c < ranks.size(); ++c) {
+        const char letter = static_cast<char>(c);
+        ranks[c] = RankInOrderText(std::string_view(&letter, 1));
+      }
+      return ranks;
+    }();
+    return kOneLetter[static_cast<unsigned char>(type[0])];
+  }
+  return RankInOrderText(type);
 }
 
 namespace {

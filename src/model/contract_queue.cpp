@@ -101,8 +101,9 @@ TContractItem* TContractNameIndex::Find(std::string_view key) const {
 
 bool TContractNameIndex::Add(TContractItem* item) {
   if (item == nullptr) return false;
-  // At most four slots in five taken, so that a miss ends soon.
-  if ((count_ + 1) * 5 > slots_.size() * 4) Grow();
+  // At most half the slots taken, so that a miss (every new contract's look-up) ends within a
+  // line or two.
+  if ((count_ + 1) * 2 > slots_.size()) Grow(std::max<std::size_t>(16, slots_.size() * 2));
   const NameKeyText key = NameKeyOf(*item);
   const std::uint64_t hash = HashOfKey(key.View());
   const std::size_t mask = slots_.size() - 1;
@@ -149,7 +150,9 @@ bool TContractNameIndex::Remove(const TContractItem* item) {
 }
 
 void TContractNameIndex::Reserve(std::size_t count) {
-  while (count * 5 > slots_.size() * 4) Grow();
+  std::size_t size = std::max<std::size_t>(16, slots_.size());
+  while (count * 2 > size) size *= 2;
+  if (size > slots_.size()) Grow(size);
 }
 
 void TContractNameIndex::Clear() {
@@ -157,8 +160,8 @@ void TContractNameIndex::Clear() {
   count_ = 0;
 }
 
-void TContractNameIndex::Grow() {
-  std::vector<Slot> old(std::max<std::size_t>(16, slots_.size() * 2));
+void TContractNameIndex::Grow(std::size_t size) {
+  std::vector<Slot> old(size);
   old.swap(slots_);
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
@@ -204,17 +207,45 @@ std::string TContractQ::ContractKey(const TContractItem& contract) {
     commodity = held->Name;
     if (held->Exchange != nullptr) exchange = held->Exchange->Name;
   }
-  const std::string expiry = contract.ExpiryDate();
-  std::string key;
-  key.reserve(exchange.size() + commodity.size() + expiry.size() + contract.ContractDateName.size() + 3);
-  key += exchange;
-  key += '\x01';
-  key += commodity;
-  key += '\x01';
-  key += static_cast<char>(ContractTypeRank(contract.GetLeg(1, 1)) + 65);
-  key += expiry;
-  key += contract.ContractDateName;
+  return MakeContractKey(exchange, commodity, contract.GetLeg(1, 1), contract.ExpiryDate(), contract.ContractDateName);
+}
+
+namespace {
+
+// The main key's bytes written in place: exchange 0x01 commodity 0x01, the type's rank as a
+// letter, the expiry and the name. `out` has room for ContractKeySize of the same parts.
+std::size_t ContractKeySize(std::string_view exchange, std::string_view commodity, std::string_view expiry,
+                            std::string_view date) {
+  return exchange.size() + commodity.size() + expiry.size() + date.size() + 3;
+}
+
+void WriteContractKey(char* out, std::string_view exchange, std::string_view commodity, std::string_view type,
+                      std::string_view expiry, std::string_view date) {
+  const char rank = static_cast<char>(ContractTypeRank(type) + 65);
+  for (const std::string_view part : {exchange, std::string_view("\x01"), commodity, std::string_view("\x01"),
+                                      std::string_view(&rank, 1), expiry, date}) {
+    part.copy(out, part.size());
+    out += part.size();
+  }
+}
+
+}  // namespace
+
+std::string TContractQ::MakeContractKey(std::string_view exchange, std::string_view commodity, std::string_view type,
+                                        std::string_view expiry, std::string_view date) {
+  std::string key(ContractKeySize(exchange, commodity, expiry, date), '\0');
+  WriteContractKey(key.data(), exchange, commodity, type, expiry, date);
   return key;
+}
+
+void TContractQ::PrefetchAdd(std::string_view exchange, std::string_view commodity, std::string_view type,
+                             std::string_view expiry, std::string_view date) const {
+  // Only a key that fits the buffer kept here is worth the fetch.
+  char key[96];
+  const std::size_t size = ContractKeySize(exchange, commodity, expiry, date);
+  if (size > sizeof key) return;
+  WriteContractKey(key, exchange, commodity, type, expiry, date);
+  PrefetchKey(std::string_view(key, size));
 }
 
 std::string TContractQ::MakeNameKey(std::string_view exchange, std::string_view commodity, std::string_view date) {

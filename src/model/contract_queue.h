@@ -47,7 +47,8 @@ class TContractNameIndex {
     TContractItem* item = nullptr;
   };
   std::size_t Home(std::uint64_t hash) const { return static_cast<std::size_t>(hash) & (slots_.size() - 1); }
-  void Grow();
+  // Rehashes into `size` slots (a power of two, more than the count).
+  void Grow(std::size_t size);
   void EraseAt(std::size_t at);
 
   std::vector<Slot> slots_;
@@ -62,6 +63,14 @@ class TContractQ : public TTypedIndexList<TContractItem> {
   std::string GetKey(const TStreamable& item) const override;
   // The key of GetKey, for a list of contracts outside the queue.
   static std::string ContractKey(const TContractItem& contract);
+  // The same from its parts: the commodity's exchange and name, the contract type (field 1 of
+  // leg 1), the expiry date as the contract gives it and the contract date name.
+  static std::string MakeContractKey(std::string_view exchange, std::string_view commodity, std::string_view type,
+                                     std::string_view expiry, std::string_view date);
+  // Starts fetching what an add of the contract of these parts will look up in the recent
+  // adds, so that work done meanwhile hides the wait for memory.
+  void PrefetchAdd(std::string_view exchange, std::string_view commodity, std::string_view type,
+                   std::string_view expiry, std::string_view date) const;
   static std::string MakeNameKey(std::string_view exchange, std::string_view commodity, std::string_view date);
   static std::string GetNameKey(const TContractItem& item);
 

@@ -119,6 +119,10 @@ struct TIndexList::PendingRun {
   std::vector<Entry> tail;
   std::vector<Slot> slots;
 
+  void PrefetchSlot(const IndexKeyProbe& probe) const {
+    if (!slots.empty()) __builtin_prefetch(&slots[static_cast<std::uint32_t>(HashOfProbe(probe)) & (slots.size() - 1)]);
+  }
+
   const Entry* FindInTail(const IndexKeyProbe& probe) const {
     if (slots.empty()) return nullptr;
     const std::size_t mask = slots.size() - 1;
@@ -357,7 +361,9 @@ std::vector<std::uint32_t> TIndexList::SortedPlaces(const std::vector<Entry>& en
     record.place = static_cast<std::uint32_t>(i);
   }
   const auto ascending = [&entries](const Record& a, const Record& b) {
-    if (a.words != b.words) return a.words < b.words;
+    for (std::size_t w = 0; w < a.words.size(); ++w) {
+      if (a.words[w] != b.words[w]) return a.words[w] < b.words[w];
+    }
     return std::string_view(entries[a.place].key.rest) < std::string_view(entries[b.place].key.rest);
   };
   if (direction_ > 0) {
@@ -434,6 +440,12 @@ bool TIndexList::Find(std::string_view key, std::int32_t& index) const {
   // An index is a place in the whole order: deferred adds are placed first.
   if (deferOrder_) Settle();
   return FindEntry(key, index) != nullptr;
+}
+
+void TIndexList::PrefetchKey(std::string_view key) const {
+  if (!deferOrder_ || !hasPending_.load(std::memory_order_acquire)) return;
+  std::lock_guard guard(settleLock_);
+  if (pending_) pending_->PrefetchSlot(ProbeOfKey(key));
 }
 
 TStreamable* TIndexList::FindEntry(std::string_view key, std::int32_t& index) const {

@@ -137,6 +137,9 @@ class TIndexList {
   std::int32_t IndexOfItem(const TStreamable* item) const;
   RemoveResult RemoveKey(std::string_view key);
   bool KeyExists(std::string_view key) const;
+  // Starts fetching the slot where a list deferring its order looks the key up among its
+  // recent adds; nothing else.
+  void PrefetchKey(std::string_view key) const;
   TStreamable* GetByKey(std::string_view key) const;
   std::int32_t DeleteKey(std::string_view key);
   // Moves an item whose key has changed to its sorted place; it stays in the list all the

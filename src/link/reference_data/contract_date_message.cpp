@@ -160,8 +160,16 @@ void TMContractDate::Receive(const std::uint8_t* buffer, int length) {
 
 void TMContractDate::Prefetch(TLinkSession& session, const TFieldsList& fields) {
   if (!session.ContractQ) return;
+  const std::string_view exchange = fields.FieldView("Ex", 0);
+  const std::string_view commodity = fields.FieldView("C", 0);
+  const std::string_view date = fields.FieldView("CD", 0);
+  const std::string_view expiry = fields.FieldView("XD", 0);
   std::lock_guard lock(session.ModelLock);
-  session.ContractQ->ByName().Prefetch(fields.FieldView("Ex", 0), fields.FieldView("C", 0), fields.FieldView("CD", 0));
+  session.ContractQ->ByName().Prefetch(exchange, commodity, date);
+  // The main key as the contract will most likely have it: the names as sent, its own expiry.
+  if (!expiry.empty()) {
+    session.ContractQ->PrefetchAdd(exchange, commodity, fields.FieldView("X1", 0), expiry.substr(0, 8), date);
+  }
 }
 
 void TMContractDate::ProcessFields(const TFieldsList& fields) {

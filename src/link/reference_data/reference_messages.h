@@ -51,8 +51,9 @@ class TMContractDate : public TNorqMessage, public TReceiveHostMessage, public T
   void Receive(const std::uint8_t* buffer, int length) override;
   // Host 3658 to 3660; the dispatcher keeps and frees the list.
   void ProcessFields(const TFieldsList& fields);
-  // Starts fetching what ProcessFields of these fields will look up first (the contract's
-  // place in the name index), so that work done meanwhile hides the wait for memory.
+  // Starts fetching what ProcessFields of these fields will look up (the contract's places in
+  // the name index and among the queue's recent adds), so that work done meanwhile hides the
+  // wait for memory.
   static void Prefetch(TLinkSession& session, const TFieldsList& fields);
   void ReceiveFields(const TFieldsList& fields) override { ProcessFields(fields); }
 };
