@@ -37,44 +37,36 @@ T Load(const char* bytes) {
   return word;
 }
 
-// The bytes of a tag of each length below sixteen that its key keeps, bit 5 cleared. Static,
-// so that it is not written to the stack for each tag.
-constexpr std::uint32_t kKeptOfLength[16] = {0, 0xDF, 0xDFDF, 0xDFDFDF, 0xDFDFDF, 0xDFDFDF,
-                                             0xDFDFDF, 0xDFDFDF, 0xDFDFDF, 0xDFDFDF, 0xDFDFDF, 0xDFDFDF,
-                                             0xDFDFDF, 0xDFDFDF, 0xDFDFDF, 0xDFDFDF};
+// For a tag of each length below sixteen, the bytes that its key keeps (bit 5 cleared) and the
+// length in the key's top byte. Static, so that it is not written to the stack for each tag.
+struct TKeyOfLength {
+  std::uint32_t kept;
+  std::uint32_t length;
+};
+constexpr std::array<TKeyOfLength, 16> KeysOfLength() {
+  std::array<TKeyOfLength, 16> keys{};
+  for (std::uint32_t length = 0; length < keys.size(); ++length) {
+    keys[length] = {0xDFDFDFu >> (8 * (3 - std::min(length, 3u))), length << 24};
+  }
+  return keys;
+}
+constexpr std::array<TKeyOfLength, 16> kKeyOfLength = KeysOfLength();
 
 // TagKey of the `length` bytes at `tag`, of which four may be read: the first three bytes in
 // one load, folded all at once.
 std::uint32_t StoredTagKey(const char* tag, std::uint32_t length) {
-  return (Load<std::uint32_t>(tag) & kKeptOfLength[std::min(length, 15u)]) | std::min(length, 0xFFu) << 24;
+  return (Load<std::uint32_t>(tag) & kKeyOfLength[std::min(length, 15u)].kept) | std::min(length, 0xFFu) << 24;
 }
 
 // The same for a tag shorter than sixteen bytes.
 std::uint32_t ShortTagKey(const char* tag, std::uint32_t length) {
-  return (Load<std::uint32_t>(tag) & kKeptOfLength[length]) | length << 24;
+  return (Load<std::uint32_t>(tag) & kKeyOfLength[length].kept) | kKeyOfLength[length].length;
 }
 
 // A 64-bit product of the key, in whose top half every bit of the key has a part.
 constexpr std::uint64_t Mixed(std::uint32_t key) { return key * 0x9E3779B97F4A7C15ULL; }
 // The same in 32 bits, enough for the filter of keys held and one instruction cheaper.
 constexpr std::uint32_t Mixed32(std::uint32_t key) { return key * 0x9E3779B1u; }
-
-bool IsMarkerKey(std::uint32_t key) { return key == kGroupStartKey || key == kGroupEndKey; }
-
-// True when one of the `count` keys at `keys` is `key`.
-[[gnu::noinline]] bool HoldsKey(const std::uint32_t* keys, std::size_t count, std::uint32_t key) {
-  std::size_t index = 0;
-  for (; index + 16 <= count; index += 16) {
-    if (KeyMatchesIn16(keys + index, key) != 0) return true;
-  }
-  for (; index + 4 <= count; index += 4) {
-    if (KeyMatchesIn4(keys + index, key) != 0) return true;
-  }
-  for (; index < count; ++index) {
-    if (keys[index] == key) return true;
-  }
-  return false;
-}
 
 // The scan reads the store a block at a time; it keeps a block of zeros after the text.
 constexpr std::size_t kScanPadding = kScanBlock;
@@ -93,8 +85,10 @@ constexpr std::size_t kEntriesPerBlock = 1 + (kScanBlock - 1) / 3;
 // The filter of keys held: bit SeenBit(key) of word SeenWord(key) set for each key.
 constexpr std::size_t kSeenWords = 16;
 using TSeen = std::array<std::uint64_t, kSeenWords>;
-constexpr std::size_t SeenWord(std::uint32_t key) { return Mixed32(key) >> 28; }
-constexpr std::uint64_t SeenBit(std::uint32_t key) { return std::uint64_t{1} << ((Mixed32(key) >> 22) & 63); }
+// Bit SeenSlot(key) % 64 of word SeenSlot(key) / 64.
+constexpr std::uint32_t SeenSlot(std::uint32_t key) { return Mixed32(key) >> 22; }
+constexpr std::size_t SeenWord(std::uint32_t key) { return SeenSlot(key) / 64; }
+constexpr std::uint64_t SeenBit(std::uint32_t key) { return std::uint64_t{1} << (SeenSlot(key) % 64); }
 // An empty list's filter holds the keys of the group markers, so that the parse's straight
 // path, which takes only keys the filter lacks, leaves the markers to the path that reads them.
 constexpr TSeen EmptySeen() {
@@ -204,12 +198,14 @@ TFieldsList::TFieldsList(bool removesInnerControlBytes)
 }
 
 void TFieldsList::Clear() {
+  // Only an entry adds to the filter, so a list without entries holds the empty one (but for
+  // one moved from, whose extra keys would only cost a search).
+  if (!entries_.empty()) std::memcpy(seen_, kEmptySeen.data(), sizeof seen_);
   bytes_.clear();
   keys_.clear();
   entries_.clear();
   extras_.clear();
   values_.clear();
-  std::memcpy(seen_, kEmptySeen.data(), sizeof seen_);
   slots_.clear();
   wholeWire_ = true;
 }
@@ -271,6 +267,16 @@ std::size_t TFieldsList::FindHeld(std::string_view tag, std::uint32_t key) const
       if (SameTag(View(entries_[at].tag), tag)) return at;
     }
   }
+  if (index < count && count >= 16) {
+    // The last sixteen keys, less those searched already.
+    const std::size_t from = count - 16;
+    for (std::uint32_t left = KeyMatchesIn16(keys_.data() + from, key) >> (index - from); left != 0;
+         left &= left - 1) {
+      const std::size_t at = index + static_cast<std::size_t>(std::countr_zero(left));
+      if (SameTag(View(entries_[at].tag), tag)) return at;
+    }
+    return count;
+  }
   for (; index + 4 <= count; index += 4) {
     for (std::uint32_t matches = KeyMatchesIn4(keys_.data() + index, key); matches != 0; matches &= matches - 1) {
       const std::size_t at = index + static_cast<std::size_t>(std::countr_zero(matches));
@@ -292,78 +298,92 @@ std::size_t TFieldsList::FindHeld(std::string_view tag, std::uint32_t key) const
   std::memcpy(static_cast<void*>(entry), words, sizeof words);
 }
 
-// Each field is parsed as its separator's bit is taken from the block's mask. A field that
-// becomes a new entry of one plain value runs straight through; every other field (one without
-// '=' in its first sixteen bytes, group markers, values to trim or clean, a tag seen before)
-// takes the path of any added value, and the rest of the text too once the list is no longer
-// all plain or holds too many keys to search side by side.
+// Each field is parsed as its separator's bit is taken from the block's mask. Fields that
+// become new entries of one plain value run straight through; every other field (one without
+// '=' in its first sixteen bytes, group markers, values to trim or clean, a tag seen before or
+// one the filter cannot tell from those) takes the path of any added value, and the rest of the
+// text too once the list is no longer all plain or holds too many keys to search side by side.
 void TFieldsList::ParseStore() {
   // The fields go in as parsed, with the text's markers and skipped fields between them.
   wholeWire_ = false;
   const char* data = bytes_.data();
-  const std::size_t size = bytes_.size();
   GroupState groups;
-  std::uint32_t start = 0;
-  // keys_ and entries_ hold `count` items whenever the path of any added value runs.
-  std::size_t count = 0;
   // The straight path keeps to a received list of plain entries that has no hash table, which
   // it would not fill.
   const auto straight = [&] {
     return !removesInnerControlBytes_ && groups.occurrence <= 1 && extras_.empty() && slots_.empty();
   };
+  const std::uint64_t separators = ScanBlock(data).separators;
   if (!straight()) {
-    ParseRest(0, ScanBlock(data).separators, 0, groups);
+    ParseRest(0, separators, 0, groups);
     return;
   }
-  for (std::size_t base = 0; base < size; base += kScanBlock) {
-    std::uint64_t separators = ScanBlock(data + base).separators;
-    if (separators == 0) continue;
-    if (count > kLinearEntries) {
-      ParseRest(base, separators, start, groups);
-      return;
-    }
-    keys_.Reserve(count + kEntriesPerBlock);
-    entries_.Reserve(count + kEntriesPerBlock);
-    std::uint32_t* const keys = keys_.data();
-    std::uint32_t* nextKey = keys + count;
-    TagEntry* nextEntry = entries_.data() + count;
-    for (; separators != 0; separators &= separators - 1) {
-      const std::uint32_t end = static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(std::countr_zero(separators));
-      const std::uint32_t signs = EqualsSignsIn16(data + start);
-      const auto tagLength = static_cast<std::uint32_t>(std::countr_zero(signs | 0x10000u));
-      const std::uint32_t equals = start + tagLength;
-      // An empty value has the separator after its '=', which the check of its first byte takes.
-      if (equals < end && tagLength < 16 && !IsBlankOrControl(data[equals + 1]) &&
-          !IsBlankOrControl(data[end - 1])) [[likely]] {
-        const std::uint32_t key = ShortTagKey(data + start, tagLength);
-        std::uint64_t& seen = seen_[SeenWord(key)];
-        const std::uint64_t bit = SeenBit(key);
-        // The markers' keys are in the filter from the start.
-        if ((seen & bit) == 0 || (!IsMarkerKey(key) && !HoldsKey(keys, nextKey - keys, key))) [[likely]] {
-          seen |= bit;
-          *nextKey++ = key;
-          WriteEntry(nextEntry++, Slice{start, tagLength}, Slice{equals + 1, end - equals - 1});
-          start = end + 1;
-          continue;
-        }
-      }
-      count = static_cast<std::size_t>(nextKey - keys);
-      keys_.ResizeForOverwrite(count);
-      entries_.ResizeForOverwrite(count);
-      if (!ParseField(start, end, groups)) return;
-      if (!straight()) {
-        ParseRest(base, separators & (separators - 1), end + 1, groups);
-        return;
-      }
-      // The general path adds at most this field's entry, within the room made for the block.
-      nextKey = keys + entries_.size();
-      nextEntry = entries_.data() + entries_.size();
-      start = end + 1;
-    }
-    count = static_cast<std::size_t>(nextKey - keys);
+  // Room for every entry the straight path adds, by either path, so that the arrays stay put.
+  static_assert(kHeldEntries >= kLinearEntries + kEntriesPerBlock);
+  keys_.Reserve(kHeldEntries);
+  entries_.Reserve(kHeldEntries);
+  PlainRun run{0, separators, 0, false};
+  for (;;) {
+    const std::size_t held = entries_.size();
+    const std::size_t count = held + TakePlainFields(run, keys_.data() + held, entries_.data() + held);
     keys_.ResizeForOverwrite(count);
     entries_.ResizeForOverwrite(count);
+    if (!run.atOtherField) break;
+    const auto start = static_cast<std::uint32_t>(run.start);
+    const std::uint32_t end = static_cast<std::uint32_t>(run.base) + static_cast<std::uint32_t>(std::countr_zero(run.separators));
+    if (!ParseField(start, end, groups)) return;
+    run.separators &= run.separators - 1;
+    run.start = end + 1;
+    if (!straight()) break;
   }
+  if (run.base < bytes_.size()) {
+    ParseRest(run.base, run.separators, static_cast<std::uint32_t>(run.start), groups);
+  }
+}
+
+std::size_t TFieldsList::TakePlainFields(PlainRun& run, std::uint32_t* __restrict keys, TagEntry* __restrict entries) {
+  const char* const data = bytes_.data();
+  const std::size_t held = entries_.size();
+  // Positions are held in full words, as the loads address bytes by them.
+  std::size_t base = run.base;
+  std::uint64_t separators = run.separators;
+  std::size_t start = run.start;
+  std::uint32_t* nextKey = keys;
+  TagEntry* nextEntry = entries;
+  for (;;) {
+    for (; separators != 0; separators &= separators - 1) {
+      const std::size_t end = base + static_cast<unsigned>(std::countr_zero(separators));
+      const std::size_t tagLength = static_cast<unsigned>(std::countr_zero(EqualsSignsIn16(data + start) | 0x10000u));
+      const std::size_t equals = start + tagLength;
+      // An empty value has the separator after its '=', which the check of its first byte takes.
+      if (equals >= end || tagLength >= 16 || IsBlankOrControl(data[equals + 1]) || IsBlankOrControl(data[end - 1])) {
+        break;
+      }
+      const std::uint32_t key = ShortTagKey(data + start, static_cast<std::uint32_t>(tagLength));
+      // The markers' keys are in the filter from the start.
+      const std::uint32_t slot = SeenSlot(key);
+      const std::uint64_t word = seen_[slot / 64];
+      if (((word >> (slot % 64)) & 1) != 0) break;
+      seen_[slot / 64] = word | std::uint64_t{1} << (slot % 64);
+      *nextKey++ = key;
+      // Four words, which take fewer steps than two built of them.
+      const std::uint32_t words[4] = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(tagLength),
+                                      static_cast<std::uint32_t>(equals + 1), static_cast<std::uint32_t>(end - equals - 1)};
+      static_assert(sizeof words == sizeof(TagEntry));
+      std::memcpy(static_cast<void*>(nextEntry++), words, sizeof words);
+      start = end + 1;
+    }
+    if (separators != 0) {
+      run = PlainRun{base, separators, start, true};
+      return static_cast<std::size_t>(nextKey - keys);
+    }
+    base += kScanBlock;
+    if (base >= bytes_.size()) break;
+    separators = ScanBlock(data + base).separators;
+    if (held + static_cast<std::size_t>(nextKey - keys) > kLinearEntries) break;
+  }
+  run = PlainRun{base, separators, start, false};
+  return static_cast<std::size_t>(nextKey - keys);
 }
 
 void TFieldsList::ParseRest(std::size_t base, std::uint64_t separators, std::uint32_t start, GroupState groups) {

@@ -212,6 +212,20 @@ class TFieldsList {
   };
   // Parses the text held in bytes_.
   void ParseStore();
+  // Where a straight run of plain fields stands: the separators left in the block at `base`,
+  // the lowest ending the field at `start`; whether the run stopped at a field it does not take.
+  struct PlainRun {
+    std::size_t base;
+    std::uint64_t separators;
+    std::size_t start;
+    bool atOtherField;
+  };
+  // Adds each field from `run` on that becomes a new entry of one plain value, its key at
+  // `keys` and its entry at `entries` (the places after the entries held) and in the filter,
+  // until a field that does not (the lowest separator left ends it), the end of the text or a
+  // block begun with more entries than are searched side by side. Gives the entries added; the
+  // arrays are left for the caller to size.
+  std::size_t TakePlainFields(PlainRun& run, std::uint32_t* __restrict keys, TagEntry* __restrict entries);
   // Parses the rest of the text, from the field at `start`, with the path of any added value;
   // `separators` are those left in the block at `base`.
   void ParseRest(std::size_t base, std::uint64_t separators, std::uint32_t start, GroupState groups);
@@ -242,9 +256,12 @@ class TFieldsList {
   // True while bytes_ is the whole list's wire text (see WholeWireText).
   bool wholeWire_ = true;
   TInlineArray<char, 512> bytes_;
+  // Room for the entries a parse adds without a hash table, so that it never grows them while
+  // it runs: up to 64 before a block of the scan and as many as a block can end.
+  static constexpr std::size_t kHeldEntries = 88;
   // TagKey of each entry's tag.
-  TInlineArray<std::uint32_t, 64> keys_;
-  TInlineArray<TagEntry, 64> entries_;
+  TInlineArray<std::uint32_t, kHeldEntries> keys_;
+  TInlineArray<TagEntry, kHeldEntries> entries_;
   // Empty while every entry holds one plain value outside a group.
   TInlineArray<EntryExtra, 16> extras_;
   TInlineArray<Value, 16> values_;
