@@ -65,14 +65,14 @@ std::uint32_t ShortTagKey(const char* tag, std::uint32_t length) {
 
 // A 64-bit product of the key, in whose top half every bit of the key has a part.
 constexpr std::uint64_t Mixed(std::uint32_t key) { return key * 0x9E3779B97F4A7C15ULL; }
-// The same in 32 bits, enough for the filter of keys held and one instruction cheaper.
+// The same in 32 bits, enough for the small index and one instruction cheaper.
 constexpr std::uint32_t Mixed32(std::uint32_t key) { return key * 0x9E3779B1u; }
 
 // The scan reads the store a block at a time; it keeps a block of zeros after the text.
 constexpr std::size_t kScanPadding = kScanBlock;
 
 constexpr std::int32_t kMaxOccurrence = 256;
-// Up to this many entries the keys are searched side by side; past it a hash table finds them.
+// Up to this many entries the small index finds the keys; past it a hash table finds them.
 constexpr std::size_t kLinearEntries = 64;
 // The table is kept no more than a quarter full, so that few tags of a message share a slot.
 constexpr std::size_t kSlotsPerEntry = 4;
@@ -82,22 +82,9 @@ constexpr std::size_t kFirstSlots = 2 * kSlotsPerEntry * kLinearEntries;
 // scan ends at most this many of them: one begun in an earlier block and 21 of three bytes.
 constexpr std::size_t kEntriesPerBlock = 1 + (kScanBlock - 1) / 3;
 
-// The filter of keys held: bit SeenBit(key) of word SeenWord(key) set for each key.
-constexpr std::size_t kSeenWords = 16;
-using TSeen = std::array<std::uint64_t, kSeenWords>;
-// Bit SeenSlot(key) % 64 of word SeenSlot(key) / 64.
-constexpr std::uint32_t SeenSlot(std::uint32_t key) { return Mixed32(key) >> 22; }
-constexpr std::size_t SeenWord(std::uint32_t key) { return SeenSlot(key) / 64; }
-constexpr std::uint64_t SeenBit(std::uint32_t key) { return std::uint64_t{1} << (SeenSlot(key) % 64); }
-// An empty list's filter holds the keys of the group markers, so that the parse's straight
-// path, which takes only keys the filter lacks, leaves the markers to the path that reads them.
-constexpr TSeen EmptySeen() {
-  TSeen seen{};
-  seen[SeenWord(kGroupStartKey)] |= SeenBit(kGroupStartKey);
-  seen[SeenWord(kGroupEndKey)] |= SeenBit(kGroupEndKey);
-  return seen;
-}
-constexpr TSeen kEmptySeen = EmptySeen();
+// The slot of the small index where a key's probe starts: the top byte of its product.
+constexpr std::uint32_t HomeSlot(std::uint32_t key) { return Mixed32(key) >> 24; }
+static_assert(HomeSlot(kGroupStartKey) != HomeSlot(kGroupEndKey), "each marker has a slot of its own");
 
 bool IsControlByte(char ch) {
   const auto byte = static_cast<unsigned char>(ch);
@@ -192,15 +179,33 @@ bool IsContractDateText(std::string_view text) {
 }
 
 TFieldsList::TFieldsList(bool removesInnerControlBytes)
-    : removesInnerControlBytes_(removesInnerControlBytes) {
-  static_assert(sizeof seen_ == sizeof kEmptySeen);
-  std::memcpy(seen_, kEmptySeen.data(), sizeof seen_);
+    : removesInnerControlBytes_(removesInnerControlBytes) {}
+
+TFieldsList::TagIndex::TagIndex() { Reset(); }
+
+TFieldsList::TagIndex::TagIndex(TagIndex&& other) noexcept {
+  std::memcpy(slots, other.slots, sizeof slots);
+  other.Reset();
+}
+
+TFieldsList::TagIndex& TFieldsList::TagIndex::operator=(TagIndex&& other) noexcept {
+  if (this != &other) {
+    std::memcpy(slots, other.slots, sizeof slots);
+    other.Reset();
+  }
+  return *this;
+}
+
+void TFieldsList::TagIndex::Reset() {
+  static_assert(kIndexSlots == 256, "a slot is the top byte of a key's product");
+  std::memset(slots, 0, sizeof slots);
+  slots[HomeSlot(kGroupStartKey)] = kMarkerSlot;
+  slots[HomeSlot(kGroupEndKey)] = kMarkerSlot;
 }
 
 void TFieldsList::Clear() {
-  // Only an entry adds to the filter, so a list without entries holds the empty one (but for
-  // one moved from, whose extra keys would only cost a search).
-  if (!entries_.empty()) std::memcpy(seen_, kEmptySeen.data(), sizeof seen_);
+  // Only an entry is indexed, so a list without entries holds the empty index.
+  if (!entries_.empty()) index_.Reset();
   bytes_.clear();
   keys_.clear();
   entries_.clear();
@@ -242,7 +247,7 @@ void TFieldsList::SetFields(std::string_view text) {
 }
 
 [[gnu::always_inline]] inline std::size_t TFieldsList::Find(std::string_view tag, std::uint32_t key) const {
-  if ((seen_[SeenWord(key)] & SeenBit(key)) == 0) return entries_.size();
+  if (slots_.empty() && index_.slots[HomeSlot(key)] == 0) return entries_.size();
   return FindHeld(tag, key);
 }
 
@@ -259,34 +264,25 @@ std::size_t TFieldsList::FindHeld(std::string_view tag, std::uint32_t key) const
       if (same(held - 1)) return held - 1;
     }
   }
-  std::size_t index = 0;
-  for (; index + 16 <= count; index += 16) {
-    const std::uint32_t matches = KeyMatchesIn16(keys_.data() + index, key);
-    for (std::uint32_t left = matches; left != 0; left &= left - 1) {
-      const std::size_t at = index + static_cast<std::size_t>(std::countr_zero(left));
-      if (SameTag(View(entries_[at].tag), tag)) return at;
-    }
+  for (std::size_t slot = HomeSlot(key);; slot = (slot + 1) % kIndexSlots) {
+    const std::uint8_t held = index_.slots[slot];
+    if (held == 0) return count;
+    if (held != kMarkerSlot && same(held - 1u)) return held - 1u;
   }
-  if (index < count && count >= 16) {
-    // The last sixteen keys, less those searched already.
-    const std::size_t from = count - 16;
-    for (std::uint32_t left = KeyMatchesIn16(keys_.data() + from, key) >> (index - from); left != 0;
-         left &= left - 1) {
-      const std::size_t at = index + static_cast<std::size_t>(std::countr_zero(left));
-      if (SameTag(View(entries_[at].tag), tag)) return at;
-    }
-    return count;
+}
+
+std::uint32_t TFieldsList::FreeSlot(std::uint32_t slot, std::uint32_t key, const std::uint32_t* keys) const {
+  for (;; slot = (slot + 1) % kIndexSlots) {
+    const std::uint8_t held = index_.slots[slot];
+    if (held == 0) return slot;
+    if (held == kMarkerSlot || keys[held - 1u] == key) return kIndexSlots;
   }
-  for (; index + 4 <= count; index += 4) {
-    for (std::uint32_t matches = KeyMatchesIn4(keys_.data() + index, key); matches != 0; matches &= matches - 1) {
-      const std::size_t at = index + static_cast<std::size_t>(std::countr_zero(matches));
-      if (SameTag(View(entries_[at].tag), tag)) return at;
-    }
-  }
-  for (; index < count; ++index) {
-    if (same(index)) return index;
-  }
-  return count;
+}
+
+void TFieldsList::Index(std::size_t index, std::uint32_t key) {
+  std::uint32_t slot = HomeSlot(key);
+  while (index_.slots[slot] != 0) slot = (slot + 1) % kIndexSlots;
+  index_.slots[slot] = static_cast<std::uint8_t>(index + 1);
 }
 
 [[gnu::always_inline]] inline void TFieldsList::WriteEntry(TagEntry* entry, Slice tag, Slice value) {
@@ -300,9 +296,9 @@ std::size_t TFieldsList::FindHeld(std::string_view tag, std::uint32_t key) const
 
 // Each field is parsed as its separator's bit is taken from the block's mask. Fields that
 // become new entries of one plain value run straight through; every other field (one without
-// '=' in its first sixteen bytes, group markers, values to trim or clean, a tag seen before or
-// one the filter cannot tell from those) takes the path of any added value, and the rest of the
-// text too once the list is no longer all plain or holds too many keys to search side by side.
+// '=' in its first sixteen bytes, group markers, values to trim or clean, a tag whose key is
+// held already) takes the path of any added value, and the rest of the text too once the list
+// is no longer all plain or holds more keys than its index takes.
 void TFieldsList::ParseStore() {
   // The fields go in as parsed, with the text's markers and skipped fields between them.
   wholeWire_ = false;
@@ -350,6 +346,8 @@ std::size_t TFieldsList::TakePlainFields(PlainRun& run, std::uint32_t* __restric
   std::size_t start = run.start;
   std::uint32_t* nextKey = keys;
   TagEntry* nextEntry = entries;
+  // The index's number of the last entry.
+  auto number = static_cast<std::uint32_t>(held);
   for (;;) {
     for (; separators != 0; separators &= separators - 1) {
       const std::size_t end = base + static_cast<unsigned>(std::countr_zero(separators));
@@ -360,11 +358,14 @@ std::size_t TFieldsList::TakePlainFields(PlainRun& run, std::uint32_t* __restric
         break;
       }
       const std::uint32_t key = ShortTagKey(data + start, static_cast<std::uint32_t>(tagLength));
-      // The markers' keys are in the filter from the start.
-      const std::uint32_t slot = SeenSlot(key);
-      const std::uint64_t word = seen_[slot / 64];
-      if (((word >> (slot % 64)) & 1) != 0) break;
-      seen_[slot / 64] = word | std::uint64_t{1} << (slot % 64);
+      // A key held already, or one of the markers', which are in the index from the start,
+      // ends the run; other keys met on the way are stepped past.
+      std::uint32_t slot = HomeSlot(key);
+      if (index_.slots[slot] != 0) [[unlikely]] {
+        slot = FreeSlot(slot, key, keys - held);
+        if (slot == kIndexSlots) break;
+      }
+      index_.slots[slot] = static_cast<std::uint8_t>(++number);
       *nextKey++ = key;
       // Four words, which take fewer steps than two built of them.
       const std::uint32_t words[4] = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(tagLength),
@@ -538,9 +539,10 @@ void TFieldsList::AddField(TFieldTag tag, std::string_view value, bool replace, 
   }
   keys_.push_back(key);
   WriteEntry(entries_.Extend(1), tag, value);
-  seen_[SeenWord(key)] |= SeenBit(key);
   if (index >= kLinearEntries) [[unlikely]] {
     Hash(index);
+  } else {
+    Index(index, key);
   }
 }
 

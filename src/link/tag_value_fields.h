@@ -7,8 +7,8 @@
 // The list keeps its bytes in one store of its own (a parsed message is copied there once, a
 // built one gets each tag and cleaned value appended) and every tag and value is a slice of it.
 // Tags are found through their first three bytes, packed with the length into one integer
-// that ignores case: a filter of the keys held answers most look-ups of an absent tag, the
-// keys of a small list are searched side by side and a large list has a hash table. An entry
+// that ignores case: a small list finds them through an index of one byte a slot kept inside
+// it, and a large list through a hash table. An entry
 // holding one plain value is its tag's and value's slices alone; what a group field or a
 // repeated tag needs beyond that is kept apart. An ordinary message fits the store and the
 // arrays kept inside the list, so it costs no allocation at all.
@@ -194,7 +194,7 @@ class TFieldsList {
   }
   // The index of the tag's entry; Count() when it has none.
   std::size_t Find(std::string_view tag, std::uint32_t key) const;
-  // The same for a key that the filter holds.
+  // The same past the first probe, which found a slot in use.
   std::size_t FindHeld(std::string_view tag, std::uint32_t key) const;
   static void WriteEntry(TagEntry* entry, Slice tag, Slice value);
   // Adds an entry of one value, at element `occurrence` - 1 when that is past the first.
@@ -221,9 +221,9 @@ class TFieldsList {
     bool atOtherField;
   };
   // Adds each field from `run` on that becomes a new entry of one plain value, its key at
-  // `keys` and its entry at `entries` (the places after the entries held) and in the filter,
+  // `keys` and its entry at `entries` (the places after the entries held) and in the index,
   // until a field that does not (the lowest separator left ends it), the end of the text or a
-  // block begun with more entries than are searched side by side. Gives the entries added; the
+  // block begun with more entries than the index takes. Gives the entries added; the
   // arrays are left for the caller to size.
   std::size_t TakePlainFields(PlainRun& run, std::uint32_t* __restrict keys, TagEntry* __restrict entries);
   // Parses the rest of the text, from the field at `start`, with the path of any added value;
@@ -265,10 +265,30 @@ class TFieldsList {
   // Empty while every entry holds one plain value outside a group.
   TInlineArray<EntryExtra, 16> extras_;
   TInlineArray<Value, 16> values_;
-  // A filter of the keys held, one bit set for each; an empty list's holds the group markers'.
-  std::uint64_t seen_[16];
-  // Once the list holds more entries than are searched side by side: open addressing over the
-  // keys, entry index + 1 and 0 for a free slot, never more than a quarter full.
+  // Open addressing over the keys of a list without a hash table: entry index + 1, 0 for a free
+  // slot and kMarkerSlot where an empty list holds the group markers' keys, so that the parse's
+  // straight path leaves the markers to the path that reads them. No more than a third full.
+  // A list moved from is left with an empty index, as it is left without entries.
+  static constexpr std::size_t kIndexSlots = 256;
+  static constexpr std::uint8_t kMarkerSlot = 0xFF;
+  struct TagIndex {
+    TagIndex();
+    TagIndex(const TagIndex&) = delete;
+    TagIndex& operator=(const TagIndex&) = delete;
+    TagIndex(TagIndex&& other) noexcept;
+    TagIndex& operator=(TagIndex&& other) noexcept;
+    ~TagIndex() = default;
+    void Reset();
+    std::uint8_t slots[kIndexSlots];
+  };
+  TagIndex index_;
+  // Puts entry `index` in the index.
+  void Index(std::size_t index, std::uint32_t key);
+  // The free slot from `slot` on for a new entry of `key`, one of the `keys` of the entries held;
+  // kIndexSlots when a marker's slot or one of an entry of the key comes first.
+  std::uint32_t FreeSlot(std::uint32_t slot, std::uint32_t key, const std::uint32_t* keys) const;
+  // Once the list holds more entries than its index takes: open addressing over the keys,
+  // entry index + 1 and 0 for a free slot, never more than a quarter full.
   std::vector<std::uint32_t> slots_;
 };
 

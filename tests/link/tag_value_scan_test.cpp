@@ -47,23 +47,5 @@ TEST(TagValueScan, BlocksMatchTheBytes) {
   }
 }
 
-// Keys with one, several, all or none equal to the one sought, including keys that differ
-// from it in the top bit of a lane only, which a signed narrowing must not lose.
-TEST(TagValueScan, KeyMatchesMarkEachEqualKey) {
-  std::mt19937 random(5);
-  const std::uint32_t key = 0x8312C154;
-  const std::uint32_t near[] = {key, key ^ 0x80000000u, key ^ 1u, key ^ 0x00800000u, 0, 0xFFFFFFFFu};
-  for (int round = 0; round < 2000; ++round) {
-    std::uint32_t keys[16];
-    for (std::uint32_t& k : keys) k = near[random() % (round % 3 == 0 ? 2 : 6)];
-    std::uint32_t expected = 0;
-    for (std::uint32_t i = 0; i < 16; ++i) expected |= static_cast<std::uint32_t>(keys[i] == key) << i;
-    EXPECT_EQ(KeyMatchesIn16(keys, key), expected);
-    EXPECT_EQ(KeyMatchesIn16Plain(keys, key), expected);
-    EXPECT_EQ(KeyMatchesIn4(keys + 12, key), expected >> 12);
-    EXPECT_EQ(KeyMatchesIn4Plain(keys + 12, key), expected >> 12);
-  }
-}
-
 }  // namespace
 }  // namespace razadur
