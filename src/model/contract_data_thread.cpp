@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "base/client_path.h"
 #include "base/date_text.h"
@@ -231,6 +233,15 @@ void TContractDataThread::WriteContracts() {
       if (!failed) written = model_.ContractQ->Count();
     }
   }
+  // Whatever the download that asked for the write left free goes back to the system while
+  // the file is written (the file's bytes, in pages of their own, go as they are freed), before
+  // the write counts as done.
+  std::thread returnPages;
+  try {
+    returnPages = std::thread(platform::ReturnFreeHeapPages);
+  } catch (const std::system_error&) {
+    // No thread to be had: the pages go back once the file is written.
+  }
   if (!taken) {
     TraceLine("ContractDataThread.WriteContracts - superseded by a newer write");
   } else if (failed) {
@@ -248,10 +259,9 @@ void TContractDataThread::WriteContracts() {
     TraceLine("ContractDataThread.WriteContracts - 3 No contracts saved. Deleting " + fileName);
     platform::DeleteFile(fileName);
   }
-  // The file's bytes, and whatever the download that asked for the write left free, go back
-  // to the system before the write counts as done.
   body = TMemoryStream();
-  platform::ReturnFreeHeapPages();
+  if (returnPages.joinable()) returnPages.join();
+  else platform::ReturnFreeHeapPages();
   EndWrite();
   if (DebugOn(kDebugging)) TraceLine("end of writing contracts to dat file");
 }

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -937,85 +939,123 @@ std::int32_t TIndexList::LoadRecordsInParallel(TMemoryStream& stream, std::int32
   const std::size_t threads = std::min<std::size_t>(kLoadThreads, std::thread::hardware_concurrency());
   if (count < kParallelRecords || threads < 2) return 0;
   const auto stopped = [stop] { return stop != nullptr && stop->load(); };
-  // Where each record starts, found by skipping them; the last entry is where the last one
-  // skipped ends.
-  const std::size_t first = stream.Position();
-  std::vector<std::size_t> starts;
-  starts.reserve(static_cast<std::size_t>(count) + 1);
-  starts.push_back(first);
-  try {
-    for (std::int32_t i = 0; i < count && !stopped(); ++i) {
-      SkipProps(stream, itemClass_->Properties());
-      if (!itemClass_->SkipExtra(stream)) break;
-      starts.push_back(stream.Position());
-    }
-  } catch (const StreamError&) {
-    // A record that cannot be skipped is read one by one, where it fails as it would.
-  }
-  const std::size_t skipped = starts.size() - 1;
-  if (skipped < static_cast<std::size_t>(kParallelRecords)) {
-    stream.SetPosition(first);
-    return 0;
-  }
-  // Keys are made beside the records when every entry of the list will have one.
-  const bool keyed = sorted_ && items_.empty();
-  struct Run {
-    std::size_t from = 0;
-    std::size_t to = 0;
+  // The records are found by skipping them on this thread, a chunk at a time; the other
+  // threads read each chunk as soon as its records are found, and this one joins them once
+  // the skipping is done. The skipping ends before a record that cannot be skipped: it and
+  // the rest are read one by one, where a bad record fails as it would.
+  constexpr std::size_t kChunk = 2048;
+  const std::size_t total = static_cast<std::size_t>(count);
+  const std::size_t chunks = (total + kChunk - 1) / kChunk;
+  // Where each record starts; the last one found is where the last record skipped ends.
+  std::vector<std::size_t> starts(total + 1);
+  starts[0] = stream.Position();
+  struct Chunk {
     std::vector<Entry> entries;
     bool good = true;
   };
-  std::vector<Run> runs(threads);
-  for (std::size_t r = 0; r < threads; ++r) {
-    runs[r].from = skipped * r / threads;
-    runs[r].to = skipped * (r + 1) / threads;
-  }
+  std::vector<Chunk> parts(chunks);
+  std::mutex foundLock;
+  std::condition_variable foundMore;
+  std::size_t found = 0;  // under foundLock: records whose bounds are in `starts`
+  bool skipping = true;   // under foundLock
+  // Keys are made beside the records when every entry of the list will have one.
+  const bool keyed = sorted_ && items_.empty();
   const std::string& bytes = stream.Bytes();
-  const auto readRun = [&](Run& run) {
-    // Each run reads its own copy of its records' bytes; it ends at a record that fails (the
-    // one-by-one read reports it) or when the load is stopped.
-    TMemoryStream part(bytes.substr(starts[run.from], starts[run.to] - starts[run.from]));
-    run.entries.reserve(run.to - run.from);
+  // Reads a chunk once its records are found; false when the skipping ended before it (and
+  // so before every later one) or the load was stopped.
+  const auto readChunk = [&](std::size_t chunk) {
+    const std::size_t from = chunk * kChunk;
+    std::size_t to = std::min(total, from + kChunk);
+    {
+      std::unique_lock held(foundLock);
+      foundMore.wait(held, [&] { return found >= to || !skipping; });
+      to = std::min(to, found);
+    }
+    if (to <= from) return false;
+    // Each chunk reads its own copy of its records' bytes; it ends at a record that fails
+    // (the one-by-one read reports it) or when the load is stopped.
+    Chunk& part = parts[chunk];
+    TMemoryStream in(bytes.substr(starts[from], starts[to] - starts[from]));
     try {
-      for (std::size_t i = run.from; i < run.to; ++i) {
+      part.entries.reserve(to - from);
+      for (std::size_t i = from; i < to; ++i) {
         if (stopped()) {
-          run.good = false;
-          return;
+          part.good = false;
+          return false;
         }
         std::unique_ptr<TStreamable> item = itemClass_->Create();
-        ReadProps(part, *item);
-        item->ReadExtra(part);
-        Entry entry{item.get(), keyed ? IndexKey(GetKey(*item)) : IndexKey()};
-        run.entries.push_back(std::move(entry));
+        ReadProps(in, *item);
+        item->ReadExtra(in);
+        part.entries.push_back(Entry{item.get(), keyed ? IndexKey(GetKey(*item)) : IndexKey()});
         item.release();
       }
     } catch (const std::exception&) {
-      run.good = false;
+      part.good = false;
+    }
+    return true;
+  };
+  // Each helper reads the chunk of its number first, the chunks after those go to whichever
+  // thread is free.
+  const std::size_t helperCount = threads - 1;
+  std::atomic<std::size_t> nextChunk{helperCount};
+  const auto readFreeChunks = [&] {
+    for (;;) {
+      const std::size_t chunk = nextChunk.fetch_add(1);
+      if (chunk >= chunks || !readChunk(chunk)) return;
     }
   };
   std::vector<std::thread> helpers;
-  helpers.reserve(threads - 1);
-  std::size_t started = 1;
+  helpers.reserve(helperCount);
   try {
-    for (; started < threads; ++started) helpers.emplace_back(readRun, std::ref(runs[started]));
+    while (helpers.size() < helperCount) {
+      const std::size_t own = helpers.size();
+      helpers.emplace_back([&, own] {
+        if (own < chunks && readChunk(own)) readFreeChunks();
+      });
+    }
   } catch (const std::system_error&) {
-    // No thread to be had: the runs not started are read here.
+    // No thread to be had: the chunks are read here once they are found.
   }
-  readRun(runs[0]);
-  for (std::size_t r = started; r < threads; ++r) readRun(runs[r]);
+  std::size_t skipped = 0;
+  try {
+    for (; skipped < total && !stopped(); ++skipped) {
+      SkipProps(stream, itemClass_->Properties());
+      if (!itemClass_->SkipExtra(stream)) break;
+      starts[skipped + 1] = stream.Position();
+      if ((skipped + 1) % kChunk == 0) {
+        std::lock_guard held(foundLock);
+        found = skipped + 1;
+        foundMore.notify_all();
+      }
+    }
+  } catch (const std::exception&) {
+    // A record that cannot be skipped is read one by one, where it fails as it would.
+  }
+  {
+    std::lock_guard held(foundLock);
+    found = skipped;
+    skipping = false;
+    foundMore.notify_all();
+  }
+  for (std::size_t own = helpers.size(); own < helperCount && own < chunks; ++own) readChunk(own);
+  readFreeChunks();
   for (std::thread& helper : helpers) helper.join();
-  // The records up to the first run that ended early are kept, in order; the rest are freed.
-  // The list's own lock, when it has one, is taken for the entries only, not for the joins.
+  // The records up to the first chunk that ended early are kept, in order; the rest are
+  // freed. The list's own lock, when it has one, is taken for the entries only, not for the
+  // joins.
   ScopedLock lock(*this);
   std::size_t kept = 0;
   bool whole = true;
-  for (Run& run : runs) {
-    for (Entry& entry : run.entries) {
+  for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+    Chunk& part = parts[chunk];
+    for (Entry& entry : part.entries) {
       if (whole) items_.push_back(std::move(entry));
       else FreeEntry(entry);
     }
-    if (whole) kept += run.entries.size();
-    whole = whole && run.good;
+    if (whole) kept += part.entries.size();
+    const std::size_t from = chunk * kChunk;
+    const std::size_t expected = from < skipped ? std::min(kChunk, skipped - from) : 0;
+    whole = whole && part.good && part.entries.size() == expected;
   }
   // A record added one by one after these clears the mark again.
   if (keyed && kept == items_.size()) keysCached_ = true;
