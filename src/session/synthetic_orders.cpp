@@ -66,10 +66,11 @@ void TraceSyntheticOrder(const TMSQTVSendOrder& message, const TContractItem& co
       {"  Best Offer Price ", "Ofr"},
   };
   std::string text = "TOrderQ.SendSyntheticOrder ";
-  for (const auto& [label, tag] : kLines) text += "\n" + std::string(label) + message.Fields.GetFieldValue(tag, 0);
-  text += "\n  Last Trade Price " + FloatToText(contract.GetPrice(kLastTradeSlot).Price);
-  text += "\n  Entered Price    " + FloatToText(enteredPrice);
-  text += "\n  Entered Price2   " + FloatToText(enteredPrice2);
+  // Each labelled value on a line of its own, lines broken by CR LF as in the other order dumps.
+  for (const auto& [label, tag] : kLines) text += "\r\n" + std::string(label) + message.Fields.GetFieldValue(tag, 0);
+  text += "\r\n  Last Trade Price " + FloatToText(contract.GetPrice(kLastTradeSlot).Price);
+  text += "\r\n  Entered Price    " + FloatToText(enteredPrice);
+  text += "\r\n  Entered Price2   " + FloatToText(enteredPrice2);
   TraceLine(text);
 }
 

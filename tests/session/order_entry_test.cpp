@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/callback_queue.h"
+#include "base/debug_switches.h"
 #include "hostsim/tag_value_writer.h"
 #include "link/connection.h"
 #include "link/logon_rights.h"
@@ -29,7 +30,18 @@ namespace {
 using OS = TOrderStatus;
 using testing::SentFrame;
 
-class OrderEntryTest : public testing::NewOrderTest {};
+class OrderEntryTest : public testing::NewOrderTest {
+ protected:
+  // A held stop-limit buy at 9000 / 9005, checked at once.
+  static TNewOrderRec HeldStopLimitBuy() {
+    TNewOrderRec record = LimitBuy();
+    std::strcpy(record.OrderType, "SynthSL");
+    std::strcpy(record.Price, "9000");
+    std::strcpy(record.Price2, "9005");
+    record.TriggerNow = 'Y';
+    return record;
+  }
+};
 
 TEST_F(OrderEntryTest, ChecksRunInTheirOrderAndEveryLaterOneSpendsTheID) {
   struct Row {
@@ -292,11 +304,7 @@ TEST_F(OrderEntryTest, HeldOrderWhoseTriggerIsMetFiresAtOnceWithoutLeaks) {
   S().OrderQ = std::make_unique<TOrderQ>(S().OrderModel.get());
   S().Subscriptions.Subscribe(*future, false);
   ASSERT_TRUE(future->SetPriceValue(5, 9100, false, 3));
-  TNewOrderRec record = LimitBuy();
-  std::strcpy(record.OrderType, "SynthSL");
-  std::strcpy(record.Price, "9000");
-  std::strcpy(record.Price2, "9005");
-  record.TriggerNow = 'Y';
+  TNewOrderRec record = HeldStopLimitBuy();
   char orderID[11] = {};
   ASSERT_EQ(nqAddOrder(&record, orderID), NQ_SUCCESS);
   // The held order spent the first ID, the fired one takes the next.
@@ -315,6 +323,23 @@ TEST_F(OrderEntryTest, HeldOrderWhoseTriggerIsMetFiresAtOnceWithoutLeaks) {
   EXPECT_EQ(frames[0].Field("OID"), "501");
   EXPECT_EQ(frames[0].Field("TID"), "2");
   EXPECT_EQ(frames[0].Field("Pr"), "9005.00000000");
+}
+
+TEST_F(OrderEntryTest, FiredHeldOrderTracesItsMessageOneLabelledValueALine) {
+  S().OrderQ = std::make_unique<TOrderQ>(S().OrderModel.get());
+  S().Subscriptions.Subscribe(*future, false);
+  ASSERT_TRUE(future->SetPriceValue(5, 9100, false, 3));
+  EnableDebugSwitches(0);  // asks for debug output, as any nqEnable does
+  TNewOrderRec record = HeldStopLimitBuy();
+  char orderID[11] = {};
+  ASSERT_EQ(nqAddOrder(&record, orderID), NQ_SUCCESS);
+  ASSERT_EQ(Sent("3301").size(), 1u);
+  const std::string trace = TraceText();
+  ResetDebugSwitches();
+  EXPECT_NE(trace.find("TOrderQ.SendSyntheticOrder \r\n  Message ID       3301\r\n  NORQ OrderID     501\r\n"),
+            std::string::npos);
+  EXPECT_NE(trace.find("\r\n  Last Trade Price 9100\r\n  Entered Price    9000\r\n  Entered Price2   9005"),
+            std::string::npos);
 }
 
 TEST_F(OrderEntryTest, LocalOrdersGoOutWhenHostIDsArriveWithNoLockHeld) {
