@@ -78,6 +78,14 @@ void AttachConnectAttempt(TClassAPI& session, TConnection& connection) {
       });
 }
 
+// Frees the host connection; the key its handshake reply brought goes with it, so the next
+// link's logon waits for that link's own key (a host started again has a new one).
+bool FreeHostConnection(TClassAPI& session, std::shared_ptr<TConnection> expected = nullptr) {
+  if (!FreeConnection(session.HostConnection, std::move(expected))) return false;
+  ExpireHostKey(session);
+  return true;
+}
+
 void ReportLinkDown(TPriceSource source) {
   QueueLinkState(source, NQ_LINK_CONNECTING, NQ_LINK_OTHER);
   QueueLinkState(source, NQ_LINK_OTHER, NQ_LINK_CLOSED);
@@ -129,13 +137,14 @@ bool FreeConnection(TSharedSlot<TConnection>& slot, std::shared_ptr<TConnection>
 }
 
 void DisconnectConnections(TClassAPI& session) {
-  FreeConnection(session.HostConnection);
+  FreeHostConnection(session);
   FreeConnection(session.PriceConnection);
 }
 
 void CloseRequestedConnections(TClassAPI& session) {
-  for (const TPriceSource source : {TPriceSource::psHost, TPriceSource::psPriceFeed}) {
-    if (FreeConnection(Slot(session, source))) QueueLinkState(source, NQ_LINK_CONNECTED, NQ_LINK_CLOSED);
+  if (FreeHostConnection(session)) QueueLinkState(TPriceSource::psHost, NQ_LINK_CONNECTED, NQ_LINK_CLOSED);
+  if (FreeConnection(session.PriceConnection)) {
+    QueueLinkState(TPriceSource::psPriceFeed, NQ_LINK_CONNECTED, NQ_LINK_CLOSED);
   }
 }
 
@@ -151,7 +160,7 @@ void SuperviseHostLink(TClassAPI& session) {
                          MillisecondsSince(session.HostFirstAttempt) >= kFirstAttemptGraceMs;
     if (!connection->Connected || overdue) {
       // Only nqReady makes it again.
-      if (FreeConnection(session.HostConnection, std::move(connection))) ReportLinkDown(TPriceSource::psHost);
+      if (FreeHostConnection(session, std::move(connection))) ReportLinkDown(TPriceSource::psHost);
       session.HostFirstAttempt = 0;
       return;
     }

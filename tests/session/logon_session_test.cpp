@@ -453,6 +453,30 @@ TEST_F(LogonSessionTest, LogonWithoutHostConnectionAnswers18) {
   EXPECT_TRUE(logonHost.Logons().empty());
 }
 
+// The fault: after nqDisconnect and nqReady the logon went out encrypted under the key of the
+// link that had been closed, and a host started again in between could not read it.
+TEST_F(LogonSessionTest, LogonAfterDisconnectAndReadyWaitsForTheNewLinksKey) {
+  ASSERT_TRUE(ConnectWithKey());
+  TLogonRec record = MakeRecord(kPassword);
+  ASSERT_EQ(nqLogOn(&record), NQ_SUCCESS);
+  ASSERT_TRUE(WaitLoggedOn());
+  ASSERT_EQ(nqDisconnect(), NQ_SUCCESS);
+  constexpr const char* kNewKey = "RESTARTKEY-after-disconnect";
+  logonHost.Restart(kNewKey);
+  ASSERT_EQ(nqSetHostAddress("127.0.0.1", hostServer.portText().c_str()), NQ_SUCCESS);
+  ASSERT_EQ(nqSetPriceAddress("127.0.0.1", priceServer.portText().c_str()), NQ_SUCCESS);
+  ASSERT_EQ(nqReady(), NQ_SUCCESS);
+  TLogonRec early = MakeRecord(kPassword);
+  EXPECT_EQ(nqLogOn(&early), NQ_NOT_CONNECTED) << "no key of the new link yet";
+  EXPECT_STREQ(early.Password, kPassword);
+  ASSERT_TRUE(testing::WaitFor([this] { return session->GetEncryption() == kNewKey; }, kLinkLimit));
+  TLogonRec again = MakeRecord(kPassword);
+  ASSERT_EQ(nqLogOn(&again), NQ_SUCCESS);
+  ASSERT_TRUE(WaitLogons(2));
+  EXPECT_EQ(logonHost.Logons().back().password, kPassword) << "encrypted under the new key";
+  EXPECT_EQ(logonHost.UndecryptableLogons(), 0);
+}
+
 TEST_F(LogonSessionTest, SuperQTVOffSendsNothingButKeepsTheReportRequest) {
   ASSERT_TRUE(ConnectWithKey());
   session->SuperQTV = false;
