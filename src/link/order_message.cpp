@@ -433,8 +433,8 @@ void SendAlertToUser(TLinkSession& session, std::string_view orderID, std::strin
   }
   TraceDebugging("Order Rejected Message: " + id + ": " + std::string(text));
   message->Status = TAlertStatus::altPending;
-  if (!session.UserMessageQ->Add(std::move(message)).inserted) return;
-  if (!IsDownloading(session)) QueueMessageCallback(id);
+  // An alert is announced whatever the message settings, and also while downloading.
+  if (session.UserMessageQ->Add(std::move(message)).inserted) QueueMessageCallback(id);
 }
 
 void TMOrder::ReceiveFields(const TFieldsList& fields) {

@@ -553,6 +553,16 @@ TEST_F(OrderReportTest, DownloadedReportsAreStoredWithoutCallbacksOrConfirmation
   EXPECT_NE(S().TraderAccountQ->FindOrAdd("NEWACC"), nullptr) << "made while downloading";
   EXPECT_TRUE(TakeOrders().empty());
   EXPECT_EQ(S().UserMessageQ->Count(), 0);
+
+  // A transfer met while downloading: no order callback, but its alert is announced as ever.
+  S().Downloading = true;
+  Host(Report("200", "20", {{"Txt", "Order moved to another desk"}}));
+  S().Downloading = false;
+  EXPECT_EQ(S().OrderQ->FindOrderList("200", false), nullptr);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Order moved to another desk"});
+  std::vector<std::int32_t> kinds;
+  while (auto record = TakeCallback()) kinds.push_back(record->kind);
+  EXPECT_EQ(kinds, std::vector<std::int32_t>{nqMessage});
 }
 
 }  // namespace
