@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "base/number_text.h"
 #include "base/trace.h"
@@ -198,7 +199,17 @@ TFieldsList::TagIndex& TFieldsList::TagIndex::operator=(TagIndex&& other) noexce
 
 void TFieldsList::TagIndex::Reset() {
   static_assert(kIndexSlots == 256, "a slot is the top byte of a key's product");
+#if defined(__SSE2__)
+  // Sixteen bytes a store, written out: a loop the compiler makes one string store, whose
+  // start-up costs more than the stores.
+  static_assert(kIndexSlots % 16 == 0);
+  [this]<std::size_t... at>(std::index_sequence<at...>) {
+    (_mm_storeu_si128(reinterpret_cast<__m128i*>(slots + 16 * at), _mm_setzero_si128()), ...);
+  }
+  (std::make_index_sequence<kIndexSlots / 16>());
+#else
   std::memset(slots, 0, sizeof slots);
+#endif
   slots[HomeSlot(kGroupStartKey)] = kMarkerSlot;
   slots[HomeSlot(kGroupEndKey)] = kMarkerSlot;
 }
@@ -247,7 +258,13 @@ void TFieldsList::SetFields(std::string_view text) {
 }
 
 [[gnu::always_inline]] inline std::size_t TFieldsList::Find(std::string_view tag, std::uint32_t key) const {
-  if (slots_.empty() && index_.slots[HomeSlot(key)] == 0) return entries_.size();
+  // Most absent tags find their slot free, or taken by another key and the next one free. A
+  // list with a hash table has every slot taken.
+  const std::uint32_t slot = HomeSlot(key);
+  const std::uint8_t held = index_.slots[slot];
+  if (held == 0 || (held != kMarkerSlot && keys_[held - 1u] != key && index_.slots[(slot + 1) % kIndexSlots] == 0)) {
+    return entries_.size();
+  }
   return FindHeld(tag, key);
 }
 
@@ -277,12 +294,6 @@ std::uint32_t TFieldsList::FreeSlot(std::uint32_t slot, std::uint32_t key, const
     if (held == 0) return slot;
     if (held == kMarkerSlot || keys[held - 1u] == key) return kIndexSlots;
   }
-}
-
-void TFieldsList::Index(std::size_t index, std::uint32_t key) {
-  std::uint32_t slot = HomeSlot(key);
-  while (index_.slots[slot] != 0) slot = (slot + 1) % kIndexSlots;
-  index_.slots[slot] = static_cast<std::uint8_t>(index + 1);
 }
 
 [[gnu::always_inline]] inline void TFieldsList::WriteEntry(TagEntry* entry, Slice tag, Slice value) {
@@ -528,6 +539,12 @@ void TFieldsList::AddField(TFieldTag tag, std::string_view value, bool replace, 
            occurrence);
 }
 
+[[gnu::always_inline]] inline void TFieldsList::Index(std::size_t index, std::uint32_t key) {
+  std::uint32_t slot = HomeSlot(key);
+  while (index_.slots[slot] != 0) slot = (slot + 1) % kIndexSlots;
+  index_.slots[slot] = static_cast<std::uint8_t>(index + 1);
+}
+
 [[gnu::always_inline]] inline void TFieldsList::AppendEntry(std::uint32_t key, Slice tag, Slice value,
                                                             std::int32_t groupNo, std::int32_t occurrence) {
   // Elements before the occurrence's are padding.
@@ -593,6 +610,7 @@ void TFieldsList::Hash(std::size_t index) {
   if ((index + 1) * kSlotsPerEntry > slots_.size()) {
     std::size_t slots = kFirstSlots;
     while (slots < (index + 1) * kSlotsPerEntry * 2) slots *= 2;
+    if (slots_.empty()) std::memset(index_.slots, kMarkerSlot, sizeof index_.slots);
     slots_.assign(slots, 0);
     for (std::size_t i = 0; i < index; ++i) Hash(i);
   }

@@ -267,7 +267,8 @@ class TFieldsList {
   TInlineArray<Value, 16> values_;
   // Open addressing over the keys of a list without a hash table: entry index + 1, 0 for a free
   // slot and kMarkerSlot where an empty list holds the group markers' keys, so that the parse's
-  // straight path leaves the markers to the path that reads them. No more than a third full.
+  // straight path leaves the markers to the path that reads them, and in every slot once the
+  // list has a hash table. No more than a third full.
   // A list moved from is left with an empty index, as it is left without entries.
   static constexpr std::size_t kIndexSlots = 256;
   static constexpr std::uint8_t kMarkerSlot = 0xFF;
