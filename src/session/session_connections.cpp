@@ -78,11 +78,14 @@ void AttachConnectAttempt(TClassAPI& session, TConnection& connection) {
       });
 }
 
-// Frees the host connection; the key its handshake reply brought goes with it, so the next
-// link's logon waits for that link's own key (a host started again has a new one).
+// Frees the host connection; what its link brought goes with it: the key of its handshake
+// reply, so the next link's logon waits for that link's own key (a host started again has a
+// new one), and the order IDs with a request that only this link could answer.
 bool FreeHostConnection(TClassAPI& session, std::shared_ptr<TConnection> expected = nullptr) {
   if (!FreeConnection(session.HostConnection, std::move(expected))) return false;
   ExpireHostKey(session);
+  session.ClearNewOrderIDs();
+  session.SetOrderIDRequestState(-1);
   return true;
 }
 

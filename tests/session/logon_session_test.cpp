@@ -453,13 +453,18 @@ TEST_F(LogonSessionTest, LogonWithoutHostConnectionAnswers18) {
   EXPECT_TRUE(logonHost.Logons().empty());
 }
 
-// The fault: after nqDisconnect and nqReady the logon went out encrypted under the key of the
-// link that had been closed, and a host started again in between could not read it.
-TEST_F(LogonSessionTest, LogonAfterDisconnectAndReadyWaitsForTheNewLinksKey) {
+// The faults: after nqDisconnect and nqReady the logon went out encrypted under the key of
+// the link that had been closed, and a host started again in between could not read it; and
+// a request for order IDs left unanswered by the closed link kept the new one from asking.
+TEST_F(LogonSessionTest, LogonAfterDisconnectAndReadyWaitsForTheNewLinksKeyAndAsksForOrderIDs) {
+  logonHost.SetDownload({hostsim::TagValueWriter("3620").Text()});
+  // This host never answers a request for order IDs.
+  std::atomic<int> idRequests{0};
+  hostServer.OnMessage("3341", [&](hostsim::SimServer&, const hostsim::ReceivedFrame&) { idRequests += 1; });
   ASSERT_TRUE(ConnectWithKey());
   TLogonRec record = MakeRecord(kPassword);
   ASSERT_EQ(nqLogOn(&record), NQ_SUCCESS);
-  ASSERT_TRUE(WaitLoggedOn());
+  ASSERT_TRUE(testing::WaitFor([&] { return idRequests.load() == 1; }, kLinkLimit)) << "asked at the download's end";
   ASSERT_EQ(nqDisconnect(), NQ_SUCCESS);
   constexpr const char* kNewKey = "RESTARTKEY-after-disconnect";
   logonHost.Restart(kNewKey);
@@ -475,6 +480,7 @@ TEST_F(LogonSessionTest, LogonAfterDisconnectAndReadyWaitsForTheNewLinksKey) {
   ASSERT_TRUE(WaitLogons(2));
   EXPECT_EQ(logonHost.Logons().back().password, kPassword) << "encrypted under the new key";
   EXPECT_EQ(logonHost.UndecryptableLogons(), 0);
+  EXPECT_TRUE(testing::WaitFor([&] { return idRequests.load() == 2; }, kLinkLimit)) << "the new link asks again";
 }
 
 TEST_F(LogonSessionTest, SuperQTVOffSendsNothingButKeepsTheReportRequest) {
