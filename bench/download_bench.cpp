@@ -319,6 +319,8 @@ void BM_LoadAfterDownload(benchmark::State& state) {
     const bool whole =
         session.RepositoryValid && session.ContractQ->Count() == kContracts && session.OrderQ->Count() == 1;
     nqLogOff();
+    // The session's contracts are freed before the next start-up is timed, not beside it.
+    JoinBackgroundFrees();
     state.ResumeTiming();
     if (!whole) {
       state.SkipWithError("the files did not load whole");

@@ -11,6 +11,7 @@
 
 #include "base/client_path.h"
 #include "session/session.h"
+#include "model/background_free.h"
 #include "model/commodity_queue.h"
 #include "model/contract_data_thread.h"
 #include "model/contract_queue.h"
@@ -183,6 +184,8 @@ void BM_LoadAtStartup(benchmark::State& state) {
     seconds += SecondsSince(start);
     state.PauseTiming();
     ReplaceSession(nullptr);
+    // The session's contracts are freed before the next start-up is timed, not beside it.
+    JoinBackgroundFrees();
     state.ResumeTiming();
   }
   ReportGoal(state, seconds, 0.15);
