@@ -302,8 +302,9 @@ NQ_STATIC_ASSERT(sizeof(TLogonStatusRec) == 343, "TLogonStatusRec is 343 bytes")
    The password fields are encrypted in place with the key of the host's handshake reply.
    A new password (blanks only count as none) must be printable ASCII without blank, ',', ':',
    ';' or '`' (else NQ_NEW_PASSWORD_NOT_TEXT) and hold a letter and a digit (else
-   NQ_NEW_PASSWORD_NOT_ALPHANUMERIC). NQ_NOT_CONNECTED before the host's first handshake reply
-   or when there is no host connection (before nqReady, after nqDisconnect).
+   NQ_NEW_PASSWORD_NOT_ALPHANUMERIC). NQ_NOT_CONNECTED before the first handshake reply of the
+   host connection in use (a connection made by a new nqReady waits for its own) or when there
+   is no host connection (before nqReady, after nqDisconnect).
    NQ_VERSION_MISMATCH when libCorvalinx.so or its encryption cannot be used, and
    NQ_NEW_PASSWORD_NOT_TEXT when a password is too long to encrypt into its field; nothing is
    sent then. With nqSetSuperQTV('N') nothing is sent and NQ_SUCCESS returned. */
