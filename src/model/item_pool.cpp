@@ -24,9 +24,7 @@ static_assert(kHeaderBytes >= sizeof(void*) * 4 + 16);
 
 }  // namespace
 
-TItemPool::Block* TItemPool::NewBlock() {
-  void* memory = platform::MapPageBlock();
-  if (memory == nullptr) throw std::bad_alloc();
+TItemPool::Block* TItemPool::PlaceBlock(void* memory) {
   auto* block = new (memory) Block();
   block->capacity = static_cast<std::uint32_t>((platform::kPageBlockBytes - kHeaderBytes) / slotBytes_);
   ++blocks_;
@@ -52,8 +50,16 @@ void TItemPool::LinkFirst(Block& block) noexcept {
 }
 
 void* TItemPool::Allocate() {
-  std::lock_guard lock(lock_);
-  if (withRoom_ == nullptr) LinkFirst(*NewBlock());
+  std::unique_lock lock(lock_);
+  if (withRoom_ == nullptr) {
+    // Mapping and populating a block takes a while: other threads keep taking and freeing
+    // slots meanwhile. A block another thread added in between is simply a second one.
+    lock.unlock();
+    void* memory = platform::MapPageBlock();
+    if (memory == nullptr) throw std::bad_alloc();
+    lock.lock();
+    LinkFirst(*PlaceBlock(memory));
+  }
   Block& block = *withRoom_;
   void* slot = nullptr;
   if (block.freed != nullptr) {

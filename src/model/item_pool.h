@@ -47,7 +47,8 @@ class TItemPool {
   static constexpr std::size_t kAlign = 16;
   struct Block;
 
-  Block* NewBlock();
+  // Makes a block of mapped memory; the caller holds the lock.
+  Block* PlaceBlock(void* memory);
   void Unlink(Block& block) noexcept;
   void LinkFirst(Block& block) noexcept;
 
