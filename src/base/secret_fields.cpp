@@ -20,7 +20,15 @@ bool BeginsSecret(std::string_view rest) {
 
 }  // namespace
 
-bool IsSecretTag(std::string_view tag) { return BeginsSecret(tag); }
+bool IsSecretTag(std::string_view tag) {
+  // Most tags are told apart by their first byte alone: traces ask this of every field.
+  static constexpr std::array<bool, 256> kFirstBytes = [] {
+    std::array<bool, 256> first{};
+    for (std::string_view secret : kSecretTags) first[static_cast<unsigned char>(secret.front())] = true;
+    return first;
+  }();
+  return !tag.empty() && kFirstBytes[static_cast<unsigned char>(tag.front())] && BeginsSecret(tag);
+}
 
 std::vector<bool> SecretBytes(std::string_view message) {
   std::vector<bool> secret(message.size(), false);

@@ -12,13 +12,6 @@ namespace {
 
 constexpr std::string_view kLegGroupStart = "X1";
 
-void Append(std::string& line, std::string_view key, std::string_view value) {
-  line.append(key);
-  line.push_back('=');
-  line.append(value);
-  line.push_back(',');
-}
-
 }  // namespace
 
 TContractDateDelta::Field* TContractDateDelta::FindPrevious(std::string_view key) {
@@ -35,21 +28,21 @@ TContractDateDelta::Field* TContractDateDelta::FindPrevious(std::string_view key
 }
 
 bool TContractDateDelta::Collect(std::string_view prefix, std::string_view tag, std::string_view value) {
-  // The key and the value are kept for the next message first; the key is looked up there.
+  // The key and the value are kept for the next message first, as "key=value," so that the
+  // line takes them in one piece; the key is looked up there.
   if (collectedCount_ == collecting_.size()) collecting_.emplace_back();
   Field& kept = collecting_[collectedCount_++];
   kept.keyAt = static_cast<std::uint32_t>(collectingText_.size());
   kept.keyLength = static_cast<std::uint32_t>(prefix.size() + tag.size());
-  if (!prefix.empty()) collectingText_.append(prefix);
-  collectingText_.append(tag);
-  kept.valueAt = static_cast<std::uint32_t>(collectingText_.size());
+  kept.valueAt = kept.keyAt + kept.keyLength + 1;
   kept.valueLength = static_cast<std::uint32_t>(value.size());
-  collectingText_.append(value);
   kept.taken = false;
+  if (!prefix.empty()) collectingText_.append(prefix);
+  collectingText_.append(tag).append(1, '=').append(value).append(1, ',');
   const std::string_view key = KeyOf(collectingText_, kept);
   Field* before = FindPrevious(key);
   const bool changed = before == nullptr || ValueOf(previousText_, *before) != value;
-  if (changed) Append(line_, key, value);
+  if (changed) line_.append(EntryOf(collectingText_, kept));
   if (before != nullptr) before->taken = true;
   return changed;
 }
@@ -95,7 +88,7 @@ void TContractDateDelta::BuildLine(const TFieldsList& fields) {
   if (commodityChanged) {
     line_.assign("RMsg:");
     for (std::size_t i = 0; i < previousCount_; ++i) {
-      Append(line_, KeyOf(previousText_, previous_[i]), ValueOf(previousText_, previous_[i]));
+      line_.append(EntryOf(previousText_, previous_[i]));
     }
   }
 }

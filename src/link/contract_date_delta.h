@@ -26,7 +26,7 @@ class TContractDateDelta {
   void Log(const TFieldsList& fields);
 
  private:
-  // A field's key and value, as places in the text of its list.
+  // A field's key and value, as places in the text of its list, which holds "key=value,".
   struct Field {
     std::uint32_t keyAt = 0;
     std::uint32_t keyLength = 0;
@@ -39,6 +39,10 @@ class TContractDateDelta {
   }
   static std::string_view ValueOf(const std::string& text, const Field& field) {
     return std::string_view(text).substr(field.valueAt, field.valueLength);
+  }
+  // "key=value," as the text keeps it.
+  static std::string_view EntryOf(const std::string& text, const Field& field) {
+    return std::string_view(text).substr(field.keyAt, field.keyLength + 1 + field.valueLength + 1);
   }
   // Takes one tag of the message, keyed `prefix` and the tag, into the collecting list,
   // appending it to the line when it is new or changed; true then.

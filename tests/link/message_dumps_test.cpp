@@ -3,9 +3,12 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "base/client_path.h"
 #include "base/debug_switches.h"
+#include "base/secret_fields.h"
 #include "base/trace.h"
 #include "hostsim/frame_codec.h"
 #include "link/contract_date_delta.h"
@@ -164,6 +167,24 @@ TEST(ContractDateDelta, EachLineHoldsWhatChangedSinceThePreviousMessage) {
   for (const Step& step : steps) {
     EXPECT_EQ(delta.Line(Parsed(step.message)), step.line);
   }
+}
+
+TEST(ContractDateDelta, OnlyTagsBeginningWithASecretOneAreLeftOut) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"", false},
+      {"U", false},
+      {"Usr", true},
+      {"Usr2", true},
+      {"Pwd", true},
+      {"Pw", false},
+      {"NPw", true},
+      {"EnT", true},
+      {"Ex", false},
+      {"E", false},
+      {"C", false},
+      {"usr", false},
+  };
+  for (const auto& [tag, secret] : cases) EXPECT_EQ(IsSecretTag(tag), secret) << tag;
 }
 
 TEST_F(MessageDumpsTest, ContractDateChangesAreTracedWithoutAnySwitch) {
