@@ -33,7 +33,7 @@
 #include "platform/corvalinx_library.h"
 #include "platform/paths.h"
 #include "razadur.h"
-#include "simulated_order.h"
+#include "support/simulated_order.h"
 
 namespace razadur {
 namespace {
@@ -146,7 +146,7 @@ class DownloadRig {
   // without an order book are not loaded. An error text or empty.
   std::string PlaceWorkingOrder() {
     if (!PollUntil([] { return LinkConnected(*Session(), TPriceSource::psPriceFeed); })) return "no price link";
-    TNewOrderRec order = bench::SimulatedLimitOrder('B', "100");
+    TNewOrderRec order = testing::SimulatedLimitOrder('B', 1, "100");
     char id[11] = {};
     if (nqAddOrder(&order, id) != NQ_SUCCESS) return "nqAddOrder failed";
     const bool working = PollUntil([&id] {

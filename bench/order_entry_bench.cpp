@@ -20,7 +20,7 @@
 #include "link/connection.h"
 #include "platform/corvalinx_library.h"
 #include "razadur.h"
-#include "simulated_order.h"
+#include "support/simulated_order.h"
 #include "session/session.h"
 #include "support/test_support.h"
 
@@ -112,7 +112,7 @@ void BM_AddOrderToSocket(benchmark::State& state) {
   session.ThrottleEnabled = false;
   for (int i = 0; i < kOrders + 10; ++i) session.AddPreAllocatedOrderID(std::to_string(100000 + i));
 
-  TNewOrderRec order = bench::SimulatedLimitOrder('B', "101.25");
+  TNewOrderRec order = testing::SimulatedLimitOrder('B', 1, "101.25");
   std::vector<double> micros;
   micros.reserve(kOrders);
   char orderID[11];

@@ -23,6 +23,7 @@
 #include "session/session.h"
 #include "support/callback_fixture.h"
 #include "support/session_fixture.h"
+#include "support/simulated_order.h"
 
 namespace razadur::testing {
 
@@ -34,8 +35,6 @@ void StartSimulatedSession(const hostsim::SimServer& host, const hostsim::SimSer
 TLogonRec LogonRecord(const char* user, const char* password);
 // nqReady, then nqLogOn once the host's key has come; false when a step failed.
 bool ReadyAndLogOn(const char* user, const char* password, std::chrono::seconds limit);
-// A limit order of the first account in the downloaded future ('B' or 'S').
-TNewOrderRec SimulatedLimitOrder(char side, std::int32_t lots, const char* price);
 
 class SimulatedSessionTest : public FrameTest {
  protected:

@@ -1,14 +1,17 @@
-// A limit order in the simulated host's first account and future.
+// A limit order of the simulated host's first account in its downloaded future, for the
+// end-to-end tests and the benchmarks.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 
 #include "hostsim/reference_download.h"
 #include "razadur.h"
 
-namespace razadur::bench {
+namespace razadur::testing {
 
-inline TNewOrderRec SimulatedLimitOrder(char side, const char* price) {
+// `side` is 'B' or 'S'.
+inline TNewOrderRec SimulatedLimitOrder(char side, std::int32_t lots, const char* price) {
   TNewOrderRec order{};
   std::strcpy(order.TraderAccount, hostsim::AccountName(0).c_str());
   std::strcpy(order.OrderType, "LIMIT");
@@ -17,8 +20,8 @@ inline TNewOrderRec SimulatedLimitOrder(char side, const char* price) {
   std::strcpy(order.ContractDate, hostsim::FutureName(0).c_str());
   order.BuySell = side;
   std::strncpy(order.Price, price, sizeof order.Price - 1);
-  order.Lots = 1;
+  order.Lots = lots;
   return order;
 }
 
-}  // namespace razadur::bench
+}  // namespace razadur::testing
