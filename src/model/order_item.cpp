@@ -324,6 +324,9 @@ TOrderItem* TOrderItem::AddClosingClone(TOrderStatus status, std::int32_t uuidSt
   clone->Status = uuidStatus;
   TOrderItem* added = clone.get();
   history_->AddOrder(std::move(clone));
+  // The order is over: its failure watches end and its lots stop counting as working, as
+  // after a host's cancellation.
+  if (TOrderQ* queue = history_->Queue()) queue->OrderClosedLocally(*history_);
   return added;
 }
 

@@ -570,6 +570,11 @@ bool TOrderQ::DropHistory(TOrderList& history) {
 
 void TOrderQ::EntryLeaving(const TOrderItem& entry) { watchLists_.Remove(&entry); }
 
+void TOrderQ::OrderClosedLocally(TOrderList& history) {
+  for (const auto& entry : history.entries_) watchLists_.Remove(entry.get());
+  Recount(history);
+}
+
 void TOrderQ::ItemLeaving(const TStreamable& item) {
   auto& history = const_cast<TOrderList&>(static_cast<const TOrderList&>(item));
   UnindexHistory(history);

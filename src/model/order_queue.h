@@ -98,6 +98,9 @@ class TOrderQ : public TIndexList {
   // The history's current entry changed in place (status, lots, side, ID): its working lots
   // are counted again. Add, AddHidden, RenameHistory and the load count for themselves.
   void Recount(TOrderList& history);
+  // The history's order was closed here, not by a host report (its exchange closed, it
+  // expired): no watch waits for it any longer and its working lots are counted again.
+  void OrderClosedLocally(TOrderList& history);
 
   // Held synthetic orders of the contract ("S" histories at status 15) whose trigger the
   // contract's last trade meets; only the order `orderID` when it is given. The histories

@@ -220,9 +220,12 @@ TEST_F(OrderItemTest, ExchangeCloseCancelsALiveOrderOnce) {
   auto working = Snapshot("812", OS::osWorking);
   working->OrderHistorySeq = 50;  // a host sequence above the entry count
   orders->Add(std::move(working));
+  ASSERT_NE(orders->WorkingLotsOf(account, future), nullptr);
   ClearCallbacks();
   future->Deactivate(true);
   EXPECT_EQ(Statuses("812"), (std::vector<OS>{OS::osExternalCancelled, OS::osWorking}));
+  // The cancelled order no longer counts towards the account's working lots.
+  EXPECT_EQ(orders->WorkingLotsOf(account, future), nullptr);
   const TOrderItem* closed = orders->GetCurrentOrder("812");
   EXPECT_EQ(closed->OrderHistorySeq, 51);
   EXPECT_EQ(closed->Status, kStatusInactive);
@@ -251,8 +254,12 @@ TEST_F(OrderItemTest, ExpiryClosesLiveOrdersAndMarksTheOthers) {
   AddSnapshot("812", OS::osWorking, 10, 10, 3);
   AddSnapshot("813", OS::osRejected);
   AddSnapshot("814", OS::osWorking, 10, 10, 0);
+  const TWorkingLots* working = orders->WorkingLotsOf(account, future);
+  ASSERT_NE(working, nullptr);
+  EXPECT_EQ(working->Unqueued.Buys + working->Unqueued.Sells, 17);
   ClearCallbacks();
   future->Expire();
+  EXPECT_EQ(orders->WorkingLotsOf(account, future), nullptr);
   EXPECT_EQ(Statuses("812"), (std::vector<OS>{OS::osBalCancelled, OS::osWorking}));
   EXPECT_EQ(Statuses("813"), (std::vector<OS>{OS::osRejected}));
   EXPECT_EQ(Statuses("814"), (std::vector<OS>{OS::osCancelled, OS::osWorking}));
@@ -260,6 +267,35 @@ TEST_F(OrderItemTest, ExpiryClosesLiveOrdersAndMarksTheOthers) {
   EXPECT_EQ(orders->GetCurrentOrder("813")->Status, kStatusExpired);
   EXPECT_EQ(TakeOrderCallbacks().size(), 3u);
   EXPECT_EQ(future->OwnerCount(), 3u);
+}
+
+TEST_F(OrderItemTest, OrdersClosedHereLeaveTheirFailureWatches) {
+  struct Case {
+    TContractItem* contract;
+    void (*close)(TContractItem&);
+  };
+  const Case cases[] = {{future, [](TContractItem& c) { c.Deactivate(true); }},
+                        {option, [](TContractItem& c) { c.Expire(); }}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string sentID = std::to_string(900 + n++);
+    const std::string cancellingID = std::to_string(900 + n++);
+    auto sentSnapshot = Snapshot(sentID, OS::osSent);
+    sentSnapshot->Contract = c.contract;
+    TOrderItem* sent = orders->Add(std::move(sentSnapshot)).entry;
+    ASSERT_TRUE(orders->WatchLists().Sent.Contains(sent));
+    auto workingSnapshot = Snapshot(cancellingID, OS::osWorking);
+    workingSnapshot->Contract = c.contract;
+    TOrderItem* cancelling = orders->Add(std::move(workingSnapshot)).entry;
+    orders->WatchLists().Cancel.Add(cancelling);
+    c.close(*c.contract);
+    EXPECT_FALSE(orders->WatchLists().Sent.Contains(sent)) << sentID;
+    EXPECT_FALSE(orders->WatchLists().Cancel.Contains(cancelling)) << cancellingID;
+    // No failure is reported for an order the library has just reported closed.
+    ClearCallbacks();
+    orders->WatchLists().Tick();
+    EXPECT_EQ(QueuedCallbackCount(), 0u) << sentID;
+  }
 }
 
 TEST_F(OrderItemTest, PurgeDropsEachExpiredHistoryOnceFromEveryList) {
