@@ -174,5 +174,46 @@ TEST_F(UserMessageSessionTest, ReportsAndTradeReportsReachTheExports) {
   ASSERT_TRUE(testing::WaitFor([] { return nqReportTypeExists("Margin") == NQ_GENERIC_ERROR; }, kLimit));
 }
 
+// The host's object-status news reach what the download registered under a UUID: a 3701
+// and the object-status command of a user message each change the exchange for the caller,
+// with its callback, on the UUID message thread.
+TEST_F(UserMessageSessionTest, ObjectStatusNewsChangeTheDownloadedExchange) {
+  ASSERT_EQ(nqRegisterExchangeCallback(nqExchangeUpdated, testing::Recorder<nqExchangeUpdated>()), NQ_SUCCESS);
+  const std::string exchange = hostsim::ExchangeName(0);
+  const auto statusIs = [&](std::int32_t status) {
+    return testing::WaitFor(
+        [&] {
+          TExchangeRec record{};
+          return nqGetExchangeByName(exchange.c_str(), &record) == NQ_SUCCESS && record.Status == status;
+        },
+        kLimit);
+  };
+  const auto updates = [&] {
+    const auto entries = testing::Deliveries::Instance().Entries();
+    return std::count_if(entries.begin(), entries.end(),
+                         [&](const auto& entry) { return entry.kind == nqExchangeUpdated && entry.text(0) == exchange; });
+  };
+  ASSERT_TRUE(statusIs(1));
+
+  ASSERT_TRUE(messages.SendUUIDStatus("I", "{EX-0}"));
+  ASSERT_TRUE(statusIs(2));
+  // The commodity's exchange check announces the exchange as well.
+  ASSERT_TRUE(testing::WaitFor([&] { return updates() == 2; }, kLimit)) << updates();
+
+  // 'z', any character, the action in either case, any character, then the list; the message
+  // is stored as well.
+  ASSERT_TRUE(messages.SendHostUserMessage("18", "z-a-{NONE},{EX-0}"));
+  ASSERT_TRUE(statusIs(1));
+  ASSERT_TRUE(Announced("18"));
+  EXPECT_STREQ(ByID("18").MsgText, "z-a-{NONE},{EX-0}");
+  ASSERT_TRUE(testing::WaitFor([&] { return updates() == 4; }, kLimit)) << updates();
+
+  // An unknown action changes nothing.
+  ASSERT_TRUE(messages.SendUUIDStatus("D", "{EX-0}"));
+  ASSERT_TRUE(messages.SendUUIDStatus("E", "{EX-0}"));
+  ASSERT_TRUE(statusIs(3));
+  ASSERT_TRUE(testing::WaitFor([&] { return updates() == 5; }, kLimit)) << updates();
+}
+
 }  // namespace
 }  // namespace razadur
