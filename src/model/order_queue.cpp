@@ -12,8 +12,10 @@
 #include "base/trace.h"
 #include "model/contract_item.h"
 #include "model/contract_queue.h"
+#include "model/margin_order_list.h"
 #include "model/model_context.h"
 #include "model/order_context.h"
+#include "model/trader_account_queue.h"
 
 namespace razadur {
 namespace {
@@ -573,6 +575,13 @@ void TOrderQ::EntryLeaving(const TOrderItem& entry) { watchLists_.Remove(&entry)
 void TOrderQ::OrderClosedLocally(TOrderList& history) {
   for (const auto& entry : history.entries_) watchLists_.Remove(entry.get());
   Recount(history);
+  // A margin item of the order follows the closing entry, as it follows a host's report.
+  TOrderItem* current = history.CurrentOrder();
+  if (context_ == nullptr || current == nullptr || current->TraderAccount == nullptr || current->Contract == nullptr) {
+    return;
+  }
+  const TMarginOrderList* margins = current->TraderAccount->MarginOrders.Find(*current->Contract);
+  if (margins != nullptr && margins->Find(current->ID) != nullptr) context_->UpdateMarginOrder(*current);
 }
 
 void TOrderQ::ItemLeaving(const TStreamable& item) {

@@ -99,7 +99,8 @@ class TOrderQ : public TIndexList {
   // are counted again. Add, AddHidden, RenameHistory and the load count for themselves.
   void Recount(TOrderList& history);
   // The history's order was closed here, not by a host report (its exchange closed, it
-  // expired): no watch waits for it any longer and its working lots are counted again.
+  // expired): no watch waits for it any longer, its working lots are counted again and a
+  // margin item of it is updated.
   void OrderClosedLocally(TOrderList& history);
 
   // Held synthetic orders of the contract ("S" histories at status 15) whose trigger the

@@ -7,6 +7,7 @@
 #include "base/callback_queue.h"
 #include "base/date_text.h"
 #include "base/time_conversion.h"
+#include "model/margin_order_list.h"
 #include "model/order_item.h"
 #include "model/order_list.h"
 #include "order_fixture.h"
@@ -296,6 +297,19 @@ TEST_F(OrderItemTest, OrdersClosedHereLeaveTheirFailureWatches) {
     orders->WatchLists().Tick();
     EXPECT_EQ(QueuedCallbackCount(), 0u) << sentID;
   }
+}
+
+TEST_F(OrderItemTest, MarginItemOfAnOrderClosedHereFollowsTheClosingEntry) {
+  AddSnapshot("812", OS::osWorking);
+  AddSnapshot("813", OS::osWorking);
+  auto item = std::make_unique<TMarginOrderItem>();
+  item->OrderID = "812";
+  account->MarginOrders.FindOrCreate(*future).Put(std::move(item));
+  future->Deactivate(true);
+  // Only the order that has a margin item is updated, with its closing entry.
+  ASSERT_EQ(context->marginUpdated.size(), 1u);
+  EXPECT_EQ(context->marginUpdated[0], orders->GetCurrentOrder("812"));
+  EXPECT_EQ(orders->GetCurrentOrder("812")->OrderStatus, OS::osExternalCancelled);
 }
 
 TEST_F(OrderItemTest, PurgeDropsEachExpiredHistoryOnceFromEveryList) {
