@@ -213,6 +213,24 @@ TEST_F(UserMessageSessionTest, ObjectStatusNewsChangeTheDownloadedExchange) {
   ASSERT_TRUE(messages.SendUUIDStatus("E", "{EX-0}"));
   ASSERT_TRUE(statusIs(3));
   ASSERT_TRUE(testing::WaitFor([&] { return updates() == 5; }, kLimit)) << updates();
+
+  // The end-of-session purge command drops the expired exchange's commodities; the exchange
+  // stays.
+  ASSERT_EQ(nqRegisterExchangeCallback(nqPurgeCompleted, testing::Recorder<nqPurgeCompleted>()), NQ_SUCCESS);
+  const std::string commodity = hostsim::CommodityName(0);
+  EXPECT_EQ(nqCommodityExists(exchange.c_str(), commodity.c_str()), NQ_SUCCESS);
+  ASSERT_TRUE(messages.SendHostUserMessage("19", "P"));
+  ASSERT_TRUE(testing::WaitFor(
+      [&] {
+        const auto entries = testing::Deliveries::Instance().Entries();
+        return std::any_of(entries.begin(), entries.end(), [&](const auto& entry) {
+          return entry.kind == nqPurgeCompleted && entry.text(0) == exchange;
+        });
+      },
+      kLimit));
+  EXPECT_EQ(nqCommodityExists(exchange.c_str(), commodity.c_str()), NQ_NO_DATA) << "its only commodity went";
+  EXPECT_TRUE(statusIs(3));
+  EXPECT_STREQ(ByID("19").MsgText, "P");
 }
 
 }  // namespace
