@@ -9,6 +9,7 @@
 #include "link/host_requests.h"
 #include "link/link_services.h"
 #include "link/order_messages.h"
+#include "model/order_item.h"
 #include "model/order_queue.h"
 #include "razadur.h"
 #include "session/order_changes.h"
@@ -133,6 +134,13 @@ void TClassAPI::CheckQueuedSQTVOrders(int granted) {
         QueuedOrderIDs.Delete(0);
         continue;
       }
+      // An order closed here meanwhile (its exchange closed, its contract expired) is over for
+      // the caller: it never goes out, and the host's ID stays for the next order.
+      if (IsFinalOrderStatus(history->CurrentOrder()->OrderStatus)) {
+        OrderLogLine("Queued order " + local + " was closed before it was sent");
+        QueuedOrderIDs.Delete(0);
+        continue;
+      }
       OrderLogLine("Queued order " + local + " WAS found in orderq");
       const std::string host = PreAllocatedOrderIDs.ItemAt(0)->OrderID;
       history = OrderQ->RenameHistory(*history, host);
@@ -153,7 +161,7 @@ void TClassAPI::CheckQueuedSQTVOrders(int granted) {
       for (std::int32_t i = 0; i < QueuedOrderIDs.Count(); ++i) {
         const std::string& local = QueuedOrderIDs.ItemAt(i)->OrderID;
         TOrderItem* current = OrderQ ? OrderQ->GetCurrentOrder(local) : nullptr;
-        if (current == nullptr) continue;
+        if (current == nullptr || IsFinalOrderStatus(current->OrderStatus)) continue;
         current->OrderStatus = TOrderStatus::osRejected;
         if (current->History() != nullptr) OrderQ->Recount(*current->History());
         QueueOrderCallback(nqOrder, current->ID, current->ID, static_cast<std::uint8_t>(current->OrderStatus),

@@ -392,6 +392,49 @@ TEST_F(OrderEntryTest, LocalOrdersGoOutWhenHostIDsArriveWithNoLockHeld) {
   EXPECT_EQ(Sent("3301").size(), 2u);
 }
 
+// A waiting local order that its contract's expiry or its exchange's close has closed here is
+// never sent when host IDs come, nor refused afterwards; the ID goes to the next waiting order.
+TEST_F(OrderEntryTest, LocalOrderClosedHereIsNeverSent) {
+  S().ClearNewOrderIDs();
+  S().SetOrderIDRequestState(-1);
+  TNewOrderRec record = LimitBuy();
+  char first[11] = {};
+  char second[11] = {};
+  ASSERT_EQ(nqAddOrder(&record, first), NQ_SUCCESS);
+  {
+    std::lock_guard lock(S().ModelLock);
+    future->Expire();
+  }
+  ASSERT_EQ(S().OrderQ->GetCurrentOrder("N1")->OrderStatus, OS::osCancelled);
+  record.Lots = 5;
+  ASSERT_EQ(nqAddOrder(&record, second), NQ_SUCCESS);
+  EXPECT_STREQ(second, "N2");
+  TakeOrderCallbacks();
+
+  Grant({"700"}, 0);
+  const auto frames = Sent("3301");
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].Field("OID"), "700");
+  EXPECT_EQ(frames[0].Field("TLt"), "5");
+  ASSERT_NE(S().OrderQ->GetCurrentOrder("N1"), nullptr);
+  EXPECT_EQ(S().OrderQ->GetCurrentOrder("N1")->OrderStatus, OS::osCancelled);
+  EXPECT_EQ(S().QueuedOrderIDs.Count(), 0);
+
+  // Nor is a closed order turned into a refused one when the host gives no IDs.
+  record.Lots = 6;
+  char third[11] = {};
+  ASSERT_EQ(nqAddOrder(&record, third), NQ_SUCCESS);
+  {
+    std::lock_guard lock(S().ModelLock);
+    future->Deactivate(true);
+  }
+  TakeOrderCallbacks();
+  Grant({}, 1);
+  EXPECT_EQ(S().OrderQ->GetCurrentOrder(third)->OrderStatus, OS::osExternalCancelled);
+  EXPECT_TRUE(TakeOrderCallbacks().empty());
+  EXPECT_EQ(Sent("3301").size(), 1u);
+}
+
 // Two orders of the caller alike in every field, the first still waiting for a host ID, stay two
 // orders: the second is not taken for the first.
 TEST_F(OrderEntryTest, NewOrderIsNeverMergedIntoAWaitingLocalOrder) {
