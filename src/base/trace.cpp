@@ -1,7 +1,10 @@
 #include "base/trace.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <mutex>
 #include <typeinfo>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "base/client_path.h"
 #include "base/date_text.h"
 #include "base/debug_switches.h"
+#include "base/inline_array.h"
 #include "base/secret_fields.h"
 #include "base/trace_rotation.h"
 #include "platform/files.h"
@@ -44,8 +48,13 @@ struct TraceState {
   std::size_t written = 2;
   std::string stamp;
   int counter = 0;
+  // The time of day of the last stamped line and the millisecond it shows (rounded, as it is
+  // shown): the many lines of one millisecond share it, and it is formatted again only when
+  // the millisecond changes.
+  double timeMillisecond = std::numeric_limits<double>::quiet_NaN();
+  char timeText[12] = {};
   // The line being written, kept from line to line so that a run of lines costs no allocation.
-  std::string line;
+  TInlineArray<char, 512> line;
   // The error-log writers are serialised so that two records never interleave.
   std::mutex errorLogLock;
 };
@@ -78,6 +87,22 @@ std::string TimeOfDay(platform::DateTime when) {
   put(6, parts.second, 2);
   put(9, parts.millisecond, 3);
   return text;
+}
+
+constexpr std::size_t kTimeLength = 12;
+constexpr double kMillisecondsPerDay = 86400000.0;
+// Before the last day that a date-time can show.
+constexpr platform::DateTime kCachedTimesEnd = 2958465.0;
+
+// TimeOfDay(when), from the cache while the millisecond stays the same; under the lock.
+std::string_view StampOf(TraceState& s, platform::DateTime when) {
+  const double millisecond = std::round(when * kMillisecondsPerDay);
+  if (millisecond != s.timeMillisecond || !(when >= 0 && when < kCachedTimesEnd)) {
+    const std::string text = TimeOfDay(when);
+    std::memcpy(s.timeText, text.data(), kTimeLength);
+    s.timeMillisecond = when >= 0 && when < kCachedTimesEnd ? millisecond : std::numeric_limits<double>::quiet_NaN();
+  }
+  return std::string_view(s.timeText, kTimeLength);
 }
 
 // Opens a new file exclusively, so that two processes started in the same second never share
@@ -131,16 +156,21 @@ void WriteTimedLine(std::string_view text, bool flush) {
   auto& s = State();
   std::lock_guard lock(s.lock);
   if (s.file == nullptr) return;
-  const std::string stamp = TimeOfDay(platform::Now());
-  const std::size_t length = stamp.size() + 1 + text.size();
+  const platform::DateTime now = platform::Now();
+  const std::size_t length = kTimeLength + 1 + text.size();
   // A new file's banner is written through here too: the line is built once that is done.
   CheckTraceFileSize(length);
   s.written += length;
-  std::string& line = s.line;
-  line.assign(stamp).append(1, ' ').append(text).append(1, '\n');
-  WriteRaw(s, line, flush);
+  auto& line = s.line;
+  line.ResizeForOverwrite(length + 1);
+  char* out = line.data();
+  std::memcpy(out, StampOf(s, now).data(), kTimeLength);
+  out[kTimeLength] = ' ';
+  if (!text.empty()) std::memcpy(out + kTimeLength + 1, text.data(), text.size());
+  out[length] = '\n';
+  WriteRaw(s, std::string_view(out, length + 1), flush);
   // A rare long line does not keep its memory.
-  if (line.capacity() > 4096) std::string().swap(line);
+  if (line.size() > 4096) line = TInlineArray<char, 512>();
 }
 
 }  // namespace
@@ -178,7 +208,7 @@ void TraceWrite(std::string_view text, bool stamped) {
   auto& s = State();
   std::lock_guard lock(s.lock);
   if (s.file == nullptr) return;
-  std::string out = stamped ? TimeOfDay(platform::Now()) + " " : std::string();
+  std::string out = stamped ? std::string(StampOf(s, platform::Now())) + " " : std::string();
   out += text;
   CheckTraceFileSize(out.size());
   s.written += out.size();

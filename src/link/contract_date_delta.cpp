@@ -1,7 +1,9 @@
 #include "link/contract_date_delta.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
-#include <utility>
+#include <cstring>
 
 #include "base/secret_fields.h"
 #include "base/trace.h"
@@ -11,46 +13,103 @@ namespace razadur {
 namespace {
 
 constexpr std::string_view kLegGroupStart = "X1";
+constexpr std::string_view kLineStart = "RMsg:";
+
+// A key's or value's first eight bytes are taken as one word with the bytes past its end
+// masked off, which needs the first byte in the low bits.
+static_assert(std::endian::native == std::endian::little);
+
+// The `length` bytes at `at` as a word, zero past them; eight bytes at `at` must be readable.
+std::uint64_t HeadWord(const char* at, std::size_t length) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return length >= sizeof word ? word : word & ((std::uint64_t{1} << (8 * length)) - 1);
+}
+
+// Both runs lie in texts with their spare bytes.
+bool SameBytes(const char* left, const char* right, std::size_t length) {
+  if (length <= sizeof(std::uint64_t)) return HeadWord(left, length) == HeadWord(right, length);
+  return std::memcmp(left, right, length) == 0;
+}
 
 }  // namespace
 
-TContractDateDelta::Field* TContractDateDelta::FindPrevious(std::string_view key) {
-  std::size_t i = hint_ < previousCount_ ? hint_ : 0;
-  for (std::size_t n = 0; n < previousCount_; ++n) {
-    Field& field = previous_[i];
-    if (!field.taken && field.keyLength == key.size() && KeyOf(previousText_, field) == key) {
+void TContractDateDelta::Text::Append(std::string_view text) {
+  if (!text.empty()) std::memcpy(Extend(text.size()), text.data(), text.size());
+}
+
+void TContractDateDelta::Text::Grow(std::size_t count) {
+  bytes_.resize(std::max(bytes_.size() * 2, size_ + count + kSpare));
+}
+
+TContractDateDelta::Field* TContractDateDelta::FindPrevious(std::uint64_t keyWord, const char* key,
+                                                            std::size_t keyLength) {
+  Side& previous = sides_[previous_];
+  const std::size_t count = previous.count;
+  std::size_t i = hint_ < count ? hint_ : 0;
+  for (std::size_t n = 0; n < count; ++n) {
+    Field& field = previous.fields[i];
+    if (field.keyWord == keyWord && field.keyLength == keyLength && !field.taken &&
+        (keyLength <= sizeof keyWord ||
+         std::memcmp(previous.text.At(field.keyAt) + sizeof keyWord, key + sizeof keyWord,
+                     keyLength - sizeof keyWord) == 0)) {
       hint_ = i + 1;
       return &field;
     }
-    if (++i == previousCount_) i = 0;
+    if (++i == count) i = 0;
   }
   return nullptr;
 }
 
-bool TContractDateDelta::Collect(std::string_view prefix, std::string_view tag, std::string_view value) {
-  // The key and the value are kept for the next message first, as "key=value," so that the
-  // line takes them in one piece; the key is looked up there.
-  if (collectedCount_ == collecting_.size()) collecting_.emplace_back();
-  Field& kept = collecting_[collectedCount_++];
-  kept.keyAt = static_cast<std::uint32_t>(collectingText_.size());
-  kept.keyLength = static_cast<std::uint32_t>(prefix.size() + tag.size());
-  kept.valueAt = kept.keyAt + kept.keyLength + 1;
-  kept.valueLength = static_cast<std::uint32_t>(value.size());
+bool TContractDateDelta::Collect(std::size_t at, std::size_t keyLength, std::size_t valueLength) {
+  Side& collecting = sides_[1 - previous_];
+  if (collecting.count == collecting.fields.size()) collecting.fields.emplace_back();
+  Field& kept = collecting.fields[collecting.count++];
+  const char* const key = collecting.text.At(at);
+  kept.keyWord = HeadWord(key, keyLength);
+  kept.keyAt = static_cast<std::uint32_t>(at);
+  kept.keyLength = static_cast<std::uint32_t>(keyLength);
+  kept.valueLength = static_cast<std::uint32_t>(valueLength);
   kept.taken = false;
-  if (!prefix.empty()) collectingText_.append(prefix);
-  collectingText_.append(tag).append(1, '=').append(value).append(1, ',');
-  const std::string_view key = KeyOf(collectingText_, kept);
-  Field* before = FindPrevious(key);
-  const bool changed = before == nullptr || ValueOf(previousText_, *before) != value;
-  if (changed) line_.append(EntryOf(collectingText_, kept));
+  Field* before = FindPrevious(kept.keyWord, key, keyLength);
+  const bool changed = before == nullptr || before->valueLength != valueLength ||
+                       !SameBytes(sides_[previous_].text.At(before->ValueAt()), key + keyLength + 1, valueLength);
+  if (changed) line_.Append(std::string_view(key, kept.EntryLength()));
   if (before != nullptr) before->taken = true;
   return changed;
 }
 
+bool TContractDateDelta::CollectTag(std::string_view prefix, std::string_view tag, std::string_view value,
+                                    std::string_view wire) {
+  // The key and the value are kept for the next message first, as "key=value," so that the
+  // line takes them in one piece; the key is looked up there.
+  Text& text = sides_[1 - previous_].text;
+  const std::size_t keyLength = prefix.size() + tag.size();
+  const std::size_t length = keyLength + 1 + value.size() + 1;
+  const std::size_t at = text.Size();
+  char* const entry = text.Extend(length);
+  char* out = entry;
+  if (!prefix.empty()) {
+    std::memcpy(out, prefix.data(), prefix.size());
+    out += prefix.size();
+  }
+  if (wire.size() == tag.size() + 1 + value.size() + 1) {
+    std::memcpy(out, wire.data(), wire.size());
+  } else {
+    std::memcpy(out, tag.data(), tag.size());
+    out[tag.size()] = '=';
+    if (!value.empty()) std::memcpy(out + tag.size() + 1, value.data(), value.size());
+  }
+  entry[length - 1] = ',';
+  return Collect(at, keyLength, value.size());
+}
+
 void TContractDateDelta::BuildLine(const TFieldsList& fields) {
-  line_.assign("RMsg:");
-  collectedCount_ = 0;
-  collectingText_.clear();
+  line_.Clear();
+  line_.Append(kLineStart);
+  Side& collecting = sides_[1 - previous_];
+  collecting.count = 0;
+  collecting.text.Clear();
   hint_ = 0;
   bool commodityChanged = false;
   std::size_t index = 0;
@@ -58,7 +117,7 @@ void TContractDateDelta::BuildLine(const TFieldsList& fields) {
     const std::string_view tag = fields.At(index).Tag;
     if (tag == kLegGroupStart) break;
     if (IsSecretTag(tag)) continue;
-    const bool changed = Collect({}, tag, fields.ValueAt(index, 0));
+    const bool changed = CollectTag({}, tag, fields.ValueAt(index, 0), fields.WireTextAt(index));
     if (changed && tag == "C") commodityChanged = true;
   }
   // The leg group, occurrence by occurrence while the occurrence has an "X1"; every tag from
@@ -76,27 +135,31 @@ void TContractDateDelta::BuildLine(const TFieldsList& fields) {
       const std::string_view tag = fields.At(i).Tag;
       const std::string_view value = fields.ValueAt(i, occurrence);
       if (value.empty() || IsSecretTag(tag)) continue;
-      Collect(prefix, tag, value);
+      // The list holds only an entry's first value as its wire text.
+      CollectTag(prefix, tag, value, occurrence == 0 ? fields.WireTextAt(i) : std::string_view());
     }
   }
-  for (std::size_t i = 0; i < previousCount_; ++i) {
-    if (!previous_[i].taken) line_.append("**").append(KeyOf(previousText_, previous_[i])).append("**,");
+  const Side& previous = sides_[previous_];
+  for (std::size_t i = 0; i < previous.count; ++i) {
+    const Field& field = previous.fields[i];
+    if (field.taken) continue;
+    line_.Append("**");
+    line_.Append(previous.KeyOf(field));
+    line_.Append("**,");
   }
-  std::swap(previous_, collecting_);
-  std::swap(previousText_, collectingText_);
-  previousCount_ = collectedCount_;
+  previous_ = 1 - previous_;
   if (commodityChanged) {
-    line_.assign("RMsg:");
-    for (std::size_t i = 0; i < previousCount_; ++i) {
-      line_.append(EntryOf(previousText_, previous_[i]));
-    }
+    // The kept text is every entry of the message in order.
+    line_.Clear();
+    line_.Append(kLineStart);
+    line_.Append(collecting.text.View());
   }
 }
 
 std::string TContractDateDelta::Line(const TFieldsList& fields) {
   std::lock_guard lock(lock_);
   BuildLine(fields);
-  return line_;
+  return std::string(line_.View());
 }
 
 void TContractDateDelta::Log(const TFieldsList& fields) {
@@ -104,7 +167,7 @@ void TContractDateDelta::Log(const TFieldsList& fields) {
   std::lock_guard lock(lock_);
   BuildLine(fields);
   // A download writes one line per contract: they go out with the next flushed line.
-  TraceLineUnflushed(line_);
+  TraceLineUnflushed(line_.View());
 }
 
 }  // namespace razadur

@@ -5,12 +5,14 @@
 #include <sstream>
 
 #include "base/trace_rotation.h"
+#include "support/manual_clock.h"
 #include "support/session_fixture.h"
 #include "razadur.h"
 
 namespace razadur {
 namespace {
 
+using namespace std::chrono_literals;
 using TraceTest = FrameTest;
 
 // The ring lines of a dump without their times.
@@ -153,6 +155,35 @@ TEST_F(TraceTest, SentMessageDumpIsOneTimedLine) {
   EXPECT_TRUE(std::regex_search(text, std::regex("\n\\d\\d:\\d\\d:\\d\\d\\.\\d{3} Msg=3362\\?\\?\r\n$"))) << text;
   EXPECT_EQ(text.find("hunter2"), std::string::npos);
   EXPECT_NE(TraceRingDump().find("TConnection.Send debugmsg"), std::string::npos);
+}
+
+// The stamp of a busy millisecond is shared; each new millisecond, second or minute shows.
+TEST_F(TraceTest, EveryLineIsStampedWithItsOwnMillisecond) {
+  testing::ManualClock clock;
+  StartTraceFile();
+  const struct {
+    std::chrono::milliseconds advance;
+    const char* stamp;
+  } steps[] = {
+      {0ms, "12:00:00.000"},
+      {0ms, "12:00:00.000"},
+      {1ms, "12:00:00.001"},
+      {998ms, "12:00:00.999"},
+      {1ms, "12:00:01.000"},
+      {60'000ms, "12:01:01.000"},
+      {1ms, "12:01:01.001"},
+  };
+  std::string expected;
+  for (const auto& step : steps) {
+    clock.Advance(step.advance);
+    TraceLine("line");
+    TraceLineUnflushed("unflushed");
+    expected += std::string(step.stamp) + " line\n" + step.stamp + " unflushed\n";
+  }
+  TraceLine("end");
+  const std::string text = TraceText();
+  const std::size_t body = text.find("\n\n") + 2;
+  EXPECT_EQ(text.substr(body, expected.size()), expected);
 }
 
 TEST_F(TraceTest, DebugSwitchesFollowEnableAndDisable) {

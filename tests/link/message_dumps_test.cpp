@@ -169,6 +169,50 @@ TEST(ContractDateDelta, EachLineHoldsWhatChangedSinceThePreviousMessage) {
   }
 }
 
+// Keys and values are compared a word at a time: the ones longer than a word, and those that
+// differ only in their length or past their first word, still count as changed.
+TEST(ContractDateDelta, LongAndNearlyEqualKeysAndValuesAreToldApart) {
+  struct Step {
+    std::string message;
+    std::string line;
+  };
+  const Step steps[] = {
+      // A value the list trims is taken as trimmed.
+      {"Msg=3658\x01"
+       "Ex=EXA\x01"
+       "C=WHEAT\x01"
+       "LongTagName1=ABCDEFGHIJ\x01"
+       "LongTagName2=ABCDEFGHIJ\x01"
+       "Mar= 1500 \x01"s,
+       "RMsg:Msg=3658,Ex=EXA,C=WHEAT,LongTagName1=ABCDEFGHIJ,LongTagName2=ABCDEFGHIJ,Mar=1500,"},
+      {"Msg=3658\x01"
+       "Ex=EXAB\x01"
+       "C=WHEAT\x01"
+       "LongTagName2=ABCDEFGHIK\x01"
+       "LongTagName1=ABCDEFGHIJ\x01"
+       "Mar=1500\x01"s,
+       "RMsg:Ex=EXAB,LongTagName2=ABCDEFGHIK,"},
+      {"Msg=3658\x01"
+       "Ex=EXAB\x01"
+       "C=WHEAT\x01"
+       "LongTagName2=ABCDEFGHIK\x01"
+       "LongTagName3=ABCDEFGHIJ\x01"
+       "Mar=150\x01"s,
+       "RMsg:LongTagName3=ABCDEFGHIJ,Mar=150,**LongTagName1**,"},
+      {"Msg=3658\x01"
+       "Ex=EXAB\x01"
+       "C=WHEAT\x01"
+       "LongTagName2=ABCDEFGHIK\x01"
+       "LongTagName3=ABCDEFGHIJ\x01"
+       "Mar=15000000\x01"s,
+       "RMsg:Mar=15000000,"},
+  };
+  TContractDateDelta delta;
+  for (const Step& step : steps) {
+    EXPECT_EQ(delta.Line(Parsed(step.message)), step.line);
+  }
+}
+
 TEST(ContractDateDelta, OnlyTagsBeginningWithASecretOneAreLeftOut) {
   const std::pair<std::string_view, bool> cases[] = {
       {"", false},
