@@ -18,10 +18,25 @@ constexpr std::uint64_t FoldedTag(std::string_view tag) {
   return packed;
 }
 
-constexpr auto kFoldedContractTags = [] {
-  std::array<std::uint64_t, kContractTagTexts.size()> folded{};
-  for (std::size_t t = 0; t < folded.size(); ++t) folded[t] = FoldedTag(kContractTagTexts[t]);
-  return folded;
+// The contract's tags by their folded form, in open addressing: a message's tag is found, or
+// known to be none of them, in a probe or two instead of a comparison with each.
+constexpr std::size_t kTagSlots = 64;
+constexpr std::size_t SlotOf(std::uint64_t folded) { return (folded * 0x9E3779B97F4A7C15ULL) >> 58; }
+
+struct TagSlot {
+  std::uint64_t folded = 0;
+  std::uint8_t tag = 0;
+};
+
+constexpr auto kContractTagSlots = [] {
+  std::array<TagSlot, kTagSlots> slots{};
+  for (std::size_t t = 0; t < kContractTagTexts.size(); ++t) {
+    const std::uint64_t folded = FoldedTag(kContractTagTexts[t]);
+    std::size_t slot = SlotOf(folded);
+    while (slots[slot].folded != 0) slot = (slot + 1) % kTagSlots;
+    slots[slot] = TagSlot{folded, static_cast<std::uint8_t>(t)};
+  }
+  return slots;
 }();
 
 }  // namespace
@@ -33,12 +48,13 @@ FieldsListContractSource::FieldsListContractSource(const TFieldsList& fields) : 
   for (std::size_t index = 0; index < count; ++index) {
     const std::string_view tag = fields.At(index).Tag;
     if (tag.size() < 2 || tag.size() > 4) continue;
+    // A folded form is never 0: it holds the tag's length.
     const std::uint64_t folded = FoldedTag(tag);
-    for (std::size_t t = 0; t < kFoldedContractTags.size(); ++t) {
-      if (kFoldedContractTags[t] == folded) {
-        if (entries_[t] == kAbsent) entries_[t] = static_cast<std::uint16_t>(index);
-        break;
-      }
+    for (std::size_t slot = SlotOf(folded); kContractTagSlots[slot].folded != 0; slot = (slot + 1) % kTagSlots) {
+      if (kContractTagSlots[slot].folded != folded) continue;
+      std::uint16_t& entry = entries_[kContractTagSlots[slot].tag];
+      if (entry == kAbsent) entry = static_cast<std::uint16_t>(index);
+      break;
     }
   }
 }

@@ -62,9 +62,10 @@ void ReceiveReply(TLinkSession&, const TFieldsList& fields) {
 
 // Every contract-date message is traced by what changed before it is applied.
 void ReceiveContractDate(TLinkSession& session, const TFieldsList& fields) {
-  TMContractDate::Prefetch(session, fields);
+  const TMContractDate::Names names(fields);
+  TMContractDate::Prefetch(session, names);
   session.ContractDateDelta.Log(fields);
-  ReceiveHostFields<TMContractDate>(session, fields);
+  TMContractDate(session).ProcessFields(fields, names);
 }
 
 void ReceiveConnectivity(TLinkSession&, const std::uint8_t* buffer, int length) {

@@ -169,6 +169,17 @@ void TUUIDStreamable::KeepBelongsTo(std::string uuid) {
   AppendBelongsTo(std::move(uuid));
 }
 
+void TUUIDStreamable::KeepOwnUUID() {
+  std::lock_guard lock(belongsToLock_);
+  if (belongsToOwn_) return;
+  if (!belongsTo_ || belongsTo_->empty()) {
+    belongsToOwn_ = true;
+    return;
+  }
+  if (std::find(belongsTo_->begin(), belongsTo_->end(), UUID) != belongsTo_->end()) return;
+  AppendBelongsTo(UUID);
+}
+
 std::vector<std::string> TUUIDStreamable::BelongsToSnapshot() const {
   std::lock_guard lock(belongsToLock_);
   if (belongsToOwn_) return {UUID};

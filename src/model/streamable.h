@@ -119,6 +119,8 @@ class TUUIDStreamable : public TStreamable {
   void AddBelongsTo(std::string uuid);
   // The same, unless the item has it already.
   void KeepBelongsTo(std::string uuid);
+  // KeepBelongsTo(UUID), without a copy of the text while the item belongs to no other group.
+  void KeepOwnUUID();
   std::vector<std::string> BelongsToSnapshot() const;
   // Hands the group UUIDs over to another item (an order's newest entry takes them).
   void MoveBelongsTo(TUUIDStreamable& to);

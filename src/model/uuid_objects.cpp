@@ -220,7 +220,7 @@ bool TUUIDObjectList::Add(TUUIDStreamable& item) {
 }
 
 void TUUIDObjectList::Register(TUUIDStreamable& item) {
-  if (Add(item)) item.KeepBelongsTo(item.UUID);
+  if (Add(item)) item.KeepOwnUUID();
 }
 
 void TUUIDObjectList::Leave(std::uint32_t group, const TUUIDStreamable& item) {

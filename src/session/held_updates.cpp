@@ -67,12 +67,14 @@ void THeldUpdates::ReplayHeld() {
 }
 
 bool THeldUpdates::HoldIfLocked(std::string_view message, TPriceSource source) {
+  std::lock_guard lock(lock_);
+  if (!lockedByCaller_ && !replaying_) return false;
+  // Only a held message is copied: the many processed at once (a download) are read where
+  // they were received.
   TUpdateObject item;
   item.Text.assign(message);
   item.Source = source;
   item.Length = static_cast<std::uint16_t>(message.size());
-  std::lock_guard lock(lock_);
-  if (!lockedByCaller_ && !replaying_) return false;
   items_.push_back(std::move(item));
   return true;
 }

@@ -1,12 +1,14 @@
 // The reference-data receivers, fed with messages built by the codec and by fixed layouts.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/callback_queue.h"
 #include "base/debug_switches.h"
+#include "link/contract_field_source.h"
 #include "link/reference_data/reference_messages.h"
 #include "link/tag_value_fields.h"
 #include "model/contract_template.h"
@@ -201,6 +203,30 @@ TEST_F(ReferenceMessagesTest, StrategyLegsAndDeltasAreReadWhateverTheCaseOfTheir
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->DeltaList().GetDelta("Mar"), "700");
   EXPECT_EQ(second->TicksPerPoint(), 4);
+}
+
+// Each of the contract's tags is found whatever its case; tags that only look like one, placed
+// first so that a false match would be the one kept, are not.
+TEST(FieldsListContractSource, FindsEveryContractTagAndNoOther) {
+  std::string text;
+  for (const char* miss : {"X6", "X", "Ma", "Marx", "lnCDx", "LTT", "TS", "CTy2", "ln", "lnE", "XD1", "X11"}) {
+    text += std::string(miss) + "=miss\x01";
+  }
+  for (std::size_t t = 0; t < kContractTagTexts.size(); ++t) {
+    std::string tag(kContractTagTexts[t]);
+    for (char& ch : tag) {
+      if (t % 2 == 1) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+    text += tag + "=v" + std::to_string(t) + '\x01';
+  }
+  TFieldsList fields;
+  fields.SetFields(text);
+  const FieldsListContractSource source(fields);
+  for (std::size_t t = 0; t < kContractTagTexts.size(); ++t) {
+    const auto tag = static_cast<ContractTag>(t);
+    EXPECT_EQ(source.FieldText(tag, 0), "v" + std::to_string(t)) << kContractTagTexts[t];
+    EXPECT_EQ(source.FieldCount(tag), 1) << kContractTagTexts[t];
+  }
 }
 
 TEST_F(ReferenceMessagesTest, NonIntegerTicksPerPointIsRefusedBeforeATemplateIsMade) {

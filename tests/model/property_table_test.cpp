@@ -205,7 +205,20 @@ TEST_F(UUIDStreamableTest, GroupsOfTheItemsOwnUUIDReadAsTheText) {
   other.SetUUID("{OTHER}");
   other.KeepBelongsTo("{G}");
   other.KeepBelongsTo("{OTHER}");
+  other.KeepOwnUUID();
   EXPECT_EQ(other.BelongsToSnapshot(), (Groups{"{G}", "{OTHER}"}));
+
+  TExchange own;
+  own.SetUUID("{O}");
+  own.KeepOwnUUID();
+  own.KeepOwnUUID();
+  own.KeepBelongsTo("{O}");
+  EXPECT_EQ(own.BelongsToSnapshot(), Groups{"{O}"});
+  own.KeepBelongsTo("{G}");
+  own.SetUUID("{O2}");
+  own.KeepOwnUUID();
+  own.KeepOwnUUID();
+  EXPECT_EQ(own.BelongsToSnapshot(), (Groups{"{O}", "{G}", "{O2}"}));
 
   TExchange added;
   added.SetUUID("{A}");

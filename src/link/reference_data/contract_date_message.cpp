@@ -40,14 +40,13 @@ TContractTemplate* LegacyTemplate(TLinkSession& session, TCommodity& commodity) 
 }
 
 // The template of ("Ex", "C", "X1"), made from the message when absent; nullptr when the
-// commodity is unknown. `exchange` and `commodityName` are the message's "Ex" and "C".
-TContractTemplate* HostTemplate(TLinkSession& session, const TFieldsList& fields, std::string_view exchange,
-                                std::string_view commodityName) {
-  const std::string_view type = fields.FieldView("X1", 0);
-  if (TContractTemplate* found = session.ContractTemplates->Find(exchange, commodityName, type)) return found;
-  TCommodity* commodity = session.CommodityQ->Find(exchange, commodityName);
+// commodity is unknown.
+TContractTemplate* HostTemplate(TLinkSession& session, const TFieldsList& fields, const TMContractDate::Names& names) {
+  const std::string_view type = names.type;
+  if (TContractTemplate* found = session.ContractTemplates->Find(names.exchange, names.commodity, type)) return found;
+  TCommodity* commodity = session.CommodityQ->Find(names.exchange, names.commodity);
   if (commodity == nullptr) {
-    TraceDebugging("ContractDate: unknown commodity " + NamesText(exchange, commodityName, ""));
+    TraceDebugging("ContractDate: unknown commodity " + NamesText(names.exchange, names.commodity, ""));
     return nullptr;
   }
   auto created = std::make_unique<TContractTemplate>();
@@ -71,14 +70,15 @@ TContractTemplate* HostTemplate(TLinkSession& session, const TFieldsList& fields
 // "TPP" must be a whole number when present; checked before anything is made.
 bool TicksPerPointReadable(const TFieldsList& fields) {
   if (fields.FieldCount("TPP") == 0) return true;
-  return ReadHostInt(fields.GetFieldValue("TPP", 0)).has_value();
+  return ReadHostInt(fields.FieldView("TPP", 0)).has_value();
 }
 
 void ApplyIdentity(TLinkSession& session, TContractItem& contract, const TFieldsList& fields, bool keepUUID) {
   ApplyActRule(contract, fields);
-  if (keepUUID && fields.GetFieldValue("GUID", 0).empty()) return;
-  SetUUIDFromFields(contract, fields);
-  RegisterItemUUID(session, contract, fields);
+  const std::string_view uuid = fields.FieldView("GUID", 0);
+  if (keepUUID && uuid.empty()) return;
+  contract.SetUUID(uuid);
+  RegisterItemUUID(session, contract, !uuid.empty());
 }
 
 // An update of a stored contract: its template and deltas are replaced in place, so every
@@ -158,28 +158,32 @@ void TMContractDate::Receive(const std::uint8_t* buffer, int length) {
   if (leg == 1 && !IsDownloading(*session)) added->QueueCallback(nqContractAdded);
 }
 
-void TMContractDate::Prefetch(TLinkSession& session, const TFieldsList& fields) {
+TMContractDate::Names::Names(const TFieldsList& fields)
+    : exchange(fields.FieldView("Ex", 0)),
+      commodity(fields.FieldView("C", 0)),
+      date(fields.FieldView("CD", 0)),
+      type(fields.FieldView("X1", 0)),
+      expiry(fields.FieldView("XD", 0)) {}
+
+void TMContractDate::Prefetch(TLinkSession& session, const Names& names) {
   if (!session.ContractQ) return;
-  const std::string_view exchange = fields.FieldView("Ex", 0);
-  const std::string_view commodity = fields.FieldView("C", 0);
-  const std::string_view date = fields.FieldView("CD", 0);
-  const std::string_view expiry = fields.FieldView("XD", 0);
   std::lock_guard lock(session.ModelLock);
-  session.ContractQ->ByName().Prefetch(exchange, commodity, date);
+  session.ContractQ->ByName().Prefetch(names.exchange, names.commodity, names.date);
   // The main key as the contract will most likely have it: the names as sent, its own expiry.
-  if (!expiry.empty()) {
-    session.ContractQ->PrefetchAdd(exchange, commodity, fields.FieldView("X1", 0), expiry.substr(0, 8), date);
+  if (!names.expiry.empty()) {
+    session.ContractQ->PrefetchAdd(names.exchange, names.commodity, names.type, names.expiry.substr(0, 8),
+                                   names.date);
   }
 }
 
-void TMContractDate::ProcessFields(const TFieldsList& fields) {
+void TMContractDate::ProcessFields(const TFieldsList& fields, const Names& names) {
   RingScope ring("TMContractDate.ProcessFields");
   TLinkSession* session = &session_;
   if (!session->ContractQ || !session->CommodityQ || !session->ContractTemplates) return;
   const std::int32_t code = HostMessageCode(fields);
-  const std::string_view exchange = fields.FieldView("Ex", 0);
-  const std::string_view commodityName = fields.FieldView("C", 0);
-  const std::string_view date = fields.FieldView("CD", 0);
+  const std::string_view exchange = names.exchange;
+  const std::string_view commodityName = names.commodity;
+  const std::string_view date = names.date;
   if (exchange.empty() || commodityName.empty() || date.empty()) {
     TraceDebugging("ContractDate message without its names, ignored");
     return;
@@ -201,7 +205,7 @@ void TMContractDate::ProcessFields(const TFieldsList& fields) {
               NamesText(exchange, commodityName, date) + ", message ignored");
     return;
   }
-  TContractTemplate* contractTemplate = HostTemplate(*session, fields, exchange, commodityName);
+  TContractTemplate* contractTemplate = HostTemplate(*session, fields, names);
   if (contractTemplate == nullptr) return;
   if (stored != nullptr) {
     if (!UpdateStoredContract(*session, *stored, *contractTemplate, fields)) return;

@@ -15,7 +15,7 @@ namespace razadur {
 bool IsDownloading(const TLinkSession& session) { return session.Downloading; }
 
 void ApplyActRule(TUUIDStreamable& item, const TFieldsList& fields) {
-  const std::string act = fields.GetFieldValue("Act", 0);
+  const std::string_view act = fields.FieldView("Act", 0);
   if (act.empty() || act[0] == '1') item.Status = kStatusActive;
   else if (act[0] == '2') item.Status = kStatusInactive;
 }
@@ -25,18 +25,20 @@ void SetUUIDFromFields(TUUIDStreamable& item, const TFieldsList& fields) {
 }
 
 void RegisterItemUUID(TLinkSession& session, TUUIDStreamable& item, const TFieldsList& fields) {
+  RegisterItemUUID(session, item, !fields.FieldView("GUID", 0).empty());
+}
+
+void RegisterItemUUID(TLinkSession& session, TUUIDStreamable& item, bool named) {
   // A UUID made here, for a message that named none, is one that no status message can name:
   // it needs no group.
-  if (!fields.GetFieldValue("GUID", 0).empty() && session.UUIDObjects) {
+  if (named && session.UUIDObjects) {
     session.UUIDObjects->Register(item);
   } else {
-    item.KeepBelongsTo(item.UUID);
+    item.KeepOwnUUID();
   }
 }
 
-std::int32_t HostMessageCode(const TFieldsList& fields) {
-  return HostStrToInt(fields.GetFieldValue("Msg", 0), 0);
-}
+std::int32_t HostMessageCode(const TFieldsList& fields) { return HostStrToInt(fields.FieldView("Msg", 0), 0); }
 
 std::int32_t FixedMessageCode(const FixedReader& reader) { return HostStrToInt(reader.text(0, 4), 0); }
 

@@ -25,6 +25,8 @@ void SetUUIDFromFields(TUUIDStreamable& item, const TFieldsList& fields);
 // The item keeps its UUID among those it belongs to (once) and, when the message named it
 // ("GUID"), joins that UUID's group.
 void RegisterItemUUID(TLinkSession& session, TUUIDStreamable& item, const TFieldsList& fields);
+// The same for a message that `named` the UUID or not.
+void RegisterItemUUID(TLinkSession& session, TUUIDStreamable& item, bool named);
 
 // The four-digit code of "Msg"; 0 when missing.
 std::int32_t HostMessageCode(const TFieldsList& fields);

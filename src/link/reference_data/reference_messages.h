@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "link/host_message.h"
 #include "link/norq_message.h"
@@ -48,13 +49,24 @@ class TMCommodity : public TNorqMessage, public TReceiveHostMessage, public TSes
 class TMContractDate : public TNorqMessage, public TReceiveHostMessage, public TSessionReceiver {
  public:
   using TSessionReceiver::TSessionReceiver;
+  // The tags of a host message that name its contract and make its key, each looked up once
+  // for the whole message.
+  struct Names {
+    explicit Names(const TFieldsList& fields);
+    std::string_view exchange;   // "Ex"
+    std::string_view commodity;  // "C"
+    std::string_view date;       // "CD"
+    std::string_view type;       // "X1"
+    std::string_view expiry;     // "XD"
+  };
   void Receive(const std::uint8_t* buffer, int length) override;
   // Host 3658 to 3660; the dispatcher keeps and frees the list.
-  void ProcessFields(const TFieldsList& fields);
+  void ProcessFields(const TFieldsList& fields, const Names& names);
+  void ProcessFields(const TFieldsList& fields) { ProcessFields(fields, Names(fields)); }
   // Starts fetching what ProcessFields of these fields will look up (the contract's places in
   // the name index and among the queue's recent adds), so that work done meanwhile hides the
   // wait for memory.
-  static void Prefetch(TLinkSession& session, const TFieldsList& fields);
+  static void Prefetch(TLinkSession& session, const Names& names);
   void ReceiveFields(const TFieldsList& fields) override { ProcessFields(fields); }
 };
 
