@@ -1,10 +1,12 @@
 // nqAddOrder to bytes on the socket: a session logged on to the simulated host (loopback, plain
 // link), the order-rate throttle off, host IDs in the pool, one limit order per call. Each call
 // returns once its 3301 has been written to the host socket; the time of every call is kept and
-// the median and 99th percentile reported, with the median's ratio to the goal of 10 µs.
+// the median and 99th percentile reported, with the median's ratio to the goal of 10 µs, and
+// the calling thread's own and kernel processor time per call.
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -62,6 +64,22 @@ bool LogOn(hostsim::SimServer& host, hostsim::SimServer& price) {
       kLimit);
 }
 
+// The calling thread's processor time in microseconds: its own (user) and the kernel's on
+// its behalf (system: the socket write, page faults).
+struct ThreadTimes {
+  double user = 0;
+  double system = 0;
+};
+
+ThreadTimes ThreadTimesNow() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  const auto micros = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec);
+  };
+  return {micros(usage.ru_utime), micros(usage.ru_stime)};
+}
+
 double Percentile(std::vector<double>& sorted, double fraction) {
   const auto at = static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1));
   return sorted[at];
@@ -69,7 +87,10 @@ double Percentile(std::vector<double>& sorted, double fraction) {
 
 // The simulated host runs on the caller's machine, where a real one has its own: its threads
 // are batch threads (inherited from the thread that starts them), which the order's bytes
-// wake without taking the caller's processor, so the time measured is the library's alone.
+// wake without taking the caller's processor, and while the orders are timed the host's
+// thread polls its sockets without sleeping, so that the caller's write does not pay for
+// waking it (on a loopback link the sender's write runs the receiving side too). The time
+// measured is the library's and its own write's.
 struct HostServers {
   std::unique_ptr<hostsim::SimServer> host;
   std::unique_ptr<hostsim::SimServer> price;
@@ -116,6 +137,8 @@ void BM_AddOrderToSocket(benchmark::State& state) {
   std::vector<double> micros;
   micros.reserve(kOrders);
   char orderID[11];
+  host.SetBusyReceive(true);
+  const ThreadTimes before = ThreadTimesNow();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const int result = nqAddOrder(&order, orderID);
@@ -126,6 +149,8 @@ void BM_AddOrderToSocket(benchmark::State& state) {
     }
     micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
   }
+  const ThreadTimes after = ThreadTimesNow();
+  host.SetBusyReceive(false);
   if (!micros.empty()) {
     const auto newOrders = [&host] {
       const auto frames = host.Frames();
@@ -140,6 +165,9 @@ void BM_AddOrderToSocket(benchmark::State& state) {
     state.counters["median_us"] = median;
     state.counters["p99_us"] = Percentile(micros, 0.99);
     state.counters["median/goal"] = median / kGoalMicroseconds;
+    const auto calls = static_cast<double>(micros.size());
+    state.counters["user_us"] = (after.user - before.user) / calls;
+    state.counters["sys_us"] = (after.system - before.system) / calls;
   }
   nqLogOff();
 }

@@ -39,6 +39,14 @@ void CivilFromDays(long z, int& y, int& m, int& d) {
 
 constexpr long kEpochOffset = 25569;  // 1970-01-01 as days since 1899-12-30
 
+// `value` (0 or more) as `width` digits, the lowest last.
+void PutDigits(char* out, int value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
 // As "%0*d" writes it: the sign, then zeros up to the width, then the digits.
 std::string Pad(int value, int width) {
   std::array<char, 16> digits{};
@@ -107,6 +115,20 @@ DateParts DecodeDateTime(DateTime value) {
   parts.second = static_cast<int>(msOfDay / 1000 % 60);
   parts.millisecond = static_cast<int>(msOfDay % 1000);
   return parts;
+}
+
+DateAndTimeTexts FormatDateAndTime(DateTime value) {
+  const DateParts p = DecodeDateTime(value);
+  // Decoded years run from 1 to 9999.
+  char date[8];
+  PutDigits(date, p.year, 4);
+  PutDigits(date + 4, p.month, 2);
+  PutDigits(date + 6, p.day, 2);
+  char time[6];
+  PutDigits(time, p.hour, 2);
+  PutDigits(time + 2, p.minute, 2);
+  PutDigits(time + 4, p.second, 2);
+  return {std::string(date, sizeof date), std::string(time, sizeof time)};
 }
 
 std::string FormatDateTime(std::string_view format, DateTime value) {

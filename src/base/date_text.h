@@ -29,6 +29,14 @@ int DaysInMonth(int year, int month);
 
 std::string FormatDateTime(std::string_view format, DateTime value);
 
+// FormatDateTime's "yyyymmdd" and "hhnnss" of one moment, decoded once (an order's client
+// stamp).
+struct DateAndTimeTexts {
+  std::string date;
+  std::string time;
+};
+DateAndTimeTexts FormatDateAndTime(DateTime value);
+
 // "yyyymmdd" and "hhnnss" (or "hhnn") texts as used on the wire and in caller records.
 std::optional<DateTime> ParseYyyymmdd(std::string_view text);
 std::optional<DateTime> ParseHhnnss(std::string_view text);

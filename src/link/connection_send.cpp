@@ -1,5 +1,7 @@
 // The send paths of TConnection: the held logon, the handshake and ordinary messages.
+#include <cstring>
 #include <exception>
+#include <string_view>
 
 #include "base/debug_switches.h"
 #include "base/trace.h"
@@ -23,11 +25,29 @@ std::string_view FrameBytes(const TDynamicBuffer& buffer) {
 
 // The code as a trace names it: the "Msg" value of a tag=value frame, else the first four
 // characters of the payload.
-std::string FrameCode(std::string_view frame) {
+std::string_view FrameCode(std::string_view frame) {
   const std::string_view payload = frame.substr(std::min<std::size_t>(frame.size(), 2));
-  if (payload.substr(0, 4) == "Msg=") return std::string(payload.substr(4, 4));
-  return std::string(payload.substr(0, 4));
+  if (payload.substr(0, 4) == "Msg=") return payload.substr(4, 4);
+  return payload.substr(0, 4);
 }
+
+// The ring's text for an ordinary frame, built in place: the host's order path sends one
+// per order.
+class SendTraceText {
+ public:
+  SendTraceText(TPriceSource source, std::string_view frame) {
+    const std::string_view head = source == TPriceSource::psHost ? "Send Host Message " : "Send Price Message ";
+    const std::string_view code = FrameCode(frame);
+    std::memcpy(text_, head.data(), head.size());
+    std::memcpy(text_ + head.size(), code.data(), code.size());
+    size_ = head.size() + code.size();
+  }
+  std::string_view View() const { return {text_, size_}; }
+
+ private:
+  char text_[32];
+  std::size_t size_;
+};
 
 TSendResult Deliver(TLinkSocket& socket, std::string_view bytes) {
   const int sent = socket.Send(bytes.data(), static_cast<int>(bytes.size()));
@@ -73,9 +93,7 @@ TSendResult TConnection::SendFrame(FrameKind kind, std::string_view frame) {
           result = Deliver(*socket, frame);
           break;
         case FrameKind::Ordinary:
-          TraceRoutine(RingLevel::Step, kSendRoutine,
-                       (source_ == TPriceSource::psHost ? "Send Host Message " : "Send Price Message ") +
-                           FrameCode(frame));
+          TraceRoutine(RingLevel::Step, kSendRoutine, SendTraceText(source_, frame).View());
           if (LogSwitchOn(source_)) WriteSendDump(source_, {SendDumpLine(frame)});
           result = Deliver(*socket, frame);
           // A host that is not connected rebuilds its link.

@@ -61,7 +61,8 @@ std::int32_t SignedLots(const TOrderItem& item) {
 class OrderFields {
  public:
   explicit OrderFields(TFieldsSendList& fields) : fields_(fields) {}
-  void Add(std::string_view tag, std::string_view value) { fields_.AddField(tag, value, false, -1, -1); }
+  // The tag as a literal's TFieldTag, so that its key is worked out by the compiler.
+  void Add(TFieldTag tag, std::string_view value) { fields_.AddField(tag, value, false, -1, -1); }
 
  private:
   TFieldsSendList& fields_;

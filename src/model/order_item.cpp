@@ -445,9 +445,9 @@ void FillNewOrderEntry(TOrderItem& entry, const TOrderDetail& record, const NewO
   entry.TargetLots = record.Lots;
   entry.LinkedOrder = record.LinkedOrder;
   entry.OpenOrClose = record.OpenOrClose;
-  const DateTime now = platform::Now();
-  entry.DateClientSent = FormatDateTime("yyyymmdd", now);
-  entry.TimeClientSent = FormatDateTime("hhnnss", now);
+  DateAndTimeTexts sent = FormatDateAndTime(platform::Now());
+  entry.DateClientSent = std::move(sent.date);
+  entry.TimeClientSent = std::move(sent.time);
   entry.XRef = record.XRef;
   entry.XRefP = record.XRefP;
   entry.ActualLots = 0;

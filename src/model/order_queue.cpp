@@ -185,6 +185,9 @@ OrderAddResult TOrderQ::Add(std::unique_ptr<TOrderItem> incoming) {
                                                                              : FindOrderList(in.ID, true);
   TOrderItem* current = history->Count() > 0 ? history->At(0) : nullptr;
   TOrderItem* previous = history->Count() > 1 ? history->At(1) : nullptr;
+  // No entry of a history that had none waits on a watch list, and no other history's entry
+  // is found under the same ID; histories without an ID share theirs.
+  const bool watchedBefore = current != nullptr || Trim(in.ID).empty();
 
   // 4: fields carried from snapshot to snapshot.
   CarryEntryTime(in, current);
@@ -372,8 +375,10 @@ OrderAddResult TOrderQ::Add(std::unique_ptr<TOrderItem> incoming) {
     context_->RemoveMarginOrder(*confirmedAmendment);
     context_->UpdateMarginOrder(*added);
   }
-  watchLists_.Sent.RemoveFirstWithID(added->ID);
-  watchLists_.Queued.RemoveFirstWithID(added->ID);
+  if (watchedBefore) {
+    watchLists_.Sent.RemoveFirstWithID(added->ID);
+    watchLists_.Queued.RemoveFirstWithID(added->ID);
+  }
   if (added->OrderStatus == S::osQueued) {
     added->QueuedTimeOut = context_ != nullptr ? context_->QueuedFailureDelay() : 0;
     watchLists_.Queued.Add(history->CurrentOrder());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace razadur {
 namespace {
 
@@ -25,6 +27,22 @@ TEST(DateTextTest, ElementsArePaddedToTheirWidths) {
     const auto time = EncodeTime(test.hour, test.minute, test.second, test.millisecond);
     ASSERT_TRUE(date && time) << test.expected;
     EXPECT_EQ(FormatDateTime(test.format, *date + *time), test.expected);
+  }
+}
+
+// The order stamp's pair of texts is the general formatter's, from the first year to the
+// last, for a moment that rounds into the next day, and for a value with no date.
+TEST(DateTextTest, DateAndTimePairMatchesTheFormatter) {
+  const DateTime values[] = {*EncodeDate(2026, 12, 26) + *EncodeTime(23, 5, 7, 89),
+                             *EncodeDate(1, 1, 1),
+                             *EncodeDate(9999, 12, 31) + *EncodeTime(23, 59, 59, 999),
+                             *EncodeDate(2024, 2, 29) + 0.99999999999,
+                             -1.25,
+                             std::numeric_limits<double>::quiet_NaN()};
+  for (const DateTime value : values) {
+    const DateAndTimeTexts texts = FormatDateAndTime(value);
+    EXPECT_EQ(texts.date, FormatDateTime("yyyymmdd", value)) << value;
+    EXPECT_EQ(texts.time, FormatDateTime("hhnnss", value)) << value;
   }
 }
 

@@ -366,7 +366,7 @@ void SimServer::Run() {
     if (!silent_) {
       for (const Client& client : clients_) watched.push_back({client.fd, POLLIN, 0});
     }
-    ::poll(watched.data(), watched.size(), 100);
+    ::poll(watched.data(), watched.size(), busy_.load(std::memory_order_relaxed) ? 0 : 100);
 
     std::deque<std::function<void()>> work;
     {

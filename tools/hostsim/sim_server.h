@@ -84,6 +84,10 @@ class SimServer {
   void Reset();
   // While silent nothing is read from the clients and no handler answers.
   void SetSilent(bool silent);
+  // While busy the server's thread polls its sockets without sleeping, so a client's bytes
+  // never have to wake it: a sender on this machine then pays for its own write only, as it
+  // would to a host on another machine. For benchmarks of the sending side.
+  void SetBusyReceive(bool busy) { busy_.store(busy, std::memory_order_relaxed); }
   // Closes the listening socket: later connects are refused.
   void StopListening();
 
@@ -114,6 +118,7 @@ class SimServer {
   std::atomic<std::thread::id> threadId_{};
   bool stopping_ = false;
   bool silent_ = false;
+  std::atomic<bool> busy_{false};
 
   mutable std::mutex lock_;
   mutable std::condition_variable changed_;
