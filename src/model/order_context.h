@@ -63,6 +63,9 @@ class OrderContext {
   virtual void OrderRenamed(std::string_view oldID, std::string_view newID) = 0;
   // A held synthetic order's trigger was met: it becomes a real order and goes to the host.
   virtual void SendSyntheticOrder(TOrderList& history) = 0;
+  // A held synthetic order of the contract was closed here (its exchange closed, it expired):
+  // the price subscription taken for its trigger goes.
+  virtual void HeldOrderClosed(TContractItem& contract) = 0;
   // The entry is about to be freed: every reference outside the order queue goes (margin
   // order lists, UUID groups).
   virtual void ForgetOrderEntry(TOrderItem& entry) = 0;

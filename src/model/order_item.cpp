@@ -316,6 +316,7 @@ TOrderItem* TOrderItem::AddClosingClone(TOrderStatus status, std::int32_t uuidSt
     Status = uuidStatus;
     return this;
   }
+  const bool wasHeld = OrderStatus == TOrderStatus::osHeldOrder;
   std::unique_ptr<TOrderItem> clone = CloneAs(*this);
   clone->OrderStatus = status;
   // Above every sequence of the history, host sequences included, so the clone is current.
@@ -326,7 +327,7 @@ TOrderItem* TOrderItem::AddClosingClone(TOrderStatus status, std::int32_t uuidSt
   history_->AddOrder(std::move(clone));
   // The order is over: its failure watches end and its lots stop counting as working, as
   // after a host's cancellation.
-  if (TOrderQ* queue = history_->Queue()) queue->OrderClosedLocally(*history_);
+  if (TOrderQ* queue = history_->Queue()) queue->OrderClosedLocally(*history_, wasHeld);
   return added;
 }
 

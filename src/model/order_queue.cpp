@@ -577,11 +577,15 @@ bool TOrderQ::DropHistory(TOrderList& history) {
 
 void TOrderQ::EntryLeaving(const TOrderItem& entry) { watchLists_.Remove(&entry); }
 
-void TOrderQ::OrderClosedLocally(TOrderList& history) {
+void TOrderQ::OrderClosedLocally(TOrderList& history, bool wasHeld) {
   for (const auto& entry : history.entries_) watchLists_.Remove(entry.get());
   Recount(history);
-  // A margin item of the order follows the closing entry, as it follows a host's report.
   TOrderItem* current = history.CurrentOrder();
+  if (wasHeld && current != nullptr && current->Contract != nullptr) {
+    RemoveHeldOrderContract(HeldOrderContractKey(*current->Contract));
+    if (context_ != nullptr) context_->HeldOrderClosed(*current->Contract);
+  }
+  // A margin item of the order follows the closing entry, as it follows a host's report.
   if (context_ == nullptr || current == nullptr || current->TraderAccount == nullptr || current->Contract == nullptr) {
     return;
   }

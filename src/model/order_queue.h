@@ -100,8 +100,8 @@ class TOrderQ : public TIndexList {
   void Recount(TOrderList& history);
   // The history's order was closed here, not by a host report (its exchange closed, it
   // expired): no watch waits for it any longer, its working lots are counted again and a
-  // margin item of it is updated.
-  void OrderClosedLocally(TOrderList& history);
+  // margin item of it is updated; a held order gives back its contract key and subscription.
+  void OrderClosedLocally(TOrderList& history, bool wasHeld);
 
   // Held synthetic orders of the contract ("S" histories at status 15) whose trigger the
   // contract's last trade meets; only the order `orderID` when it is given. The histories

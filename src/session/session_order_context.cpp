@@ -67,6 +67,8 @@ void TSessionOrderContext::UpdateMarginOrder(TOrderItem& entry) {
   if (session_.PositionModel) razadur::UpdateMarginOrder(*session_.PositionModel, entry);
 }
 
+void TSessionOrderContext::HeldOrderClosed(TContractItem& contract) { session_.Subscriptions.Unsubscribe(contract); }
+
 // Margin order lists keep copies by order ID, so they hold nothing of the entry; the cancel
 // markers hold it until it goes. UUID groups let go of an entry as it is freed.
 void TSessionOrderContext::ForgetOrderEntry(TOrderItem& entry) { session_.CancelsSent.erase(&entry); }

@@ -30,6 +30,7 @@ class TSessionOrderContext : public OrderContext {
                       TOrderItem& entry) override;
   void RemoveMarginOrder(TOrderItem& entry) override;
   void UpdateMarginOrder(TOrderItem& entry) override;
+  void HeldOrderClosed(TContractItem& contract) override;
   void ProcessAmendingOrder(std::string_view orderID) override;
   void CheckSyntheticOrders(TContractItem& contract, std::string_view orderID) override;
   void OrderRenamed(std::string_view oldID, std::string_view newID) override;

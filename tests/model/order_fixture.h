@@ -52,6 +52,7 @@ class RecordingOrderContext : public OrderContext {
     renames.emplace_back(std::string(oldID), std::string(newID));
   }
   void SendSyntheticOrder(TOrderList& history) override { triggered.push_back(history.ID()); }
+  void HeldOrderClosed(TContractItem& contract) override { heldClosed.push_back(&contract); }
   void ForgetOrderEntry(TOrderItem& entry) override { forgotten.push_back(&entry); }
 
   struct Move {
@@ -75,6 +76,7 @@ class RecordingOrderContext : public OrderContext {
   std::vector<std::pair<std::string, std::string>> renames;
   std::vector<const TOrderItem*> forgotten;
   std::vector<std::string> triggered;
+  std::vector<const TContractItem*> heldClosed;
 
  private:
   TClassAPI& session_;

@@ -299,6 +299,16 @@ TEST_F(OrderItemTest, OrdersClosedHereLeaveTheirFailureWatches) {
   }
 }
 
+TEST_F(OrderItemTest, HeldOrderClosedHereGivesBackItsContract) {
+  AddSnapshot("S1", OS::osHeldOrder);
+  orders->AddHeldOrderContract(HeldOrderContractKey(*future));
+  AddSnapshot("812", OS::osWorking);
+  future->Deactivate(true);
+  EXPECT_FALSE(orders->HasHeldOrderContract(HeldOrderContractKey(*future)));
+  // Only the held order gives back a subscription.
+  EXPECT_EQ(context->heldClosed, std::vector<const TContractItem*>{future});
+}
+
 TEST_F(OrderItemTest, MarginItemOfAnOrderClosedHereFollowsTheClosingEntry) {
   AddSnapshot("812", OS::osWorking);
   AddSnapshot("813", OS::osWorking);

@@ -166,6 +166,34 @@ TEST_F(SyntheticOrdersTest, LocalIDWaitsForTheHostsIDs) {
   EXPECT_EQ(S().QueuedOrderIDs.Count(), 1);
 }
 
+// A held order closed by its exchange's close or its contract's expiry gives back the price
+// subscription and the contract key taken for it, and never fires.
+TEST_F(SyntheticOrdersTest, HeldOrderClosedHereGivesBackItsSubscription) {
+  struct Case {
+    const char* id;
+    bool expire;
+    St closing;
+  };
+  const Case cases[] = {{"S6", false, St::osExternalCancelled}, {"S7", true, St::osCancelled}};
+  for (const auto& c : cases) {
+    Held(c.id, stop, TPurchase::Buy, 100);
+    ASSERT_TRUE(S().Subscriptions.HasPriceSubscription(*contract));
+    {
+      std::lock_guard lock(S().ModelLock);
+      if (c.expire) {
+        contract->Expire();
+      } else {
+        contract->Deactivate(true);
+      }
+    }
+    EXPECT_EQ(S().OrderQ->GetCurrentOrder(c.id)->OrderStatus, c.closing) << c.id;
+    EXPECT_FALSE(S().Subscriptions.HasPriceSubscription(*contract)) << c.id;
+    EXPECT_FALSE(S().OrderQ->HasHeldOrderContract("LMECUMAR27")) << c.id;
+  }
+  LastTrade("100.5", 1, 1);
+  EXPECT_TRUE(sender->sent.empty());
+}
+
 // Held orders end with the session; a section of an earlier build that still holds one loads
 // it held, its contract watched and subscribed again, and it fires as before.
 TEST_F(SyntheticOrdersTest, HeldOrdersAreNotStoredButThoseOfAnEarlierFileAreWatchedAgain) {
