@@ -370,90 +370,56 @@ TContractItem* TContractItem::FindLegContract(std::int32_t leg) {
 }
 
 void TContractItem::SetDeltas(const ContractFieldSource& fields, TContractTemplate* givenTemplate) {
-  // Worked on views (of the tags held and of the message) and written back once; a failure
-  // part way keeps what was set before it.
-  const std::vector<TNorqTag> held = deltaList_.Tags();
-  // Each tag's name and value in turn.
-  std::vector<std::string_view> tags;
-  tags.reserve(held.size() * 2 + 24);
-  for (const TNorqTag& tag : held) {
-    tags.push_back(tag.Tag);
-    tags.push_back(tag.Value);
-  }
-  std::vector<std::string_view> legs;
-  const auto assign = [&] { deltaList_.AssignTexts(tags, legs); };
-  try {
-    if (ContractTemplate == nullptr) ContractTemplate = givenTemplate;
-    static constexpr std::array kLegTags = {ContractTag::X1, ContractTag::X2, ContractTag::X3, ContractTag::X4,
-                                            ContractTag::X5};
-    const std::int32_t legCount = std::max(0, fields.FieldCount(ContractTag::X1));
-    legs.reserve(static_cast<std::size_t>(legCount) * kLegTags.size());
-    for (std::int32_t k = 0; k < legCount; ++k) {
-      for (const ContractTag tag : kLegTags) legs.push_back(fields.FieldText(tag, k));
-    }
-    // Deltas are differences from the contract's own template.
-    const TContractTemplate* own = ContractTemplate;
-    const auto find = [&tags](std::string_view tag) {
-      for (std::size_t i = 0; i < tags.size(); i += 2) {
-        if (tags[i] == tag) return i;
-      }
-      return tags.size();
-    };
-    const auto set = [&](std::string_view tag, std::string_view value) {
-      const std::size_t at = find(tag);
-      if (at < tags.size()) {
-        tags[at + 1] = value;
-      } else {
-        tags.push_back(tag);
-        tags.push_back(value);
-      }
-    };
-    const auto remove = [&](std::string_view tag) {
-      // Every pair of the tag goes, the others keep their order.
-      std::size_t kept = 0;
-      for (std::size_t i = 0; i < tags.size(); i += 2) {
-        if (tags[i] == tag) continue;
-        tags[kept++] = tags[i];
-        tags[kept++] = tags[i + 1];
-      }
-      tags.resize(kept);
-    };
-    const auto text = [&](ContractTag tag, std::string_view templateValue) {
-      const std::string_view value = fields.FieldText(tag, 0);
-      if (value != templateValue) set(ContractTagText(tag), value);
-      else remove(ContractTagText(tag));
-    };
-    const auto field = [own](std::string TContractTemplate::*member) {
-      return own != nullptr ? std::string_view(own->*member) : std::string_view();
-    };
-    text(ContractTag::XD, field(&TContractTemplate::expiryDate));
-    text(ContractTag::LT, field(&TContractTemplate::lastTrade));
-    text(ContractTag::Mar, field(&TContractTemplate::margin));
-    const char esa = own != nullptr ? own->ESATemplate : '\0';
-    text(ContractTag::ETe, esa != '\0' ? std::string_view(&esa, 1) : std::string_view());
-    text(ContractTag::MkR, field(&TContractTemplate::marketReference));
-    if (fields.FieldCount(ContractTag::TSz) > 0) {
-      const std::string_view tickSize = fields.FieldText(ContractTag::TSz, 0);
-      if (HostStrToFloat(tickSize, 0) != (own != nullptr ? own->TickSize : 0)) set("TSz", tickSize);
-      else remove("TSz");
-    }
-    if (fields.FieldCount(ContractTag::TPP) > 0) {
-      const std::string_view ticksPerPoint = fields.FieldText(ContractTag::TPP, 0);
-      if (HostStrToInt(ticksPerPoint, 0) != (own != nullptr ? own->TicksPerPoint : 0)) set("TPP", ticksPerPoint);
-      else remove("TPP");
-    }
-    text(ContractTag::CTy, field(&TContractTemplate::ContractType));
-    text(ContractTag::lnEx, field(&TContractTemplate::lnExchange));
-    text(ContractTag::lnC, field(&TContractTemplate::lnCommodity));
-    text(ContractTag::lnCD, field(&TContractTemplate::lnContract));
-    assign();
-  } catch (const std::exception&) {
-    TraceLine("error while creating the delta list");
+  if (ContractTemplate == nullptr) ContractTemplate = givenTemplate;
+  // Deltas are differences from the contract's own template.
+  const TContractTemplate* own = ContractTemplate;
+  // Worked on views (of the tags held and of the message) and written back once, under the
+  // delta list's lock; a failure part way keeps what was set before it.
+  const auto edit = [&](TDeltaTexts& tags, TDeltaTexts& legs) {
     try {
-      assign();
+      static constexpr std::array kLegTags = {ContractTag::X1, ContractTag::X2, ContractTag::X3, ContractTag::X4,
+                                              ContractTag::X5};
+      const std::int32_t legCount = std::max(0, fields.FieldCount(ContractTag::X1));
+      for (std::int32_t k = 0; k < legCount; ++k) {
+        for (const ContractTag tag : kLegTags) legs.push_back(fields.FieldText(tag, k));
+      }
+      const auto text = [&](ContractTag tag, std::string_view templateValue) {
+        const std::string_view value = fields.FieldText(tag, 0);
+        if (value != templateValue) tags.SetPair(ContractTagText(tag), value);
+        else tags.RemovePairs(ContractTagText(tag));
+      };
+      const auto field = [own](std::string TContractTemplate::*member) {
+        return own != nullptr ? std::string_view(own->*member) : std::string_view();
+      };
+      text(ContractTag::XD, field(&TContractTemplate::expiryDate));
+      text(ContractTag::LT, field(&TContractTemplate::lastTrade));
+      text(ContractTag::Mar, field(&TContractTemplate::margin));
+      const char esa = own != nullptr ? own->ESATemplate : '\0';
+      text(ContractTag::ETe, esa != '\0' ? std::string_view(&esa, 1) : std::string_view());
+      text(ContractTag::MkR, field(&TContractTemplate::marketReference));
+      if (fields.FieldCount(ContractTag::TSz) > 0) {
+        const std::string_view tickSize = fields.FieldText(ContractTag::TSz, 0);
+        if (HostStrToFloat(tickSize, 0) != (own != nullptr ? own->TickSize : 0)) tags.SetPair("TSz", tickSize);
+        else tags.RemovePairs("TSz");
+      }
+      if (fields.FieldCount(ContractTag::TPP) > 0) {
+        const std::string_view ticksPerPoint = fields.FieldText(ContractTag::TPP, 0);
+        if (HostStrToInt(ticksPerPoint, 0) != (own != nullptr ? own->TicksPerPoint : 0)) tags.SetPair("TPP", ticksPerPoint);
+        else tags.RemovePairs("TPP");
+      }
+      text(ContractTag::CTy, field(&TContractTemplate::ContractType));
+      text(ContractTag::lnEx, field(&TContractTemplate::lnExchange));
+      text(ContractTag::lnC, field(&TContractTemplate::lnCommodity));
+      text(ContractTag::lnCD, field(&TContractTemplate::lnContract));
     } catch (const std::exception&) {
-      // Nothing more can be kept.
+      TraceLine("error while creating the delta list");
     }
+  };
+  try {
+    deltaList_.Rewrite(edit);
+  } catch (const std::exception&) {
+    // The texts could not be packed: the list stays as it was.
+    TraceLine("error while creating the delta list");
   }
 }
 

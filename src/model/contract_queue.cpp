@@ -1,7 +1,9 @@
 #include "model/contract_queue.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
+#include <cstring>
 #include <optional>
 
 #include "base/number_text.h"
@@ -21,71 +23,83 @@ namespace {
 
 constexpr std::string_view kByNameList = "Contract Dates By Name";
 
-// A name key made in place: every real one fits the inline buffer.
-class NameKeyText {
- public:
-  NameKeyText(std::string_view exchange, std::string_view commodity, std::string_view date) {
-    exchange = TrimView(exchange);
-    commodity = TrimView(commodity);
-    date = TrimView(date);
-    const std::size_t size = exchange.size() + commodity.size() + date.size() + 2;
-    char* out = inline_;
-    if (size > sizeof(inline_)) {
-      heap_.resize(size);
-      out = heap_.data();
-    }
-    char* at = out;
-    for (const std::string_view part : {exchange, std::string_view("\x01"), commodity, std::string_view("\x01"), date}) {
-      part.copy(at, part.size());
-      at += part.size();
-    }
-    view_ = std::string_view(out, size);
-  }
-  NameKeyText(const NameKeyText&) = delete;
-  NameKeyText& operator=(const NameKeyText&) = delete;
-  std::string_view View() const { return view_; }
-
- private:
-  char inline_[96];
-  std::string heap_;
-  std::string_view view_;
-};
-
-NameKeyText NameKeyOf(const TContractItem& item) {
+// The names of a contract's commodity and exchange, empty where it has none.
+struct HeldNames {
   std::string_view exchange;
   std::string_view commodity;
+};
+
+HeldNames NamesOf(const TContractItem& item) {
+  HeldNames names;
   if (const TCommodity* held = item.Commodity()) {
-    commodity = held->Name;
-    if (held->Exchange != nullptr) exchange = held->Exchange->Name;
+    names.commodity = held->Name;
+    if (held->Exchange != nullptr) names.exchange = held->Exchange->Name;
   }
-  return NameKeyText(exchange, commodity, item.ContractDateName);
+  return names;
 }
 
-// FNV-1a over the key's bytes, its bits mixed so that the low ones choose the slot.
+// Eight bytes at a time, each word mixed in; the bits are mixed at the end so that the top ones
+// choose the slot.
 std::uint64_t HashOfKey(std::string_view key) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (const char c : key) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ull;
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t hash = key.size() * kMultiplier;
+  std::size_t at = 0;
+  for (; at + 8 <= key.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, key.data() + at, sizeof word);
+    hash = std::rotl((hash ^ word) * kMultiplier, 29);
+  }
+  if (at < key.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, key.data() + at, key.size() - at);
+    hash = std::rotl((hash ^ word) * kMultiplier, 29);
   }
   hash ^= hash >> 33;
   hash *= 0xff51afd7ed558ccdull;
+  hash ^= hash >> 33;
+  hash *= 0xc4ceb9fe1a85ec53ull;
   hash ^= hash >> 33;
   return hash;
 }
 
 }  // namespace
 
+TContractNameIndex::Key::Key(const TContractItem& item)
+    : Key(NamesOf(item).exchange, NamesOf(item).commodity, item.ContractDateName) {}
+
+TContractNameIndex::Key::Key(std::string_view exchange, std::string_view commodity, std::string_view date) {
+  exchange = TrimView(exchange);
+  commodity = TrimView(commodity);
+  date = TrimView(date);
+  const std::size_t size = exchange.size() + commodity.size() + date.size() + 2;
+  // Every real key fits the inline buffer.
+  char* out = inline_;
+  if (size > sizeof(inline_)) {
+    heap_.resize(size);
+    out = heap_.data();
+  }
+  char* at = out;
+  for (const std::string_view part : {exchange, std::string_view("\x01"), commodity, std::string_view("\x01"), date}) {
+    part.copy(at, part.size());
+    at += part.size();
+  }
+  view_ = std::string_view(out, size);
+  hash_ = HashOfKey(view_);
+}
+
 TContractItem* TContractNameIndex::Find(std::string_view exchange, std::string_view commodity,
                                         std::string_view date) const {
   if (count_ == 0) return nullptr;
-  return Find(NameKeyText(exchange, commodity, date).View());
+  return Find(Key(exchange, commodity, date));
 }
 
 void TContractNameIndex::Prefetch(std::string_view exchange, std::string_view commodity,
                                   std::string_view date) const {
-  if (slots_.empty()) return;
-  __builtin_prefetch(&slots_[Home(HashOfKey(NameKeyText(exchange, commodity, date).View()))]);
+  if (!slots_.empty()) Prefetch(Key(exchange, commodity, date));
+}
+
+void TContractNameIndex::Prefetch(const Key& key) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[Home(key.Hash())]);
 }
 
 TContractItem* TContractNameIndex::Find(std::string_view key) const {
@@ -95,17 +109,31 @@ TContractItem* TContractNameIndex::Find(std::string_view key) const {
   for (std::size_t at = Home(hash);; at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
     if (slot.item == nullptr) return nullptr;
-    if (slot.hash == hash && NameKeyOf(*slot.item).View() == key) return slot.item;
+    if (slot.hash == hash && Key(*slot.item).View() == key) return slot.item;
+  }
+}
+
+TContractItem* TContractNameIndex::Find(const Key& key) const {
+  if (count_ == 0) return nullptr;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = Home(key.Hash());; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.item == nullptr) return nullptr;
+    if (slot.hash == key.Hash() && Key(*slot.item).View() == key.View()) return slot.item;
   }
 }
 
 bool TContractNameIndex::Add(TContractItem* item) {
   if (item == nullptr) return false;
+  return Add(item, Key(*item));
+}
+
+bool TContractNameIndex::Add(TContractItem* item, const Key& key) {
+  if (item == nullptr) return false;
   // At most half the slots taken, so that a miss (every new contract's look-up) ends within a
   // line or two.
   if ((count_ + 1) * 2 > slots_.size()) Grow(std::max<std::size_t>(16, slots_.size() * 2));
-  const NameKeyText key = NameKeyOf(*item);
-  const std::uint64_t hash = HashOfKey(key.View());
+  const std::uint64_t hash = key.Hash();
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = Home(hash);; at = (at + 1) & mask) {
     Slot& slot = slots_[at];
@@ -114,7 +142,7 @@ bool TContractNameIndex::Add(TContractItem* item) {
       ++count_;
       return true;
     }
-    if (slot.item == item || (slot.hash == hash && NameKeyOf(*slot.item).View() == key.View())) return false;
+    if (slot.item == item || (slot.hash == hash && Key(*slot.item).View() == key.View())) return false;
   }
 }
 
@@ -123,7 +151,7 @@ void TContractNameIndex::Prefetch(const TContractItem& item) const {
   // The home slot and the next lines, where a run of taken slots continues.
   constexpr std::size_t kLines = 3;
   constexpr std::size_t kSlotsPerLine = 64 / sizeof(Slot);
-  const std::size_t home = Home(HashOfKey(NameKeyOf(item).View()));
+  const std::size_t home = Home(Key(item).Hash());
   for (std::size_t line = 0; line < kLines; ++line) {
     __builtin_prefetch(&slots_[(home + line * kSlotsPerLine) & (slots_.size() - 1)]);
   }
@@ -131,7 +159,7 @@ void TContractNameIndex::Prefetch(const TContractItem& item) const {
 
 bool TContractNameIndex::Remove(const TContractItem* item) {
   if (item == nullptr || count_ == 0) return false;
-  const std::uint64_t hash = HashOfKey(NameKeyOf(*item).View());
+  const std::uint64_t hash = Key(*item).Hash();
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = Home(hash); slots_[at].item != nullptr; at = (at + 1) & mask) {
     if (slots_[at].item == item) {
@@ -158,11 +186,13 @@ void TContractNameIndex::Reserve(std::size_t count) {
 void TContractNameIndex::Clear() {
   std::vector<Slot>().swap(slots_);
   count_ = 0;
+  shift_ = 63;
 }
 
 void TContractNameIndex::Grow(std::size_t size) {
   std::vector<Slot> old(size);
   old.swap(slots_);
+  shift_ = 64 - std::countr_zero(size);
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
     if (slot.item == nullptr) continue;
@@ -196,20 +226,6 @@ TContractQ::TContractQ()
 
 TContractQ::~TContractQ() { Clear(); }
 
-std::string TContractQ::GetKey(const TStreamable& item) const {
-  return ContractKey(static_cast<const TContractItem&>(item));
-}
-
-std::string TContractQ::ContractKey(const TContractItem& contract) {
-  std::string_view exchange;
-  std::string_view commodity;
-  if (const TCommodity* held = contract.Commodity()) {
-    commodity = held->Name;
-    if (held->Exchange != nullptr) exchange = held->Exchange->Name;
-  }
-  return MakeContractKey(exchange, commodity, contract.GetLeg(1, 1), contract.ExpiryDate(), contract.ContractDateName);
-}
-
 namespace {
 
 // The main key's bytes written in place: exchange 0x01 commodity 0x01, the type's rank as a
@@ -229,7 +245,49 @@ void WriteContractKey(char* out, std::string_view exchange, std::string_view com
   }
 }
 
+// Calls `use` with the parts of the contract's main key (exchange, commodity, type, expiry,
+// contract date name): views valid during the call, read under the delta list's lock once.
+template <class Use>
+auto WithKeyParts(const TContractItem& contract, Use&& use) {
+  std::string_view exchange;
+  std::string_view commodity;
+  if (const TCommodity* held = contract.Commodity()) {
+    commodity = held->Name;
+    if (held->Exchange != nullptr) exchange = held->Exchange->Name;
+  }
+  const TContractTemplate* own = contract.ContractTemplate;
+  return contract.DeltaList().Inspect([&](const TDeltaView& deltas) {
+    // The expiry as ExpiryDate gives it: the delta unless empty, else the template's; 8 bytes.
+    std::string_view expiry;
+    if (!deltas.Find("XD", expiry) || expiry.empty()) {
+      expiry = own != nullptr ? std::string_view(own->expiryDate) : std::string_view();
+    }
+    return use(exchange, commodity, deltas.Leg(1, 1), expiry.substr(0, 8), std::string_view(contract.ContractDateName));
+  });
+}
+
 }  // namespace
+
+std::string TContractQ::GetKey(const TStreamable& item) const {
+  return ContractKey(static_cast<const TContractItem&>(item));
+}
+
+IndexKey TContractQ::ItemKey(const TStreamable& item) const {
+  return WithKeyParts(static_cast<const TContractItem&>(item),
+                      [](std::string_view exchange, std::string_view commodity, std::string_view type,
+                         std::string_view expiry, std::string_view date) {
+                        // Made in place: every real key fits.
+                        char key[128];
+                        const std::size_t size = ContractKeySize(exchange, commodity, expiry, date);
+                        if (size > sizeof key) return IndexKey(MakeContractKey(exchange, commodity, type, expiry, date));
+                        WriteContractKey(key, exchange, commodity, type, expiry, date);
+                        return IndexKey(std::string_view(key, size));
+                      });
+}
+
+std::string TContractQ::ContractKey(const TContractItem& contract) {
+  return WithKeyParts(contract, &TContractQ::MakeContractKey);
+}
 
 std::string TContractQ::MakeContractKey(std::string_view exchange, std::string_view commodity, std::string_view type,
                                         std::string_view expiry, std::string_view date) {
@@ -266,9 +324,16 @@ AddResult TContractQ::Add(std::unique_ptr<TContractItem> item) {
   item->FirstFillPriceEntered = false;
   item->LastFillPriceEntered = false;
   TContractItem* contract = item.get();
-  AddResult result = TIndexList::Add(std::move(item));
-  if (!result.inserted || Loading()) return result;
-  if (!byName_.Add(contract)) {
+  if (Loading()) return TIndexList::Add(std::move(item));
+  // Both keys are made first and their slots fetched, so that the two look-ups wait for
+  // memory side by side rather than one after the other.
+  IndexKey key = ItemKey(*contract);
+  PrefetchKey(key.Probe());
+  const TContractNameIndex::Key names(*contract);
+  byName_.Prefetch(names);
+  AddResult result = AddKeyed(std::move(item), &key);
+  if (!result.inserted) return result;
+  if (!byName_.Add(contract, names)) {
     // Only a contract that both lists hold is kept.
     TraceLine("Duplicate String \"" + GetNameKey(*contract) + "\" in List " + std::string(kByNameList));
     result.refused = TIndexList::Remove(contract).item;
@@ -405,8 +470,7 @@ std::int32_t TContractQ::MergeLoaded(TIndexList& loaded) {
     auto& contract = static_cast<TContractItem&>(item);
     if (!byName_.Add(&contract)) {
       // A name that an earlier contract of the file holds is a duplicate of the file.
-      const NameKeyText key = NameKeyOf(contract);
-      if (!std::binary_search(stored.begin(), stored.end(), byName_.Find(key.View()))) {
+      if (!std::binary_search(stored.begin(), stored.end(), byName_.Find(TContractNameIndex::Key(contract)))) {
         TraceLine("Duplicate String \"" + GetNameKey(contract) + "\" in List " + std::string(kByNameList));
       }
       return false;
@@ -422,8 +486,7 @@ std::int32_t TContractQ::MergeLoaded(TIndexList& loaded) {
   if (!merged) {
     if (byName_.Count() > 0) {
       loaded.FreeWhere([this](const TStreamable& item) {
-        const NameKeyText key = NameKeyOf(static_cast<const TContractItem&>(item));
-        return byName_.Find(key.View()) != nullptr;
+        return byName_.Find(TContractNameIndex::Key(static_cast<const TContractItem&>(item))) != nullptr;
       });
     }
     AddLoaded(loaded.TakeAll());

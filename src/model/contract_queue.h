@@ -25,16 +25,37 @@ class TSubscriptions;
 // makes no key text and visits no list in order. Not owning.
 class TContractNameIndex {
  public:
+  // A name key and its hash, made in place once for the look-ups and the add that use it.
+  class Key {
+   public:
+    explicit Key(const TContractItem& item);
+    Key(std::string_view exchange, std::string_view commodity, std::string_view date);
+    Key(const Key&) = delete;
+    Key& operator=(const Key&) = delete;
+    std::string_view View() const { return view_; }
+    std::uint64_t Hash() const { return hash_; }
+
+   private:
+    char inline_[96];
+    std::string heap_;
+    std::string_view view_;
+    std::uint64_t hash_ = 0;
+  };
+
   std::int32_t Count() const { return static_cast<std::int32_t>(count_); }
   // Room for `count` contracts in all, so that adding them grows the table at most once.
   void Reserve(std::size_t count);
   TContractItem* Find(std::string_view exchange, std::string_view commodity, std::string_view date) const;
   // The same by the name key itself (trimmed names joined by 0x01).
   TContractItem* Find(std::string_view key) const;
+  TContractItem* Find(const Key& key) const;
   // Starts fetching the slot where a look-up of the names begins.
   void Prefetch(std::string_view exchange, std::string_view commodity, std::string_view date) const;
+  void Prefetch(const Key& key) const;
   // False, with nothing changed, when another contract holds the item's names.
   bool Add(TContractItem* item);
+  // The same with the item's own Key made already.
+  bool Add(TContractItem* item, const Key& key);
   // Starts fetching the slot where the item's names would go, for a run of adds.
   void Prefetch(const TContractItem& item) const;
   // Takes this very item out (not another one of the same names); false when absent.
@@ -46,13 +67,16 @@ class TContractNameIndex {
     std::uint64_t hash = 0;
     TContractItem* item = nullptr;
   };
-  std::size_t Home(std::uint64_t hash) const { return static_cast<std::size_t>(hash) & (slots_.size() - 1); }
+  // The hash's top bits: a table that doubles keeps its slots in the same order, so growing it
+  // writes the new table front to back rather than all over it.
+  std::size_t Home(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> shift_); }
   // Rehashes into `size` slots (a power of two, more than the count).
   void Grow(std::size_t size);
   void EraseAt(std::size_t at);
 
   std::vector<Slot> slots_;
   std::size_t count_ = 0;
+  int shift_ = 63;
 };
 
 class TContractQ : public TTypedIndexList<TContractItem> {
@@ -61,6 +85,7 @@ class TContractQ : public TTypedIndexList<TContractItem> {
   ~TContractQ() override;
 
   std::string GetKey(const TStreamable& item) const override;
+  IndexKey ItemKey(const TStreamable& item) const override;
   // The key of GetKey, for a list of contracts outside the queue.
   static std::string ContractKey(const TContractItem& contract);
   // The same from its parts: the commodity's exchange and name, the contract type (field 1 of

@@ -156,12 +156,57 @@ class BlockReader {
     at_ += size;
     return text;
   }
+  void Skip(std::size_t texts) {
+    for (std::size_t i = 0; i < texts; ++i) Next();
+  }
+  // Where the next text starts.
+  const char* At() const { return at_; }
 
  private:
   const char* at_;
   std::size_t tags_ = 0;
   std::size_t legs_ = 0;
 };
+
+// The bytes of a block's legs (they follow its tags) and its whole size.
+struct BlockParts {
+  const char* legs = nullptr;
+  std::size_t legBytes = 0;
+  std::size_t legCount = 0;
+  std::size_t size = 0;
+};
+
+BlockParts PartsOf(const char* block) {
+  BlockReader reader(block);
+  reader.Skip(reader.Tags() * 2);
+  BlockParts parts;
+  parts.legs = reader.At();
+  parts.legCount = reader.Legs();
+  reader.Skip(reader.Legs() * 5);
+  parts.legBytes = static_cast<std::size_t>(reader.At() - parts.legs);
+  parts.size = static_cast<std::size_t>(reader.At() - block);
+  return parts;
+}
+
+void CheckCounts(std::size_t tags, std::size_t legs) {
+  // The counts are two bytes: what a message or a file can carry is far below.
+  if (tags > 0xFFFF || legs > 0xFFFF) throw StreamError("Too many deltas or legs");
+}
+
+// A new block of the counts, the texts and then `rawTail` as it is.
+std::unique_ptr<char[]> NewBlock(std::size_t tagCount, std::size_t legCount, std::span<const std::string_view> texts,
+                                 std::string_view rawTail) {
+  CheckCounts(tagCount, legCount);
+  std::size_t size = kBlockHeader + rawTail.size();
+  for (const std::string_view text : texts) size += PackedSize(text);
+  auto block = std::make_unique_for_overwrite<char[]>(size);
+  const std::uint16_t counts[2] = {static_cast<std::uint16_t>(tagCount), static_cast<std::uint16_t>(legCount)};
+  std::memcpy(block.get(), counts, sizeof counts);
+  char* out = block.get() + kBlockHeader;
+  for (const std::string_view text : texts) out = PackText(out, text);
+  rawTail.copy(out, rawTail.size());
+  return block;
+}
 
 // A count stored as an extended float: a whole number that the bytes left can hold.
 std::size_t ReadStoredCount(TMemoryStream& stream, std::size_t bytesPerEntry) {
@@ -175,13 +220,72 @@ std::size_t ReadStoredCount(TMemoryStream& stream, std::size_t bytesPerEntry) {
 
 }  // namespace
 
+const char TContractDeltaList::kEmptyBlock[4] = {};
+
+void TDeltaTexts::Grow() {
+  std::vector<std::string_view> bigger(capacity_ * 2);
+  std::copy(data_, data_ + size_, bigger.begin());
+  heap_ = std::move(bigger);
+  data_ = heap_.data();
+  capacity_ = heap_.size();
+}
+
+void TDeltaTexts::SetPair(std::string_view name, std::string_view value) {
+  std::size_t at = 0;
+  while (at < size_ && data_[at] != name) at += 2;
+  if (at < size_) {
+    data_[at + 1] = value;
+    return;
+  }
+  push_back(name);
+  push_back(value);
+}
+
+void TDeltaTexts::RemovePairs(std::string_view name) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i + 1 < size_; i += 2) {
+    if (data_[i] == name) continue;
+    data_[kept++] = data_[i];
+    data_[kept++] = data_[i + 1];
+  }
+  size_ = kept;
+}
+
+std::size_t TDeltaView::TagCount() const { return BlockReader(block_).Tags(); }
+
+std::size_t TDeltaView::LegCount() const { return BlockReader(block_).Legs(); }
+
+bool TDeltaView::Find(std::string_view tag, std::string_view& value) const {
+  BlockReader reader(block_);
+  for (std::size_t i = 0; i < reader.Tags(); ++i) {
+    const std::string_view name = reader.Next();
+    const std::string_view held = reader.Next();
+    if (name == tag) {
+      value = held;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string_view TDeltaView::Leg(std::int32_t leg, std::int32_t field) const {
+  BlockReader reader(block_);
+  if (field < 1 || field > 5 || leg < 1 || static_cast<std::size_t>(leg) > reader.Legs()) return {};
+  reader.Skip(reader.Tags() * 2 + static_cast<std::size_t>(leg - 1) * 5 + static_cast<std::size_t>(field - 1));
+  return reader.Next();
+}
+
+void TDeltaView::AppendTags(TDeltaTexts& texts) const {
+  BlockReader reader(block_);
+  for (std::size_t i = 0; i < reader.Tags() * 2; ++i) texts.push_back(reader.Next());
+}
+
 void TContractDeltaList::Pack(const std::vector<TNorqTag>& tags, const std::vector<TContractLeg>& legs) {
   if (tags.empty() && legs.empty()) {
     block_.reset();
     return;
   }
-  // The counts are two bytes: what a message or a file can carry is far below.
-  if (tags.size() > 0xFFFF || legs.size() > 0xFFFF) throw StreamError("Too many deltas or legs");
+  CheckCounts(tags.size(), legs.size());
   std::size_t size = kBlockHeader;
   for (const TNorqTag& tag : tags) size += PackedSize(tag.Tag) + PackedSize(tag.Value);
   for (const TContractLeg& leg : legs) {
@@ -206,7 +310,7 @@ void TContractDeltaList::PackTexts(std::span<const std::string_view> tagTexts,
     block_.reset();
     return;
   }
-  if (tagCount > 0xFFFF || legCount > 0xFFFF) throw StreamError("Too many deltas or legs");
+  CheckCounts(tagCount, legCount);
   tagTexts = tagTexts.first(tagCount * 2);
   legTexts = legTexts.first(legCount * 5);
   std::size_t size = kBlockHeader;
@@ -219,6 +323,16 @@ void TContractDeltaList::PackTexts(std::span<const std::string_view> tagTexts,
   for (const std::string_view text : tagTexts) out = PackText(out, text);
   for (const std::string_view text : legTexts) out = PackText(out, text);
   block_ = std::move(block);
+}
+
+void TContractDeltaList::PackKeepingLegs(std::span<const std::string_view> tagTexts) {
+  const BlockParts held = block_ ? PartsOf(block_.get()) : BlockParts{};
+  const std::size_t tagCount = tagTexts.size() / 2;
+  if (tagCount == 0 && held.legCount == 0) {
+    block_.reset();
+    return;
+  }
+  block_ = NewBlock(tagCount, held.legCount, tagTexts.first(tagCount * 2), std::string_view(held.legs, held.legBytes));
 }
 
 void TContractDeltaList::Unpack(std::vector<TNorqTag>* tags, std::vector<TContractLeg>* legs) const {
@@ -238,28 +352,16 @@ void TContractDeltaList::Unpack(std::vector<TNorqTag>* tags, std::vector<TContra
 }
 
 bool TContractDeltaList::FindTag(std::string_view tag, std::string_view& value) const {
-  if (!block_) return false;
-  BlockReader reader(block_.get());
-  for (std::size_t i = 0; i < reader.Tags(); ++i) {
-    const std::string_view name = reader.Next();
-    const std::string_view held = reader.Next();
-    if (name == tag) {
-      value = held;
-      return true;
-    }
-  }
-  return false;
+  return block_ && TDeltaView(block_.get()).Find(tag, value);
 }
 
 void TContractDeltaList::SetDelta(std::string_view tag, std::string_view value) {
+  // Worked on views of the block; the new block is written before the old one goes.
   std::lock_guard lock(lock_);
-  std::vector<TNorqTag> tags;
-  std::vector<TContractLeg> legs;
-  Unpack(&tags, &legs);
-  const auto found = std::find_if(tags.begin(), tags.end(), [tag](const TNorqTag& item) { return item.Tag == tag; });
-  if (found != tags.end()) found->Value = std::string(value);
-  else tags.push_back({std::string(tag), std::string(value)});
-  Pack(tags, legs);
+  TDeltaTexts tags;
+  if (block_) TDeltaView(block_.get()).AppendTags(tags);
+  tags.SetPair(tag, value);
+  PackKeepingLegs(tags.View());
 }
 
 std::string TContractDeltaList::GetDelta(std::string_view tag) const {
@@ -278,11 +380,10 @@ void TContractDeltaList::RemoveDelta(std::string_view tag) {
   std::lock_guard lock(lock_);
   std::string_view value;
   if (!FindTag(tag, value)) return;
-  std::vector<TNorqTag> tags;
-  std::vector<TContractLeg> legs;
-  Unpack(&tags, &legs);
-  std::erase_if(tags, [tag](const TNorqTag& item) { return item.Tag == tag; });
-  Pack(tags, legs);
+  TDeltaTexts tags;
+  TDeltaView(block_.get()).AppendTags(tags);
+  tags.RemovePairs(tag);
+  PackKeepingLegs(tags.View());
 }
 
 std::vector<TNorqTag> TContractDeltaList::Tags() const {
@@ -299,19 +400,18 @@ std::int32_t TContractDeltaList::LegCount() const {
 
 std::string TContractDeltaList::Leg(std::int32_t leg, std::int32_t field) const {
   std::lock_guard lock(lock_);
-  if (!block_ || field < 1 || field > 5) return {};
-  BlockReader reader(block_.get());
-  if (leg < 1 || static_cast<std::size_t>(leg) > reader.Legs()) return {};
-  const std::size_t skip = reader.Tags() * 2 + static_cast<std::size_t>(leg - 1) * 5 + static_cast<std::size_t>(field - 1);
-  for (std::size_t i = 0; i < skip; ++i) reader.Next();
-  return std::string(reader.Next());
+  return block_ ? std::string(TDeltaView(block_.get()).Leg(leg, field)) : std::string();
 }
 
 void TContractDeltaList::SetLegs(std::vector<TContractLeg> legs) {
   std::lock_guard lock(lock_);
-  std::vector<TNorqTag> tags;
-  Unpack(&tags, nullptr);
-  Pack(tags, legs);
+  TDeltaTexts tags;
+  if (block_) TDeltaView(block_.get()).AppendTags(tags);
+  TDeltaTexts fields;
+  for (const TContractLeg& leg : legs) {
+    for (const std::string& field : leg) fields.push_back(field);
+  }
+  PackTexts(tags.View(), fields.View());
 }
 
 std::vector<TContractLeg> TContractDeltaList::Legs() const {
@@ -398,10 +498,15 @@ void TContractDeltaList::SkipInStream(TMemoryStream& stream) {
 void TContractDeltaList::CopyFrom(const TContractDeltaList& other) {
   if (&other == this) return;
   std::scoped_lock lock(lock_, other.lock_);
-  std::vector<TNorqTag> tags;
-  std::vector<TContractLeg> legs;
-  other.Unpack(&tags, &legs);
-  Pack(tags, legs);
+  if (!other.block_) {
+    block_.reset();
+    return;
+  }
+  // The block's bytes as they are.
+  const std::size_t size = PartsOf(other.block_.get()).size;
+  auto block = std::make_unique_for_overwrite<char[]>(size);
+  std::memcpy(block.get(), other.block_.get(), size);
+  block_ = std::move(block);
 }
 
 }  // namespace razadur

@@ -121,32 +121,41 @@ struct TIndexList::PendingRun {
   std::vector<Entry> tail;
   std::vector<Slot> slots;
 
-  void PrefetchSlot(const IndexKeyProbe& probe) const {
-    if (!slots.empty()) __builtin_prefetch(&slots[static_cast<std::uint32_t>(HashOfProbe(probe)) & (slots.size() - 1)]);
+  // A slot's home is the hash's top bits: a table that doubles keeps its slots in the same
+  // order, so growing it writes the new table front to back rather than all over it.
+  std::size_t Home(std::uint32_t hash) const {
+    return static_cast<std::size_t>(hash >> (32 - std::countr_zero(slots.size())));
   }
 
-  const Entry* FindInTail(const IndexKeyProbe& probe) const {
+  void PrefetchSlot(const IndexKeyProbe& probe) const {
+    if (!slots.empty()) __builtin_prefetch(&slots[Home(static_cast<std::uint32_t>(HashOfProbe(probe)))]);
+  }
+
+  // `hash` is HashOfProbe of `probe`.
+  const Entry* FindInTail(const IndexKeyProbe& probe, std::uint32_t hash) const {
     if (slots.empty()) return nullptr;
     const std::size_t mask = slots.size() - 1;
-    const auto hash = static_cast<std::uint32_t>(HashOfProbe(probe));
-    for (std::size_t at = hash & mask; slots[at].place != 0; at = (at + 1) & mask) {
+    for (std::size_t at = Home(hash); slots[at].place != 0; at = (at + 1) & mask) {
       if (slots[at].hash != hash) continue;
       const Entry& entry = tail[slots[at].place - 1];
       if (SameKey(entry.key.Probe(), probe)) return &entry;
     }
     return nullptr;
   }
+  const Entry* FindInTail(const IndexKeyProbe& probe) const {
+    return FindInTail(probe, static_cast<std::uint32_t>(HashOfProbe(probe)));
+  }
 
   void Place(Slot slot) {
     const std::size_t mask = slots.size() - 1;
-    std::size_t at = slot.hash & mask;
+    std::size_t at = Home(slot.hash);
     while (slots[at].place != 0) at = (at + 1) & mask;
     slots[at] = slot;
   }
 
-  void Append(Entry entry) {
-    const Slot slot{static_cast<std::uint32_t>(HashOfProbe(entry.key.Probe())),
-                    static_cast<std::uint32_t>(tail.size() + 1)};
+  // `hash` is HashOfProbe of the entry's key.
+  void Append(Entry entry, std::uint32_t hash) {
+    const Slot slot{hash, static_cast<std::uint32_t>(tail.size() + 1)};
     tail.push_back(std::move(entry));
     // At most half the table taken.
     if (tail.size() * 2 > slots.size()) {
@@ -444,10 +453,12 @@ bool TIndexList::Find(std::string_view key, std::int32_t& index) const {
   return FindEntry(key, index) != nullptr;
 }
 
-void TIndexList::PrefetchKey(std::string_view key) const {
+void TIndexList::PrefetchKey(std::string_view key) const { PrefetchKey(ProbeOfKey(key)); }
+
+void TIndexList::PrefetchKey(const IndexKeyProbe& probe) const {
   if (!deferOrder_ || !hasPending_.load(std::memory_order_acquire)) return;
   std::lock_guard guard(settleLock_);
-  if (pending_) pending_->PrefetchSlot(ProbeOfKey(key));
+  if (pending_) pending_->PrefetchSlot(probe);
 }
 
 TStreamable* TIndexList::FindEntry(std::string_view key, std::int32_t& index) const {
@@ -480,7 +491,7 @@ void TIndexList::TraceDuplicate(std::string_view key) const {
   TraceLine("Duplicate String \"" + std::string(key) + "\" in List " + name_);
 }
 
-AddResult TIndexList::Insert(TStreamable* item) {
+AddResult TIndexList::Insert(TStreamable* item, IndexKey* made) {
   AddResult result;
   if (loading_ || !sorted_) {
     Settle();
@@ -490,8 +501,8 @@ AddResult TIndexList::Insert(TStreamable* item) {
     result.index = static_cast<std::int32_t>(items_.size()) - 1;
     return result;
   }
-  if (deferOrder_) return InsertDeferred(item);
-  PendingKey key{IndexKey(GetKey(*item))};
+  if (deferOrder_) return InsertDeferred(item, made != nullptr ? std::move(*made) : ItemKey(*item));
+  PendingKey key{made != nullptr ? std::move(*made) : ItemKey(*item)};
   // The index in the merged order is the place in each run added together.
   const std::size_t inItems = LowerBound(items_, key.key.Probe());
   if (!pending_) pending_ = std::make_unique<PendingRun>(direction_);
@@ -522,9 +533,8 @@ AddResult TIndexList::Insert(TStreamable* item) {
   return result;
 }
 
-AddResult TIndexList::InsertDeferred(TStreamable* item) {
+AddResult TIndexList::InsertDeferred(TStreamable* item, IndexKey key) {
   AddResult result;
-  IndexKey key(GetKey(*item));
   const IndexKeyProbe probe = key.Probe();
   const std::size_t inItems = LowerBound(items_, probe);
   if (inItems < items_.size() && SameKey(items_[inItems].key.Probe(), probe)) {
@@ -543,20 +553,23 @@ AddResult TIndexList::InsertDeferred(TStreamable* item) {
     else items_.push_back(Entry{item, std::move(key)});
     return result;
   }
-  if (run.FindInTail(probe) != nullptr) {
+  const auto hash = static_cast<std::uint32_t>(HashOfProbe(probe));
+  if (run.FindInTail(probe, hash) != nullptr) {
     TraceDuplicate(key.Text());
     return result;
   }
-  run.Append(Entry{item, std::move(key)});
+  run.Append(Entry{item, std::move(key)}, hash);
   hasPending_.store(true, std::memory_order_release);
   result.inserted = true;
   return result;
 }
 
-AddResult TIndexList::Add(std::unique_ptr<TStreamable> item) {
+AddResult TIndexList::Add(std::unique_ptr<TStreamable> item) { return AddKeyed(std::move(item), nullptr); }
+
+AddResult TIndexList::AddKeyed(std::unique_ptr<TStreamable> item, IndexKey* key) {
   if (!item) return {};
   if (!ownsItems_) throw std::logic_error("TIndexList.Add of an owned item to list " + name_);
-  AddResult result = Insert(item.get());
+  AddResult result = Insert(item.get(), key);
   if (result.inserted) item.release();
   else result.refused = std::move(item);
   return result;
@@ -584,8 +597,8 @@ std::int32_t TIndexList::IndexOfItem(const TStreamable* item) const {
   if (item == nullptr) return -1;
   if (sorted_ && !loading_) {
     // Found at once through its key unless the key changed since the item was placed.
-    const std::string key = GetKey(*item);
-    const IndexKeyProbe wanted = ProbeOfKey(key);
+    const IndexKey key = ItemKey(*item);
+    const IndexKeyProbe wanted = key.Probe();
     for (std::size_t at = LowerBound(items_, wanted); at < items_.size() && SameKey(items_[at].key.Probe(), wanted);
          ++at) {
       if (items_[at].item == item) return static_cast<std::int32_t>(at);
@@ -681,7 +694,7 @@ void TIndexList::Clear() {
 }
 
 void TIndexList::CacheKeys() {
-  for (Entry& entry : items_) entry.key = IndexKey(GetKey(*entry.item));
+  for (Entry& entry : items_) entry.key = ItemKey(*entry.item);
 }
 
 void TIndexList::SortItems() {
@@ -986,7 +999,7 @@ std::int32_t TIndexList::LoadRecordsInParallel(TMemoryStream& stream, std::int32
         std::unique_ptr<TStreamable> item = itemClass_->Create();
         ReadProps(in, *item);
         item->ReadExtra(in);
-        part.entries.push_back(Entry{item.get(), keyed ? IndexKey(GetKey(*item)) : IndexKey()});
+        part.entries.push_back(Entry{item.get(), keyed ? ItemKey(*item) : IndexKey()});
         item.release();
       }
     } catch (const std::exception&) {

@@ -122,6 +122,9 @@ class TIndexList {
   };
 
   virtual std::string GetKey(const TStreamable& item) const;
+  // The sort key of GetKey's text; a list whose keys are joined from parts may make it without
+  // a text of its own.
+  virtual IndexKey ItemKey(const TStreamable& item) const { return IndexKey(GetKey(item)); }
   virtual std::unique_ptr<TStreamable> ReadItem(TMemoryStream& stream);
   // True when a record was written.
   virtual bool WriteItem(TMemoryStream& stream, const TStreamable& item);
@@ -140,6 +143,7 @@ class TIndexList {
   // Starts fetching the slot where a list deferring its order looks the key up among its
   // recent adds; nothing else.
   void PrefetchKey(std::string_view key) const;
+  void PrefetchKey(const IndexKeyProbe& probe) const;
   TStreamable* GetByKey(std::string_view key) const;
   std::int32_t DeleteKey(std::string_view key);
   // Moves an item whose key has changed to its sorted place; it stays in the list all the
@@ -188,6 +192,8 @@ class TIndexList {
  protected:
   // Runs after every load (links between items are rebuilt here).
   virtual void AfterLoad() {}
+  // Add with the item's ItemKey made already (taken from `key`); nullptr makes it here.
+  AddResult AddKeyed(std::unique_ptr<TStreamable> item, IndexKey* key);
   // The merge of AddLoadedList without AfterLoad, when both lists are sorted the same way with
   // their keys at hand; false, with nothing done, when they are not. In one walk over `loaded`
   // in its order, an item whose key this list holds is dropped with the duplicate trace line,
@@ -211,8 +217,9 @@ class TIndexList {
     IndexKey key;
   };
 
-  AddResult Insert(TStreamable* item);
-  AddResult InsertDeferred(TStreamable* item);
+  // `made`, when given, is the item's ItemKey, taken from there.
+  AddResult Insert(TStreamable* item, IndexKey* made = nullptr);
+  AddResult InsertDeferred(TStreamable* item, IndexKey key);
   // True when the entry's key sorts before `key` in this list's direction.
   bool Before(const IndexKeyProbe& entryKey, const IndexKeyProbe& key) const;
   std::size_t LowerBound(const std::deque<Entry>& entries, const IndexKeyProbe& key) const;

@@ -368,6 +368,44 @@ TEST_F(ContractTest, DeltaListBytes) {
   EXPECT_TRUE(back.HasDelta("LT"));
   EXPECT_EQ(back.Leg(1, 5), "E");
 
+  // Edits in place keep the other part of the block byte for byte (a long text and more legs
+  // than a message's worth included), and a copy is the same bytes: each list writes what one
+  // assigned in a single step writes.
+  const std::string longText(300, 'm');
+  std::vector<TContractLeg> legs(20, TContractLeg{"F", "", "", "", "E"});
+  legs[1] = {"C", longText, "1", "", ""};
+  TContractDeltaList edited;
+  edited.SetLegs(legs);
+  edited.SetDelta("XD", "2027");
+  edited.SetDelta("MkR", longText);
+  edited.SetDelta("LT", "");
+  edited.RemoveDelta("XD");
+  edited.SetDelta("XD", "2029");
+  TContractDeltaList copied;
+  copied.SetDelta("Mar", "stale");
+  copied.CopyFrom(edited);
+  TContractDeltaList assigned;
+  assigned.Assign({{"MkR", longText}, {"LT", ""}, {"XD", "2029"}}, legs);
+  for (const TContractDeltaList* list : {&edited, &copied}) {
+    TMemoryStream written;
+    list->WriteToStream(written);
+    TMemoryStream expected;
+    assigned.WriteToStream(expected);
+    EXPECT_EQ(Hex(written.Bytes()), Hex(expected.Bytes()));
+  }
+  EXPECT_EQ(copied.Leg(2, 2), longText);
+  // Taking the last tag away keeps the legs; taking the legs away too empties the list.
+  TContractDeltaList legsOnly;
+  legsOnly.SetDelta("XD", "2027");
+  legsOnly.SetLegs(legs);
+  legsOnly.RemoveDelta("XD");
+  EXPECT_EQ(legsOnly.LegCount(), 20);
+  EXPECT_TRUE(legsOnly.Tags().empty());
+  legsOnly.SetLegs({});
+  TMemoryStream empty;
+  legsOnly.WriteToStream(empty);
+  EXPECT_EQ(Hex(empty.Bytes()), "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+
   // A count that is no whole number, or more than the bytes left, fails.
   for (double count : {1.5, -1.0, 1000.0}) {
     TMemoryStream bad;
