@@ -174,10 +174,7 @@ bool TSSLConnection::Connect() {
 
 void TSSLConnection::CountFailure() {
   if (++failures_ != kFatalFailures) return;
-  // The fatal stop: reported once, and the link is not tried again.
-  stopped_ = true;
-  Trigger = false;
-  HandshakeEnabled = false;
+  // Reported once; the failed attempt's close has armed the cycle, which goes on.
   AppendErrorLog("Fatal Error: " + std::string(kFatalText));
   TraceLine(Name() + " Fatal Error: " + std::string(kFatalText));
   AddCallback(nqForcedLogout);
@@ -186,7 +183,6 @@ void TSSLConnection::CountFailure() {
 // --- Cycle and handshakes ------------------------------------------------------------------
 
 void TSSLConnection::TriggerConnection() {
-  if (stopped_) return;
   if (Source() == TPriceSource::psPriceFeed && !session_->LoggedOn()) return;
   if (!Trigger) {
     SuperviseHandshakes();

@@ -1,7 +1,8 @@
 // TSSLConnection: the connection of a link that runs over TLS (TSSLSocket). It keeps the
 // plain connection's link-state reporting, send paths and reconnect cycle, and differs in
 // four ways: received bytes are processed on the socket's read thread; connect failures that
-// retrying will not mend are counted, with a longer wait for each and a stop at the tenth;
+// retrying will not mend are counted, with a longer wait for each and a fatal report at the
+// tenth;
 // its handshake supervision; and its re-logon after a lost link whatever the environment.
 //
 // Threads: the cycle, Connect and ProcessSessionConnected run on the session timer thread;
@@ -25,7 +26,7 @@ class TSSLSocket;
 
 class TSSLConnection : public TConnection {
  public:
-  // The tenth counted failure stops the link for good.
+  // The tenth counted failure is reported as fatal, once; the cycle goes on.
   static constexpr int kFatalFailures = 10;
   // Ticks between attempts by the count of failures so far.
   static int TriggerIntervalFor(int failures);
@@ -38,8 +39,6 @@ class TSSLConnection : public TConnection {
   int Failures() const { return failures_.load(); }
   // The SSL library's handle of the current TLS session; 0 when there is none.
   int SessionHandle() const;
-  // After the fatal stop the connection does nothing more.
-  bool Stopped() const { return stopped_.load(); }
 
   void ProcessSessionConnected() override;
   void CreateInitSocket() override;
@@ -67,7 +66,6 @@ class TSSLConnection : public TConnection {
   mutable std::mutex socketLock_;
   std::shared_ptr<TSSLSocket> sslSocket_;
   std::atomic<int> failures_{0};
-  std::atomic<bool> stopped_{false};
   // Ticks for which a handshake has gone unanswered.
   std::atomic<int> unanswered_{0};
 };

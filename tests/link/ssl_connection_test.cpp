@@ -123,31 +123,26 @@ TEST_F(SSLConnectionTest, ReadTimeoutsKeepTheReadThreadReading) {
 }
 
 // A server whose certificate the client cannot verify fails every attempt with a count; the
-// waits between attempts follow the table, and the tenth stops the link with one forced
-// logout. The reason is in the error log.
-TEST_F(SSLConnectionTest, TenthCountedFailureStopsTheLinkWithOneForcedLogout) {
+// waits between attempts follow the table, the tenth is reported as fatal with one forced
+// logout, and the cycle goes on with the shortest wait. The reason is in the error log.
+TEST_F(SSLConnectionTest, TenthCountedFailureIsFatalOnceAndTheCycleGoesOn) {
   testing::TempFolder otherFolder;
   const auto otherCA = hostsim::MakeCertificates(otherFolder.path().string());
   auto host = ReadyHost(server, otherCA.caFile);
   std::vector<int> failedAtTick;
   int tick = 0;
-  while (tick < 1000 && !host->Stopped()) {
+  while (tick < 2000 && host->Failures() < TSSLConnection::kFatalFailures + 3) {
     ++tick;
     const int before = host->Failures();
     host->TriggerConnection();
     if (host->Failures() != before) failedAtTick.push_back(tick);
   }
-  ASSERT_TRUE(host->Stopped());
-  EXPECT_EQ(host->Failures(), TSSLConnection::kFatalFailures);
+  ASSERT_EQ(host->Failures(), TSSLConnection::kFatalFailures + 3);
   std::vector<int> gaps;
   for (std::size_t i = 1; i < failedAtTick.size(); ++i) gaps.push_back(failedAtTick[i] - failedAtTick[i - 1]);
   // One tick more than each wait: the expiry comes when the counter exceeds it.
-  EXPECT_EQ(gaps, (std::vector<int>{6, 6, 11, 21, 41, 61, 61, 61, 61}));
-
-  const int attempts = server.Accepted();
-  for (int i = 0; i < 200; ++i) host->TriggerConnection();
-  EXPECT_EQ(server.Accepted(), attempts) << "nothing is tried after the fatal stop";
-  EXPECT_EQ(host->Failures(), TSSLConnection::kFatalFailures);
+  EXPECT_EQ(gaps, (std::vector<int>{6, 6, 11, 21, 41, 61, 61, 61, 61, 61, 61, 6}));
+  EXPECT_TRUE(host->Trigger) << "the cycle stays armed after the fatal report";
   EXPECT_FALSE(session->LoggedOn) << "nobody logged on";
 
   int forcedLogouts = 0;
