@@ -12,33 +12,64 @@ namespace razadur {
 void TOrderWatchList::Add(TOrderItem* entry) {
   if (entry == nullptr) return;
   std::lock_guard lock(lock_);
-  if (places_.count(entry) != 0) return;
-  entries_.push_back(entry);
-  places_.emplace(entry, Place{std::prev(entries_.end()), entry->ID});
-  byID_[entry->ID].push_back(entry);
+  const auto [at, added] = places_.try_emplace(entry);
+  if (!added) return;
+  Place& place = at->second;
+  place.entry = entry;
+  place.id = entry->ID;
+  Link(place);
+  IndexUnderID(place);
 }
 
-void TOrderWatchList::Unindex(const TOrderItem* entry, const std::string& id) {
-  const auto found = byID_.find(id);
+void TOrderWatchList::Link(Place& place) {
+  place.previous = last_;
+  place.next = nullptr;
+  if (last_ != nullptr) last_->next = &place;
+  else first_ = &place;
+  last_ = &place;
+}
+
+void TOrderWatchList::IndexUnderID(Place& place) {
+  place.nextWithID = nullptr;
+  const auto [at, added] = byID_.try_emplace(place.id, &place);
+  if (added) return;
+  Place* run = at->second;
+  while (run->nextWithID != nullptr) run = run->nextWithID;
+  run->nextWithID = &place;
+}
+
+void TOrderWatchList::Unindex(Place& place) {
+  const auto found = byID_.find(place.id);
   if (found == byID_.end()) return;
-  std::erase(found->second, entry);
-  if (found->second.empty()) byID_.erase(found);
+  if (found->second == &place) {
+    if (place.nextWithID != nullptr) found->second = place.nextWithID;
+    else byID_.erase(found);
+    return;
+  }
+  for (Place* run = found->second; run->nextWithID != nullptr; run = run->nextWithID) {
+    if (run->nextWithID == &place) {
+      run->nextWithID = place.nextWithID;
+      return;
+    }
+  }
 }
 
 void TOrderWatchList::EraseLocked(const TOrderItem* entry) {
-  const auto place = places_.find(entry);
-  if (place == places_.end()) return;
-  Unindex(entry, place->second.id);
-  entries_.erase(place->second.at);
-  places_.erase(place);
+  const auto at = places_.find(entry);
+  if (at == places_.end()) return;
+  Place& place = at->second;
+  Unindex(place);
+  (place.previous != nullptr ? place.previous->next : first_) = place.next;
+  (place.next != nullptr ? place.next->previous : last_) = place.previous;
+  places_.erase(at);
 }
 
 bool TOrderWatchList::RemoveFirstWithID(std::string_view orderID) {
   std::lock_guard lock(lock_);
-  if (entries_.empty()) return false;
+  if (places_.empty()) return false;
   const auto found = byID_.find(orderID);
   if (found == byID_.end()) return false;
-  EraseLocked(found->second.front());
+  EraseLocked(found->second->entry);
   return true;
 }
 
@@ -49,11 +80,12 @@ void TOrderWatchList::Remove(const TOrderItem* entry) {
 
 void TOrderWatchList::Rekey(const TOrderItem* entry) {
   std::lock_guard lock(lock_);
-  const auto place = places_.find(entry);
-  if (place == places_.end() || place->second.id == entry->ID) return;
-  Unindex(entry, place->second.id);
-  place->second.id = entry->ID;
-  byID_[entry->ID].push_back(entry);
+  const auto at = places_.find(entry);
+  if (at == places_.end() || at->second.id == entry->ID) return;
+  Place& place = at->second;
+  Unindex(place);
+  place.id = entry->ID;
+  IndexUnderID(place);
 }
 
 bool TOrderWatchList::Contains(const TOrderItem* entry) const {
@@ -63,7 +95,7 @@ bool TOrderWatchList::Contains(const TOrderItem* entry) const {
 
 std::size_t TOrderWatchList::Count() const {
   std::lock_guard lock(lock_);
-  return entries_.size();
+  return places_.size();
 }
 
 std::int32_t& TOrderWatchList::CountOf(TOrderItem& entry) const {
@@ -79,23 +111,22 @@ void TOrderWatchList::Tick() {
   std::vector<std::string> failed;
   {
     std::lock_guard lock(lock_);
-    for (auto it = entries_.end(); it != entries_.begin();) {
-      --it;
-      TOrderItem& entry = **it;
+    for (Place* place = last_; place != nullptr;) {
+      Place* const before = place->previous;
+      TOrderItem& entry = *place->entry;
       std::int32_t& count = CountOf(entry);
       if (count > INT32_MIN) --count;
-      if (count > 0) continue;
-      bool failure = false;
-      switch (kind_) {
-        case OrderWatch::Cancel: failure = entry.OrderStatus != TOrderStatus::osCancelled; break;
-        case OrderWatch::Sent: failure = entry.OrderStatus != TOrderStatus::osFilled; break;
-        case OrderWatch::Queued: failure = entry.OrderStatus == TOrderStatus::osQueued; break;
+      if (count <= 0) {
+        bool failure = false;
+        switch (kind_) {
+          case OrderWatch::Cancel: failure = entry.OrderStatus != TOrderStatus::osCancelled; break;
+          case OrderWatch::Sent: failure = entry.OrderStatus != TOrderStatus::osFilled; break;
+          case OrderWatch::Queued: failure = entry.OrderStatus == TOrderStatus::osQueued; break;
+        }
+        if (failure) failed.push_back(entry.ID);
+        EraseLocked(&entry);
       }
-      if (failure) failed.push_back(entry.ID);
-      const auto place = places_.find(&entry);
-      Unindex(&entry, place->second.id);
-      places_.erase(place);
-      it = entries_.erase(it);
+      place = before;
     }
   }
   // Queued last entry first, as the list was walked.

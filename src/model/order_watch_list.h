@@ -5,12 +5,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 namespace razadur {
 
@@ -43,26 +41,35 @@ class TOrderWatchList {
   void Tick();
 
  private:
+  // One watched entry. The places are the nodes of the entry map, which never move: they are
+  // linked in the order added and, per ID, in the order they took that ID, so that an add
+  // costs one node in each map and no other allocation.
   struct Place {
-    std::list<TOrderItem*>::iterator at;
+    TOrderItem* entry = nullptr;
     std::string id;  // the ID the entry is found under
+    Place* previous = nullptr;
+    Place* next = nullptr;
+    Place* nextWithID = nullptr;
   };
 
   std::int32_t& CountOf(TOrderItem& entry) const;
-  // Takes the entry out of every index; the caller erases it from the list.
-  void Unindex(const TOrderItem* entry, const std::string& id);
+  void Link(Place& place);
+  // Takes the place out of its ID's run; the caller unlinks and erases it.
+  void Unindex(Place& place);
+  void IndexUnderID(Place& place);
   void EraseLocked(const TOrderItem* entry);
 
   OrderWatch kind_;
   mutable std::mutex lock_;
-  // In the order added; the indexes make every removal independent of the list's length.
-  std::list<TOrderItem*> entries_;
   std::unordered_map<const TOrderItem*, Place> places_;
+  Place* first_ = nullptr;
+  Place* last_ = nullptr;
   struct IDHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>()(id); }
   };
-  std::unordered_map<std::string, std::vector<const TOrderItem*>, IDHash, std::equal_to<>> byID_;
+  // The first place of each ID.
+  std::unordered_map<std::string, Place*, IDHash, std::equal_to<>> byID_;
 };
 
 struct TOrderWatchLists {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "base/callback_queue.h"
@@ -207,6 +211,53 @@ TEST_F(OrderQueueTest, WatchListsRaiseTheirFailuresWhenTheCountRunsOut) {
   ASSERT_TRUE(watch.Queued.Contains(again));
   orders->DropHistory(*orders->FindOrderList("817", false));
   EXPECT_EQ(watch.Queued.Count(), 0u);
+}
+
+// Entries of one ID leave in the order they took it, a renamed entry is found under its new
+// ID only, and removals anywhere keep the order of the others, which the count-down walks
+// last first.
+TEST_F(OrderQueueTest, WatchListKeepsItsOrderThroughRemovalsAndRenames) {
+  TOrderWatchList list(OrderWatch::Queued);
+  std::vector<std::unique_ptr<TOrderItem>> items;
+  const auto watched = [&](const std::string& id) {
+    items.push_back(Snapshot(id, OS::osQueued));
+    items.back()->QueuedTimeOut = 1;
+    list.Add(items.back().get());
+    return items.back().get();
+  };
+  TOrderItem* first = watched("1");
+  TOrderItem* renamed = watched("1");
+  TOrderItem* middle = watched("2");
+  TOrderItem* last = watched("3");
+  TOrderItem* later = watched("1");
+  list.Add(first);
+  EXPECT_EQ(list.Count(), 5u);
+
+  EXPECT_TRUE(list.RemoveFirstWithID("1"));
+  EXPECT_FALSE(list.Contains(first));
+  renamed->ID = "4";
+  list.Rekey(renamed);
+  EXPECT_TRUE(list.RemoveFirstWithID("1"));
+  EXPECT_FALSE(list.Contains(later));
+  EXPECT_FALSE(list.RemoveFirstWithID("1"));
+  list.Remove(middle);
+  list.Remove(middle);
+  EXPECT_EQ(list.Count(), 2u);
+
+  ClearCallbacks();
+  list.Tick();
+  std::vector<std::string> failed;
+  while (auto record = TakeCallback()) {
+    nqOrderFailureCallbackRecord failure{};
+    std::memcpy(&failure, record->payload.data(), sizeof failure);
+    failed.emplace_back(failure.OrderID);
+  }
+  EXPECT_EQ(failed, (std::vector<std::string>{"3", "4"}));
+  EXPECT_EQ(list.Count(), 0u);
+  // Emptied, it takes entries again from the start.
+  list.Add(last);
+  EXPECT_TRUE(list.RemoveFirstWithID("3"));
+  EXPECT_EQ(list.Count(), 0u);
 }
 
 TEST_F(OrderQueueTest, AmendConfirmationMovesTheMarginOrderAndSendsWhatWaits) {
