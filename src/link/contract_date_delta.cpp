@@ -32,7 +32,43 @@ bool SameBytes(const char* left, const char* right, std::size_t length) {
   return std::memcmp(left, right, length) == 0;
 }
 
+// Copies a run of the message, which may end where its storage ends, without a call for the
+// short runs of which a message is made.
+[[gnu::always_inline]] inline void CopyRun(char* to, const char* from, std::size_t count) {
+  if (count >= 8 && count <= 16) {
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + count - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + count - 8, &tail, 8);
+  } else if (count >= 4 && count < 8) {
+    std::uint32_t head;
+    std::uint32_t tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + count - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + count - 4, &tail, 4);
+  } else if (count > 16) {
+    std::memcpy(to, from, count);
+  } else if (count > 0) {
+    to[0] = from[0];
+    to[count - 1] = from[count - 1];
+    if (count == 3) to[1] = from[1];
+  }
+}
+
 }  // namespace
+
+[[gnu::always_inline]] inline void TContractDateDelta::Text::AppendFromText(const char* from, std::size_t count) {
+  char* to = Extend(count);
+  // Whole words: both texts have their spare bytes past the run.
+  for (std::size_t done = 0; done < count; done += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, from + done, sizeof word);
+    std::memcpy(to + done, &word, sizeof word);
+  }
+}
 
 void TContractDateDelta::Text::Append(std::string_view text) {
   if (!text.empty()) std::memcpy(Extend(text.size()), text.data(), text.size());
@@ -61,26 +97,38 @@ TContractDateDelta::Field* TContractDateDelta::FindPrevious(std::uint64_t keyWor
   return nullptr;
 }
 
-bool TContractDateDelta::Collect(std::size_t at, std::size_t keyLength, std::size_t valueLength) {
+[[gnu::always_inline]] inline bool TContractDateDelta::Collect(std::size_t at, std::size_t keyLength,
+                                                               std::size_t valueLength) {
   Side& collecting = sides_[1 - previous_];
+  Side& previous = sides_[previous_];
   if (collecting.count == collecting.fields.size()) collecting.fields.emplace_back();
   Field& kept = collecting.fields[collecting.count++];
   const char* const key = collecting.text.At(at);
-  kept.keyWord = HeadWord(key, keyLength);
+  const std::uint64_t keyWord = HeadWord(key, keyLength);
+  kept.keyWord = keyWord;
   kept.keyAt = static_cast<std::uint32_t>(at);
   kept.keyLength = static_cast<std::uint32_t>(keyLength);
   kept.valueLength = static_cast<std::uint32_t>(valueLength);
   kept.taken = false;
-  Field* before = FindPrevious(kept.keyWord, key, keyLength);
+  // Mostly the field where the previous message had it, without the search.
+  Field* before = nullptr;
+  if (hint_ < previous.count) {
+    Field& next = previous.fields[hint_];
+    if (next.keyWord == keyWord && next.keyLength == keyLength && keyLength <= sizeof keyWord && !next.taken) {
+      before = &next;
+      ++hint_;
+    }
+  }
+  if (before == nullptr) before = FindPrevious(keyWord, key, keyLength);
   const bool changed = before == nullptr || before->valueLength != valueLength ||
-                       !SameBytes(sides_[previous_].text.At(before->ValueAt()), key + keyLength + 1, valueLength);
-  if (changed) line_.Append(std::string_view(key, kept.EntryLength()));
+                       !SameBytes(previous.text.At(before->ValueAt()), key + keyLength + 1, valueLength);
+  if (changed) line_.AppendFromText(key, kept.EntryLength());
   if (before != nullptr) before->taken = true;
   return changed;
 }
 
-bool TContractDateDelta::CollectTag(std::string_view prefix, std::string_view tag, std::string_view value,
-                                    std::string_view wire) {
+[[gnu::always_inline]] inline bool TContractDateDelta::CollectTag(std::string_view prefix, std::string_view tag,
+                                                                  std::string_view value, std::string_view wire) {
   // The key and the value are kept for the next message first, as "key=value," so that the
   // line takes them in one piece; the key is looked up there.
   Text& text = sides_[1 - previous_].text;
@@ -90,15 +138,15 @@ bool TContractDateDelta::CollectTag(std::string_view prefix, std::string_view ta
   char* const entry = text.Extend(length);
   char* out = entry;
   if (!prefix.empty()) {
-    std::memcpy(out, prefix.data(), prefix.size());
+    CopyRun(out, prefix.data(), prefix.size());
     out += prefix.size();
   }
   if (wire.size() == tag.size() + 1 + value.size() + 1) {
-    std::memcpy(out, wire.data(), wire.size());
+    CopyRun(out, wire.data(), wire.size());
   } else {
-    std::memcpy(out, tag.data(), tag.size());
+    CopyRun(out, tag.data(), tag.size());
     out[tag.size()] = '=';
-    if (!value.empty()) std::memcpy(out + tag.size() + 1, value.data(), value.size());
+    CopyRun(out + tag.size() + 1, value.data(), value.size());
   }
   entry[length - 1] = ',';
   return Collect(at, keyLength, value.size());

@@ -40,6 +40,8 @@ class TContractDateDelta {
       return at;
     }
     void Append(std::string_view text);
+    // Appends a run of a text such as this one, with its spare bytes.
+    void AppendFromText(const char* from, std::size_t count);
     void Clear() { size_ = 0; }
     std::size_t Size() const { return size_; }
     const char* At(std::size_t offset) const { return bytes_.data() + offset; }
