@@ -1,5 +1,6 @@
 #include "base/secret_fields.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -8,6 +9,11 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kSecretTags = {"Usr", "Pwd", "NPw", "EnT"};
 constexpr char kSeparator = '\x01';
+constexpr std::size_t kShortestSecretTag = [] {
+  std::size_t shortest = kSecretTags[0].size();
+  for (std::string_view tag : kSecretTags) shortest = std::min(shortest, tag.size());
+  return shortest;
+}();
 
 bool Printable(char byte) { return byte >= ' ' && byte <= 'z'; }
 
@@ -27,7 +33,9 @@ bool IsSecretTag(std::string_view tag) {
     for (std::string_view secret : kSecretTags) first[static_cast<unsigned char>(secret.front())] = true;
     return first;
   }();
-  return !tag.empty() && kFirstBytes[static_cast<unsigned char>(tag.front())] && BeginsSecret(tag);
+  // A tag shorter than every secret one (most of a message's) begins with none of them.
+  return tag.size() >= kShortestSecretTag && kFirstBytes[static_cast<unsigned char>(tag.front())] &&
+         BeginsSecret(tag);
 }
 
 std::vector<bool> SecretBytes(std::string_view message) {

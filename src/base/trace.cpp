@@ -28,6 +28,17 @@ namespace {
 struct RingEntry {
   platform::DateTime time = 0;
   RingLevel level = RingLevel::Empty;
+  // A routine named by a literal is kept as the literal, any other one as a copy.
+  const char* literal = nullptr;
+  std::string routine;
+  std::string message;
+  std::string_view Routine() const { return literal != nullptr ? std::string_view(literal) : routine; }
+};
+
+// An entry as a dump shows it, copied out of the ring.
+struct DumpEntry {
+  platform::DateTime time;
+  RingLevel level;
   std::string routine;
   std::string message;
 };
@@ -183,18 +194,42 @@ void SetTraceRingSize(std::size_t count) {
   if (s.writeIndex >= count) s.writeIndex = 0;
 }
 
+namespace {
+
+// The next entry of the ring, its time and level written; nullptr while the ring is empty.
+// Hold the ring's lock.
+RingEntry* NextRingEntry(TraceState& s, platform::DateTime now, RingLevel level) {
+  if (s.ring.empty()) return nullptr;
+  RingEntry& entry = s.ring[s.writeIndex];
+  entry.time = now;
+  entry.level = level;
+  if (++s.writeIndex >= s.ring.size()) s.writeIndex = 0;
+  return &entry;
+}
+
+}  // namespace
+
 void TraceRoutine(RingLevel level, std::string_view routine, std::string_view message) {
   auto& s = State();
   if (!s.ringOn.load(std::memory_order_relaxed)) return;
   const platform::DateTime now = platform::Now();
   std::lock_guard lock(s.ringLock);
-  if (s.ring.empty()) return;
-  RingEntry& entry = s.ring[s.writeIndex];
-  entry.time = now;
-  entry.level = level;
-  entry.routine = routine;
-  entry.message = message;
-  if (++s.writeIndex >= s.ring.size()) s.writeIndex = 0;
+  RingEntry* entry = NextRingEntry(s, now, level);
+  if (entry == nullptr) return;
+  entry->literal = nullptr;
+  entry->routine = routine;
+  entry->message = message;
+}
+
+void TraceRoutineLiteral(RingLevel level, const char* routine) {
+  auto& s = State();
+  if (!s.ringOn.load(std::memory_order_relaxed)) return;
+  const platform::DateTime now = platform::Now();
+  std::lock_guard lock(s.ringLock);
+  RingEntry* entry = NextRingEntry(s, now, level);
+  if (entry == nullptr) return;
+  entry->literal = routine;
+  entry->message.clear();
 }
 
 void TraceLine(std::string_view text) { WriteTimedLine(text, true); }
@@ -280,18 +315,20 @@ std::string CurrentTraceFileName() {
 std::string TraceRingDump() {
   auto& s = State();
   // Copied out, oldest first, so that the writers wait only for the copy.
-  std::vector<RingEntry> entries;
+  std::vector<DumpEntry> entries;
   {
     std::lock_guard lock(s.ringLock);
     if (s.ring.size() <= 1) return {};
     entries.reserve(s.ring.size());
-    entries.insert(entries.end(), s.ring.begin() + static_cast<std::ptrdiff_t>(s.writeIndex), s.ring.end());
-    entries.insert(entries.end(), s.ring.begin(), s.ring.begin() + static_cast<std::ptrdiff_t>(s.writeIndex));
+    for (std::size_t n = 0; n < s.ring.size(); ++n) {
+      const RingEntry& entry = s.ring[(s.writeIndex + n) % s.ring.size()];
+      entries.push_back(DumpEntry{entry.time, entry.level, std::string(entry.Routine()), entry.message});
+    }
   }
   std::string out = "\n## Diagnostic Traceback " +
                     FormatDateTime("dd/mm/yyyy hh:nn:ss.zzz", platform::Now()) + " ##\n";
   std::string indent;
-  for (const RingEntry& entry : entries) {
+  for (const DumpEntry& entry : entries) {
     if (entry.level == RingLevel::Empty) continue;
     if (entry.level == RingLevel::Exit && !indent.empty()) indent.pop_back();
     out += TimeOfDay(entry.time) + " " + LevelText(entry.level) + indent + entry.routine + " " +

@@ -20,20 +20,32 @@ enum class RingLevel : std::uint8_t { Empty = 0,
 void SetTraceRingSize(std::size_t count);
 // Records one ring entry; nothing before the ring is sized.
 void TraceRoutine(RingLevel level, std::string_view routine, std::string_view message);
+// The same for a routine named by a literal (static storage), which the entry keeps without a
+// copy, and no message.
+void TraceRoutineLiteral(RingLevel level, const char* routine);
 // Start and exit entries of a routine in the ring, the exit written however the routine ends.
 class RingScope {
  public:
   // A routine named by a literal (static storage) is kept as it is, with no copy: the message
   // handlers open one of these for every message.
-  explicit RingScope(const char* routine) : routine_(routine) { TraceRoutine(RingLevel::Start, routine_, ""); }
+  explicit RingScope(const char* routine) : literal_(routine), routine_(routine) {
+    TraceRoutineLiteral(RingLevel::Start, literal_);
+  }
   explicit RingScope(std::string routine) : owned_(std::move(routine)), routine_(owned_) {
     TraceRoutine(RingLevel::Start, routine_, "");
   }
-  ~RingScope() { TraceRoutine(RingLevel::Exit, routine_, ""); }
+  ~RingScope() {
+    if (literal_ != nullptr) {
+      TraceRoutineLiteral(RingLevel::Exit, literal_);
+    } else {
+      TraceRoutine(RingLevel::Exit, routine_, "");
+    }
+  }
   RingScope(const RingScope&) = delete;
   RingScope& operator=(const RingScope&) = delete;
 
  private:
+  const char* literal_ = nullptr;
   std::string owned_;
   std::string_view routine_;
 };

@@ -198,8 +198,8 @@ void ProcessPriceMessage(TLinkSession& session, const std::uint8_t* buffer, int 
 }
 
 void KeepSequences(TLinkSession& session, int code, const TFieldsList& fields) {
-  const std::string seq = fields.GetFieldValue("Seq", 0);
-  const std::string trimmed = Trim(seq);
+  const std::string_view seq = fields.FieldView("Seq", 0);
+  const std::string_view trimmed = TrimView(seq);
   if (code <= 0 || trimmed.empty() || trimmed == "0") return;
   if (IsRefDataSeqMessage(code)) {
     session.SetRSq(seq);
@@ -214,8 +214,8 @@ void ProcessHostMessage(TLinkSession& session, const std::uint8_t* buffer, int l
                         std::string& codeText, std::string& orderID) {
   TFieldsList fields;
   fields.SetFieldsFromBuffer(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
-  codeText = Trim(fields.GetFieldValue("Msg", 0));
-  orderID = Trim(fields.GetFieldValue("OID", 0));
+  codeText.assign(TrimView(fields.FieldView("Msg", 0)));
+  orderID.assign(TrimView(fields.FieldView("OID", 0)));
   const int code = TextToInt(codeText).value_or(0);
   if (session.Ending && code != 3624) return;
   const HostReceiver receive = HostReceiverOf(code);

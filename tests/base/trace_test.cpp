@@ -38,6 +38,24 @@ TEST_F(TraceTest, RingDumpsOldestFirstWithNestedIndentation) {
   EXPECT_NE(TraceRingDump().find("## Diagnostic Traceback "), std::string::npos);
 }
 
+// A scope named by a literal and entries with copied texts share the ring's slots: an entry
+// written over shows nothing of the one before it.
+TEST_F(TraceTest, ScopesAndCopiedEntriesOverwriteEachOtherWhole) {
+  SetTraceRingSize(3);
+  TraceRoutine(RingLevel::Step, "copied", "with a message");
+  TraceRoutine(RingLevel::Step, std::string("temporary routine"), std::string("temporary message"));
+  {
+    RingScope scope("Scoped");
+    TraceRoutine(RingLevel::Step, "inside", "step");
+  }
+  const std::vector<std::string> scoped = {"Start: Scoped ", "..   :  inside step", "Exit:  Scoped "};
+  EXPECT_EQ(DumpLines(), scoped);
+  TraceRoutine(RingLevel::Step, "after", "");
+  // The scope's start is gone, and with it the indentation.
+  const std::vector<std::string> after = {"..   : inside step", "Exit:  Scoped ", "..   : after "};
+  EXPECT_EQ(DumpLines(), after);
+}
+
 TEST_F(TraceTest, RingOfOneEntryOrUnsizedGivesNoTraceback) {
   TraceRoutine(RingLevel::Start, "before", "sizing");
   EXPECT_EQ(TraceRingDump(), "");
