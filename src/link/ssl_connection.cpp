@@ -210,7 +210,8 @@ void TSSLConnection::SuperviseHandshakes() {
     HandshakeTimedOut();
     return;
   }
-  if (interval <= seconds && seconds < timeout) DoHandshake();
+  // Strictly past the interval: with an interval of 10 a handshake goes every 11 ticks.
+  if (interval < seconds && seconds < timeout) DoHandshake();
 }
 
 void TSSLConnection::HandshakeTimedOut() {

@@ -178,40 +178,58 @@ TEST_F(SSLConnectionTest, UncountedFailuresAndRefusalsKeepTheCycleGoing) {
   EXPECT_EQ(server.HandshakeFailures(), 0);
 }
 
-// With an interval of 1 and a timeout of 2 a healthy link sends a handshake at every tick and
-// stays up; one whose server stops answering is closed once, three ticks on.
-TEST_F(SSLConnectionTest, HandshakeIntervalOneTimeoutTwo) {
+// After the link is up a handshake goes once the ticks counted pass the interval, so interval
+// 3 sends one every 4 ticks and interval 1 with timeout 2 sends none (and a healthy link stays
+// up). One whose server stops answering is closed once the first unanswered handshake has
+// waited longer than the timeout.
+TEST_F(SSLConnectionTest, HandshakesGoOneTickPastTheIntervalAndAnUnansweredOneTimesOut) {
   server.OnMessage("3361", [](hostsim::SimServer& self, const hostsim::ReceivedFrame&) {
     self.SendFrame(
         "Msg=3624\x01"
         "EnT=KEY\x01");
   });
   InstallConnectionServices(*session);
-  session->HostHandShakeInterval = 1;
-  session->HostHandShakeTimeout = 2;
-  auto host = ReadyHost(server, certificates.caFile);
-  ASSERT_TRUE(TickUntil(*host, [&] { return host->SocketState() == TSocketState::Connected; }));
-  ASSERT_TRUE(WaitFor([&] { return session->GetEncryption() == "KEY"; }));
-  TakeLinkStates();
-  for (int i = 0; i < 8; ++i) {
-    host->TriggerConnection();
-    ASSERT_TRUE(WaitFor([&] { return !host->HandshakeOutstanding.load(); })) << i;
+  struct Case {
+    int interval;
+    int timeout;
+    int ticks;
+    int handshakes;
+  };
+  std::shared_ptr<TSSLConnection> host;
+  for (const Case& c : {Case{1, 2, 8, 0}, Case{3, 8, 12, 3}}) {
+    session->HostHandShakeInterval = c.interval;
+    session->HostHandShakeTimeout = c.timeout;
+    session->HostAddresses.Clear();
+    session->SetEncryption("NONE");
+    host = ReadyHost(server, certificates.caFile);
+    ASSERT_TRUE(TickUntil(*host, [&] { return host->SocketState() == TSocketState::Connected; }));
+    ASSERT_TRUE(WaitFor([&] { return session->GetEncryption() == "KEY" && !host->HandshakeOutstanding; }));
+    const int before = Count(Codes(server), "3361");
+    TakeLinkStates();
+    for (int i = 0; i < c.ticks; ++i) {
+      host->TriggerConnection();
+      ASSERT_TRUE(WaitFor([&] { return !host->HandshakeOutstanding.load(); })) << c.interval << " " << i;
+    }
+    EXPECT_EQ(Count(Codes(server), "3361") - before, c.handshakes) << c.interval;
+    EXPECT_EQ(host->SocketState(), TSocketState::Connected) << c.interval;
+    EXPECT_TRUE(TakeLinkStates().empty()) << c.interval;
   }
-  EXPECT_GE(Count(Codes(server), "3361"), 8);
-  EXPECT_EQ(host->SocketState(), TSocketState::Connected);
-  EXPECT_TRUE(TakeLinkStates().empty());
 
   server.SetSilent(true);
   int ticks = 0;
-  while (ticks < 10 && host->SocketState() == TSocketState::Connected) {
+  while (ticks < 20 && host->SocketState() == TSocketState::Connected) {
     host->TriggerConnection();
     ++ticks;
   }
-  EXPECT_EQ(ticks, 4) << "one handshake unanswered for more than the timeout";
+  // The first unanswered handshake goes at the fourth tick and has waited 9 ticks at the 13th.
+  EXPECT_EQ(ticks, 13);
   EXPECT_EQ(TakeLinkStates(), (std::vector<LinkState>{{kHost, 3, 4}}));
   EXPECT_TRUE(host->Trigger);
   server.SetSilent(false);
-  ASSERT_TRUE(TickUntil(*host, [&] { return host->SocketState() == TSocketState::Connected && server.Accepted() == 2; }));
+  const int accepted = server.Accepted();
+  ASSERT_TRUE(TickUntil(*host, [&] {
+    return host->SocketState() == TSocketState::Connected && server.Accepted() == accepted + 1;
+  }));
   EXPECT_EQ(TakeLinkStates(), (std::vector<LinkState>{{kHost, 4, 2}, {kHost, 2, 3}}));
 }
 
