@@ -323,6 +323,9 @@ TOrderItem* TOrderItem::AddClosingClone(TOrderStatus status, std::int32_t uuidSt
   clone->OrderHistorySeq = history_->HighestHistorySeq() + 1;
   clone->OFSeqNumber = history_->Count() + 1;
   clone->Status = uuidStatus;
+  // A snapshot takes the next sequence as it joins the queue, so a caller following the
+  // sequence sees the order close.
+  if (context_ != nullptr) clone->UpdateSequence = context_->NextRequestID();
   TOrderItem* added = clone.get();
   history_->AddOrder(std::move(clone));
   // The order is over: its failure watches end and its lots stop counting as working, as

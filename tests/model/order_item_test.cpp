@@ -229,6 +229,7 @@ TEST_F(OrderItemTest, ExchangeCloseCancelsALiveOrderOnce) {
   EXPECT_EQ(orders->WorkingLotsOf(account, future), nullptr);
   const TOrderItem* closed = orders->GetCurrentOrder("812");
   EXPECT_EQ(closed->OrderHistorySeq, 51);
+  EXPECT_GT(closed->UpdateSequence, orders->FindOrderList("812", false)->At(1)->UpdateSequence);
   EXPECT_EQ(closed->Status, kStatusInactive);
   EXPECT_EQ(closed->NonExecReason, "The order has been cancelled due to the exchange closing");
   auto callbacks = TakeOrderCallbacks();
