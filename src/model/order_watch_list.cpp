@@ -25,7 +25,6 @@ void TOrderWatchList::Link(Place& place) {
   place.previous = last_;
   place.next = nullptr;
   if (last_ != nullptr) last_->next = &place;
-  else first_ = &place;
   last_ = &place;
 }
 
@@ -59,7 +58,7 @@ void TOrderWatchList::EraseLocked(const TOrderItem* entry) {
   if (at == places_.end()) return;
   Place& place = at->second;
   Unindex(place);
-  (place.previous != nullptr ? place.previous->next : first_) = place.next;
+  if (place.previous != nullptr) place.previous->next = place.next;
   (place.next != nullptr ? place.next->previous : last_) = place.previous;
   places_.erase(at);
 }

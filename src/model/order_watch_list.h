@@ -62,7 +62,7 @@ class TOrderWatchList {
   OrderWatch kind_;
   mutable std::mutex lock_;
   std::unordered_map<const TOrderItem*, Place> places_;
-  Place* first_ = nullptr;
+  // The place added last; the count-down walks back from it.
   Place* last_ = nullptr;
   struct IDHash {
     using is_transparent = void;
