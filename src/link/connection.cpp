@@ -232,7 +232,7 @@ void TConnection::OpenForLogon() {
     std::lock_guard lock(LogonLock);
     linkUp_ = true;
   }
-  if (const auto socket = SendingSocket()) SendPendingLogon(*socket);
+  if (const auto socket = SendingSocket()) SendPendingLogon(*socket, true);
 }
 
 // --- Socket life -----------------------------------------------------------------------------

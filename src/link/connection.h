@@ -137,6 +137,9 @@ class TConnection {
   virtual std::shared_ptr<TLinkSocket> SendingSocket() const;
   // The wait in ticks that the create step sets before the connect.
   virtual int NextAttemptWait() const;
+  // A logon sent as it is made is dumped by the logon dump; one held until the link came up,
+  // and every logon of an SSL link, by the ordinary dump.
+  virtual bool DumpsLogonAsOrdinary() const { return false; }
   // One expiry of the reconnect cycle: destroy, create and reconnect as the state says. The
   // plain link traces the expiry and empties its receive queue first.
   void RunReconnectCycle(bool traceAndClearQueue);
@@ -152,8 +155,8 @@ class TConnection {
   std::shared_ptr<TWSocket> CurrentSocket() const;
   TSendResult SendLogon(TLinkSocket* socket, std::string_view frame);
   // Sends what PendingLogon holds when the link is up and no other send of it is under way;
-  // removes it only once it went out whole.
-  TSendResult SendPendingLogon(TLinkSocket& socket);
+  // removes it only once it went out whole. `held`: it waited for the link to come up.
+  TSendResult SendPendingLogon(TLinkSocket& socket, bool held);
   void DestroyStep(TLinkSession* session);
   void CreateStep();
   void ReconnectStep();

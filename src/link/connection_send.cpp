@@ -116,14 +116,14 @@ TSendResult TConnection::SendLogon(TLinkSocket* socket, std::string_view frame) 
       std::lock_guard lock(LogonLock);
       PendingLogon.Write(frame.data(), static_cast<int>(frame.size()));
     }
-    return socket != nullptr ? SendPendingLogon(*socket) : TSendResult::Held;
+    return socket != nullptr ? SendPendingLogon(*socket, false) : TSendResult::Held;
   } catch (const std::exception& error) {
     TraceLine(std::string("Error SendLogonMessage - ") + error.what());
     return TSendResult::Failed;
   }
 }
 
-TSendResult TConnection::SendPendingLogon(TLinkSocket& socket) {
+TSendResult TConnection::SendPendingLogon(TLinkSocket& socket, bool held) {
   std::string pending;
   {
     std::lock_guard lock(LogonLock);
@@ -134,7 +134,10 @@ TSendResult TConnection::SendPendingLogon(TLinkSocket& socket) {
     if (pending.empty()) return TSendResult::Sent;
     logonInFlight_ = true;
   }
-  if (DebugOn(kGenerateHostLog)) WriteSendDump(source_, LogonDumpLines(pending));
+  if (DebugOn(kGenerateHostLog)) {
+    WriteSendDump(source_, held || DumpsLogonAsOrdinary() ? std::vector<std::string>{SendDumpLine(pending)}
+                                                          : LogonDumpLines(pending));
+  }
   const TSendResult result = Deliver(socket, pending);
   std::lock_guard lock(LogonLock);
   logonInFlight_ = false;

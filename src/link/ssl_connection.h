@@ -50,6 +50,7 @@ class TSSLConnection : public TConnection {
  protected:
   std::shared_ptr<TLinkSocket> SendingSocket() const override;
   int NextAttemptWait() const override;
+  bool DumpsLogonAsOrdinary() const override { return true; }
 
  private:
   std::shared_ptr<TSSLSocket> CurrentSSLSocket() const;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/debug_switches.h"
 #include "connection_fixture.h"
 #include "hostsim/frame_codec.h"
 #include "hostsim/sim_server.h"
@@ -134,7 +135,24 @@ TEST_F(ConnectionTest, FramesSentBeforeThePeerClosesAreAllProcessed) {
   session->Services.Process = nullptr;
 }
 
+// The trace dumps of the logon's frames: a held one is dumped on one line when it goes at
+// link-up, one sent as it is made by the logon dump, padded to 60 byte positions.
+std::vector<std::string> LogonDumps(const std::string& trace) {
+  std::vector<std::string> dumps;
+  std::size_t at = 0;
+  while ((at = trace.find("Hst.send: ", at)) != std::string::npos) {
+    const std::size_t end = trace.find("\r\n", at);
+    const std::string line = trace.substr(at, end - at);
+    if (line.find("Msg=3362") != std::string::npos) dumps.push_back(line);
+    at = end;
+  }
+  return dumps;
+}
+
 TEST_F(ConnectionTest, LogonHeldWhileDownArrivesOnceAfterTheHandshake) {
+  SetTraceRingSize(500);
+  StartTraceFile();
+  EnableDebugSwitches(kGenerateHostLog);
   hostsim::SimServer server("host");
   server.OnMessage("3361", [](hostsim::SimServer& self, const hostsim::ReceivedFrame&) {
     self.SendFrame(
@@ -168,6 +186,14 @@ TEST_F(ConnectionTest, LogonHeldWhileDownArrivesOnceAfterTheHandshake) {
     return std::count(now.begin(), now.end(), "3362") == 2 &&
            std::count(now.begin(), now.end(), "3341") == 1;
   }));
+
+  const auto dumps = LogonDumps(testing::ReadWholeFile(CurrentTraceFileName()));
+  ResetDebugSwitches();
+  ShutdownTrace();
+  ASSERT_EQ(dumps.size(), 2u);
+  EXPECT_EQ(dumps[0].find('.', std::string("Hst.send: ").size()), std::string::npos) << dumps[0];
+  EXPECT_NE(dumps[1].find(std::string(20, '.') + "|"), std::string::npos) << dumps[1];
+  for (const auto& dump : dumps) EXPECT_EQ(dump.find("secret"), std::string::npos) << dump;
 }
 
 TEST_F(ConnectionTest, SendOnASocketNotConnectedReportsItAndArmsTheHostCycle) {
