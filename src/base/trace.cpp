@@ -170,7 +170,7 @@ void WriteTimedLine(std::string_view text, bool flush) {
   const platform::DateTime now = platform::Now();
   const std::size_t length = kTimeLength + 1 + text.size();
   // A new file's banner is written through here too: the line is built once that is done.
-  CheckTraceFileSize(length);
+  if (s.written + length / 2 > kTraceFileLimit) CheckTraceFileSize(length);
   s.written += length;
   auto& line = s.line;
   line.ResizeForOverwrite(length + 1);

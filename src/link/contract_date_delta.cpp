@@ -60,112 +60,116 @@ bool SameBytes(const char* left, const char* right, std::size_t length) {
 
 }  // namespace
 
-[[gnu::always_inline]] inline void TContractDateDelta::Text::AppendFromText(const char* from, std::size_t count) {
-  char* to = Extend(count);
-  // Whole words: both texts have their spare bytes past the run.
-  for (std::size_t done = 0; done < count; done += sizeof(std::uint64_t)) {
-    std::uint64_t word;
-    std::memcpy(&word, from + done, sizeof word);
-    std::memcpy(to + done, &word, sizeof word);
-  }
+TContractDateDelta::Text::Cursor TContractDateDelta::Text::Grown(const Cursor& cursor, std::size_t count) {
+  bytes_.resize(std::max(bytes_.size() * 2, cursor.size + count + kSpare));
+  return Cursor{bytes_.data(), cursor.size, bytes_.size() - kSpare};
 }
 
-void TContractDateDelta::Text::Append(std::string_view text) {
-  if (!text.empty()) std::memcpy(Extend(text.size()), text.data(), text.size());
-}
-
-void TContractDateDelta::Text::Grow(std::size_t count) {
-  bytes_.resize(std::max(bytes_.size() * 2, size_ + count + kSpare));
-}
-
-TContractDateDelta::Field* TContractDateDelta::FindPrevious(std::uint64_t keyWord, const char* key,
-                                                            std::size_t keyLength) {
-  Side& previous = sides_[previous_];
+std::size_t TContractDateDelta::FindPrevious(const Side& previous, std::size_t hint, std::uint64_t keyWord,
+                                             const char* key, std::size_t keyLength) {
   const std::size_t count = previous.count;
-  std::size_t i = hint_ < count ? hint_ : 0;
+  std::size_t i = hint < count ? hint : 0;
   for (std::size_t n = 0; n < count; ++n) {
-    Field& field = previous.fields[i];
+    const Field& field = previous.fields[i];
     if (field.keyWord == keyWord && field.keyLength == keyLength && !field.taken &&
         (keyLength <= sizeof keyWord ||
-         std::memcmp(previous.text.At(field.keyAt) + sizeof keyWord, key + sizeof keyWord,
+         std::memcmp(previous.text.Data() + field.keyAt + sizeof keyWord, key + sizeof keyWord,
                      keyLength - sizeof keyWord) == 0)) {
-      hint_ = i + 1;
-      return &field;
+      return i;
     }
     if (++i == count) i = 0;
   }
-  return nullptr;
-}
-
-[[gnu::always_inline]] inline bool TContractDateDelta::Collect(std::size_t at, std::size_t keyLength,
-                                                               std::size_t valueLength) {
-  Side& collecting = sides_[1 - previous_];
-  Side& previous = sides_[previous_];
-  if (collecting.count == collecting.fields.size()) collecting.fields.emplace_back();
-  Field& kept = collecting.fields[collecting.count++];
-  const char* const key = collecting.text.At(at);
-  const std::uint64_t keyWord = HeadWord(key, keyLength);
-  kept.keyWord = keyWord;
-  kept.keyAt = static_cast<std::uint32_t>(at);
-  kept.keyLength = static_cast<std::uint32_t>(keyLength);
-  kept.valueLength = static_cast<std::uint32_t>(valueLength);
-  kept.taken = false;
-  // Mostly the field where the previous message had it, without the search.
-  Field* before = nullptr;
-  if (hint_ < previous.count) {
-    Field& next = previous.fields[hint_];
-    if (next.keyWord == keyWord && next.keyLength == keyLength && keyLength <= sizeof keyWord && !next.taken) {
-      before = &next;
-      ++hint_;
-    }
-  }
-  if (before == nullptr) before = FindPrevious(keyWord, key, keyLength);
-  const bool changed = before == nullptr || before->valueLength != valueLength ||
-                       !SameBytes(previous.text.At(before->ValueAt()), key + keyLength + 1, valueLength);
-  if (changed) line_.AppendFromText(key, kept.EntryLength());
-  if (before != nullptr) before->taken = true;
-  return changed;
-}
-
-[[gnu::always_inline]] inline bool TContractDateDelta::CollectTag(std::string_view prefix, std::string_view tag,
-                                                                  std::string_view value, std::string_view wire) {
-  // The key and the value are kept for the next message first, as "key=value," so that the
-  // line takes them in one piece; the key is looked up there.
-  Text& text = sides_[1 - previous_].text;
-  const std::size_t keyLength = prefix.size() + tag.size();
-  const std::size_t length = keyLength + 1 + value.size() + 1;
-  const std::size_t at = text.Size();
-  char* const entry = text.Extend(length);
-  char* out = entry;
-  if (!prefix.empty()) {
-    CopyRun(out, prefix.data(), prefix.size());
-    out += prefix.size();
-  }
-  if (wire.size() == tag.size() + 1 + value.size() + 1) {
-    CopyRun(out, wire.data(), wire.size());
-  } else {
-    CopyRun(out, tag.data(), tag.size());
-    out[tag.size()] = '=';
-    CopyRun(out + tag.size() + 1, value.data(), value.size());
-  }
-  entry[length - 1] = ',';
-  return Collect(at, keyLength, value.size());
+  return count;
 }
 
 void TContractDateDelta::BuildLine(const TFieldsList& fields) {
-  line_.Clear();
-  line_.Append(kLineStart);
   Side& collecting = sides_[1 - previous_];
-  collecting.count = 0;
-  collecting.text.Clear();
-  hint_ = 0;
+  Side& previous = sides_[previous_];
+  // Everything that changes field by field is held in locals, so that it stays in registers
+  // while the bytes are written.
+  Text::Cursor text = collecting.text.Start();
+  Text::Cursor line = line_.Start();
+  std::vector<Field>& keptFields = collecting.fields;
+  Field* kept = keptFields.data();
+  std::size_t keptCount = 0;
+  std::size_t keptRoom = keptFields.size();
+  Field* const before = previous.fields.data();
+  const std::size_t beforeCount = previous.count;
+  const char* const beforeText = previous.text.Data();
+  // Where the next look-up starts: messages mostly repeat the previous one's order.
+  std::size_t hint = 0;
+
+  const auto put = [&](std::string_view run) __attribute__((always_inline)) {
+    if (line.room - line.size < run.size()) line = line_.Grown(line, run.size());
+    CopyRun(line.data + line.size, run.data(), run.size());
+    line.size += run.size();
+  };
+  // Takes one tag of the message keyed `prefix` and the tag; `wire` is the list's
+  // "tag=value<0x01>" of its value when it holds one, else empty. The key and the value are
+  // kept for the next message first, as "key=value," so that the line takes them in one
+  // piece when they are new or changed (true then).
+  const auto collect = [&](std::string_view prefix, std::string_view tag, std::string_view value,
+                           std::string_view wire) __attribute__((always_inline)) {
+    const std::size_t keyLength = prefix.size() + tag.size();
+    const std::size_t length = keyLength + 1 + value.size() + 1;
+    if (text.room - text.size < length) text = collecting.text.Grown(text, length);
+    char* const entry = text.data + text.size;
+    char* out = entry;
+    if (!prefix.empty()) {
+      CopyRun(out, prefix.data(), prefix.size());
+      out += prefix.size();
+    }
+    if (wire.size() == tag.size() + 1 + value.size() + 1) {
+      CopyRun(out, wire.data(), wire.size());
+    } else {
+      CopyRun(out, tag.data(), tag.size());
+      out[tag.size()] = '=';
+      CopyRun(out + tag.size() + 1, value.data(), value.size());
+    }
+    entry[length - 1] = ',';
+    if (keptCount == keptRoom) {
+      keptFields.resize(std::max<std::size_t>(16, 2 * keptRoom));
+      kept = keptFields.data();
+      keptRoom = keptFields.size();
+    }
+    const std::uint64_t keyWord = HeadWord(entry, keyLength);
+    kept[keptCount++] = Field{keyWord, static_cast<std::uint32_t>(text.size), static_cast<std::uint32_t>(keyLength),
+                              static_cast<std::uint32_t>(value.size()), false};
+    text.size += length;
+    // Mostly the field where the previous message had it, without the search.
+    std::size_t found = hint;
+    if (!(hint < beforeCount && before[hint].keyWord == keyWord && before[hint].keyLength == keyLength &&
+          keyLength <= sizeof keyWord && !before[hint].taken)) {
+      found = FindPrevious(previous, hint, keyWord, entry, keyLength);
+    }
+    const bool changed = found == beforeCount || before[found].valueLength != value.size() ||
+                         !SameBytes(beforeText + before[found].ValueAt(), entry + keyLength + 1, value.size());
+    if (found != beforeCount) {
+      before[found].taken = true;
+      hint = found + 1;
+    }
+    if (changed) {
+      if (line.room - line.size < length) line = line_.Grown(line, length);
+      // Whole words: both texts have their spare bytes past the entry.
+      char* const to = line.data + line.size;
+      for (std::size_t done = 0; done < length; done += sizeof(std::uint64_t)) {
+        std::uint64_t word;
+        std::memcpy(&word, entry + done, sizeof word);
+        std::memcpy(to + done, &word, sizeof word);
+      }
+      line.size += length;
+    }
+    return changed;
+  };
+
+  put(kLineStart);
   bool commodityChanged = false;
   std::size_t index = 0;
   for (; index < fields.Count(); ++index) {
     const std::string_view tag = fields.At(index).Tag;
     if (tag == kLegGroupStart) break;
     if (IsSecretTag(tag)) continue;
-    const bool changed = CollectTag({}, tag, fields.ValueAt(index, 0), fields.WireTextAt(index));
+    const bool changed = collect({}, tag, fields.ValueAt(index, 0), fields.WireTextAt(index));
     if (changed && tag == "C") commodityChanged = true;
   }
   // The leg group, occurrence by occurrence while the occurrence has an "X1"; every tag from
@@ -184,24 +188,25 @@ void TContractDateDelta::BuildLine(const TFieldsList& fields) {
       const std::string_view value = fields.ValueAt(i, occurrence);
       if (value.empty() || IsSecretTag(tag)) continue;
       // The list holds only an entry's first value as its wire text.
-      CollectTag(prefix, tag, value, occurrence == 0 ? fields.WireTextAt(i) : std::string_view());
+      collect(prefix, tag, value, occurrence == 0 ? fields.WireTextAt(i) : std::string_view());
     }
   }
-  const Side& previous = sides_[previous_];
-  for (std::size_t i = 0; i < previous.count; ++i) {
-    const Field& field = previous.fields[i];
-    if (field.taken) continue;
-    line_.Append("**");
-    line_.Append(previous.KeyOf(field));
-    line_.Append("**,");
+  for (std::size_t i = 0; i < beforeCount; ++i) {
+    if (before[i].taken) continue;
+    put("**");
+    put(std::string_view(beforeText + before[i].keyAt, before[i].keyLength));
+    put("**,");
   }
-  previous_ = 1 - previous_;
   if (commodityChanged) {
     // The kept text is every entry of the message in order.
-    line_.Clear();
-    line_.Append(kLineStart);
-    line_.Append(collecting.text.View());
+    line.size = 0;
+    put(kLineStart);
+    put(std::string_view(text.data, text.size));
   }
+  collecting.count = keptCount;
+  collecting.text.Finish(text);
+  line_.Finish(line);
+  previous_ = 1 - previous_;
 }
 
 std::string TContractDateDelta::Line(const TFieldsList& fields) {

@@ -26,59 +26,53 @@ class TContractDateDelta {
   void Log(const TFieldsList& fields);
 
  private:
-  // Bytes written through a pointer. The storage grows only when a message needs more than
-  // every one before it, and always holds kSpare bytes past the end, so that keys and values
-  // of up to eight bytes are read and compared as one word.
+  // Bytes kept from message to message. The storage grows only when a message needs more than
+  // every one before it, and always holds kSpare bytes past the room it offers, so that keys
+  // and values of up to eight bytes are read and compared as one word.
   class Text {
    public:
     static constexpr std::size_t kSpare = 8;
-    // Room for `count` more bytes, which the caller writes.
-    char* Extend(std::size_t count) {
-      if (bytes_.size() - size_ < count + kSpare) Grow(count);
-      char* at = bytes_.data() + size_;
-      size_ += count;
-      return at;
-    }
-    void Append(std::string_view text);
-    // Appends a run of a text such as this one, with its spare bytes.
-    void AppendFromText(const char* from, std::size_t count);
-    void Clear() { size_ = 0; }
-    std::size_t Size() const { return size_; }
-    const char* At(std::size_t offset) const { return bytes_.data() + offset; }
+    // Where the text is written during one message: held in locals, which the bytes written
+    // cannot alias, and handed back when the message is done.
+    struct Cursor {
+      char* data;
+      std::size_t size;
+      // Bytes that may be written from `data` on, the spare ones aside.
+      std::size_t room;
+    };
+    Cursor Start() { return Cursor{bytes_.data(), 0, bytes_.size() - kSpare}; }
+    // The cursor once the storage takes `count` bytes past the cursor's; what it holds stays.
+    Cursor Grown(const Cursor& cursor, std::size_t count);
+    void Finish(const Cursor& cursor) { size_ = cursor.size; }
+    const char* Data() const { return bytes_.data(); }
     std::string_view View() const { return std::string_view(bytes_.data(), size_); }
 
    private:
-    void Grow(std::size_t count);
     std::vector<char> bytes_ = std::vector<char>(kSpare);
     std::size_t size_ = 0;
   };
   // A field's key and value, as places in the text of its list, which holds "key=value,".
   struct Field {
     // The key's first eight bytes, zero past its end.
-    std::uint64_t keyWord = 0;
-    std::uint32_t keyAt = 0;
-    std::uint32_t keyLength = 0;
-    std::uint32_t valueLength = 0;
-    bool taken = false;
+    std::uint64_t keyWord;
+    std::uint32_t keyAt;
+    std::uint32_t keyLength;
+    std::uint32_t valueLength;
+    bool taken;
     std::uint32_t ValueAt() const { return keyAt + keyLength + 1; }
     // "key=value," as the text keeps it.
     std::size_t EntryLength() const { return keyLength + 1 + valueLength + 1; }
   };
-  // The fields of one message and their text.
+  // The fields of one message and their text; only the first `count` fields count.
   struct Side {
     std::vector<Field> fields;
     std::size_t count = 0;
     Text text;
-    std::string_view KeyOf(const Field& field) const { return std::string_view(text.At(field.keyAt), field.keyLength); }
   };
-  // Takes one field of the message, "key=value," written at offset `at` of the collecting
-  // side's text, appending it to the line when it is new or changed; true then.
-  bool Collect(std::size_t at, std::size_t keyLength, std::size_t valueLength);
-  // Takes a tag of the message keyed `prefix` and the tag; `wire` is the list's "tag=value<0x01>"
-  // of its value when it holds one, else empty.
-  bool CollectTag(std::string_view prefix, std::string_view tag, std::string_view value, std::string_view wire);
-  // The previous message's field of the key not taken yet; nullptr when there is none.
-  Field* FindPrevious(std::uint64_t keyWord, const char* key, std::size_t keyLength);
+  // The previous message's field of the key not taken yet, from `hint` on; the field's index,
+  // or `previous.count` when there is none.
+  static std::size_t FindPrevious(const Side& previous, std::size_t hint, std::uint64_t keyWord, const char* key,
+                                  std::size_t keyLength);
   void BuildLine(const TFieldsList& fields);
 
   std::mutex lock_;
@@ -86,8 +80,6 @@ class TContractDateDelta {
   // costs no allocation; they change roles after each message.
   Side sides_[2];
   std::size_t previous_ = 0;
-  // Where the next look-up starts: messages mostly repeat the previous one's order.
-  std::size_t hint_ = 0;
   Text line_;
 };
 

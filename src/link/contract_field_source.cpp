@@ -18,26 +18,43 @@ constexpr std::uint64_t FoldedTag(std::string_view tag) {
   return packed;
 }
 
-// The contract's tags by their folded form, in open addressing: a message's tag is found, or
-// known to be none of them, in a probe or two instead of a comparison with each.
+constexpr auto kFoldedContractTags = [] {
+  std::array<std::uint64_t, kContractTagTexts.size()> folded{};
+  for (std::size_t t = 0; t < folded.size(); ++t) folded[t] = FoldedTag(kContractTagTexts[t]);
+  return folded;
+}();
+
+// The contract's tags by the key the list keeps for each of its tags, in open addressing: a
+// message's tag is known to be none of them in a probe or two, and one whose key matches is
+// then compared whole. Every contract tag has a key of its own.
 constexpr std::size_t kTagSlots = 64;
-constexpr std::size_t SlotOf(std::uint64_t folded) { return (folded * 0x9E3779B97F4A7C15ULL) >> 58; }
+constexpr std::size_t SlotOf(std::uint32_t key) { return (key * 0x9E3779B1u) >> 26; }
 
 struct TagSlot {
-  std::uint64_t folded = 0;
+  std::uint32_t key = 0;
   std::uint8_t tag = 0;
 };
 
 constexpr auto kContractTagSlots = [] {
   std::array<TagSlot, kTagSlots> slots{};
   for (std::size_t t = 0; t < kContractTagTexts.size(); ++t) {
-    const std::uint64_t folded = FoldedTag(kContractTagTexts[t]);
-    std::size_t slot = SlotOf(folded);
-    while (slots[slot].folded != 0) slot = (slot + 1) % kTagSlots;
-    slots[slot] = TagSlot{folded, static_cast<std::uint8_t>(t)};
+    const std::uint32_t key = TagKey(kContractTagTexts[t]);
+    std::size_t slot = SlotOf(key);
+    while (slots[slot].key != 0) slot = (slot + 1) % kTagSlots;
+    slots[slot] = TagSlot{key, static_cast<std::uint8_t>(t)};
   }
   return slots;
 }();
+
+constexpr bool KeysAreDistinct() {
+  for (std::size_t a = 0; a < kContractTagTexts.size(); ++a) {
+    for (std::size_t b = a + 1; b < kContractTagTexts.size(); ++b) {
+      if (TagKey(kContractTagTexts[a]) == TagKey(kContractTagTexts[b])) return false;
+    }
+  }
+  return true;
+}
+static_assert(KeysAreDistinct(), "a key finds one contract tag at most");
 
 }  // namespace
 
@@ -46,14 +63,15 @@ FieldsListContractSource::FieldsListContractSource(const TFieldsList& fields) : 
   // The list holds each tag once (a frame holds far fewer entries than kAbsent).
   const std::size_t count = std::min<std::size_t>(fields.Count(), kAbsent);
   for (std::size_t index = 0; index < count; ++index) {
-    const std::string_view tag = fields.At(index).Tag;
-    if (tag.size() < 2 || tag.size() > 4) continue;
-    // A folded form is never 0: it holds the tag's length.
-    const std::uint64_t folded = FoldedTag(tag);
-    for (std::size_t slot = SlotOf(folded); kContractTagSlots[slot].folded != 0; slot = (slot + 1) % kTagSlots) {
-      if (kContractTagSlots[slot].folded != folded) continue;
-      std::uint16_t& entry = entries_[kContractTagSlots[slot].tag];
-      if (entry == kAbsent) entry = static_cast<std::uint16_t>(index);
+    // A key is never 0 for a tag of the lengths looked for: it holds the tag's length.
+    const std::uint32_t key = fields.KeyAt(index);
+    for (std::size_t slot = SlotOf(key); kContractTagSlots[slot].key != 0; slot = (slot + 1) % kTagSlots) {
+      if (kContractTagSlots[slot].key != key) continue;
+      const std::size_t tag = kContractTagSlots[slot].tag;
+      // The key leaves a fourth byte out and joins a few bytes that are not letters.
+      if (entries_[tag] == kAbsent && FoldedTag(fields.At(index).Tag) == kFoldedContractTags[tag]) {
+        entries_[tag] = static_cast<std::uint16_t>(index);
+      }
       break;
     }
   }

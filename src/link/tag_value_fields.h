@@ -109,6 +109,8 @@ class TFieldsList {
   }
 
   std::size_t Count() const { return entries_.size(); }
+  // TagKey of entry `index`'s tag, which the list keeps for every entry; 0 past the end.
+  std::uint32_t KeyAt(std::size_t index) const { return index < keys_.size() ? keys_[index] : 0; }
   // Entry `index`; an empty one past the end.
   Entry At(std::size_t index) const {
     if (index >= entries_.size()) return {};
