@@ -68,9 +68,9 @@ TContractTemplate* HostTemplate(TLinkSession& session, const TFieldsList& fields
 }
 
 // "TPP" must be a whole number when present; checked before anything is made.
-bool TicksPerPointReadable(const TFieldsList& fields) {
-  if (fields.FieldCount("TPP") == 0) return true;
-  return ReadHostInt(fields.FieldView("TPP", 0)).has_value();
+bool TicksPerPointReadable(const FieldsListContractSource& source) {
+  if (source.FieldCount(ContractTag::TPP) == 0) return true;
+  return ReadHostInt(source.FieldText(ContractTag::TPP, 0)).has_value();
 }
 
 void ApplyIdentity(TLinkSession& session, TContractItem& contract, const TFieldsList& fields, bool keepUUID) {
@@ -85,10 +85,10 @@ void ApplyIdentity(TLinkSession& session, TContractItem& contract, const TFields
 // list that holds the contract keeps holding it; the main list moves it when its sort key
 // changed. False when another contract holds the new key.
 bool UpdateStoredContract(TLinkSession& session, TContractItem& stored, TContractTemplate& contractTemplate,
-                          const TFieldsList& fields) {
+                          const TFieldsList& fields, const FieldsListContractSource& source) {
   TContractItem incoming;
   incoming.ContractDateName = stored.ContractDateName;
-  incoming.SetDeltas(FieldsListContractSource(fields), &contractTemplate);
+  incoming.SetDeltas(source, &contractTemplate);
   const std::string oldKey = session.ContractQ->GetKey(stored);
   const std::string newKey = session.ContractQ->GetKey(incoming);
   if (newKey != oldKey && session.ContractQ->KeyExists(newKey)) {
@@ -200,7 +200,9 @@ void TMContractDate::ProcessFields(const TFieldsList& fields, const Names& names
     return;
   }
   if (code != 3658 && code != 3659) return;
-  if (!TicksPerPointReadable(fields)) {
+  // The message's contract tags, found in one walk for every reading of them.
+  const FieldsListContractSource source(fields);
+  if (!TicksPerPointReadable(source)) {
     TraceLine("ContractDate: TPP is not a number (" + fields.GetFieldValue("TPP", 0) + ") for " +
               NamesText(exchange, commodityName, date) + ", message ignored");
     return;
@@ -208,7 +210,7 @@ void TMContractDate::ProcessFields(const TFieldsList& fields, const Names& names
   TContractTemplate* contractTemplate = HostTemplate(*session, fields, names);
   if (contractTemplate == nullptr) return;
   if (stored != nullptr) {
-    if (!UpdateStoredContract(*session, *stored, *contractTemplate, fields)) return;
+    if (!UpdateStoredContract(*session, *stored, *contractTemplate, fields, source)) return;
     if (!IsDownloading(*session)) {
       stored->QueueCallback(nqContractUpdate);
       TraceDebugging("ContractDate update: " + NamesText(exchange, commodityName, date));
@@ -218,7 +220,7 @@ void TMContractDate::ProcessFields(const TFieldsList& fields, const Names& names
   auto created = std::make_unique<TContractItem>();
   created->ContractDateName = date;
   created->ContractTemplate = contractTemplate;
-  created->SetDeltas(FieldsListContractSource(fields), contractTemplate);
+  created->SetDeltas(source, contractTemplate);
   TContractItem* added = created.get();
   const AddResult result = [&] {
     TIndexList::ScopedLock listLock(*session->ContractQ);
