@@ -265,6 +265,11 @@ void TFieldsList::SetFields(std::string_view text) {
   if (held == 0 || (held != kMarkerSlot && keys_[held - 1u] != key && index_.slots[(slot + 1) % kIndexSlots] == 0)) {
     return entries_.size();
   }
+  // Most tags found are in their home slot, written as they are asked for.
+  if (held != kMarkerSlot && slots_.empty() && keys_[held - 1u] == key) {
+    const std::string_view found = View(entries_[held - 1u].tag);
+    if (found.size() == tag.size() && std::equal(found.begin(), found.end(), tag.begin())) return held - 1u;
+  }
   return FindHeld(tag, key);
 }
 
