@@ -196,40 +196,37 @@ void SetTraceRingSize(std::size_t count) {
 
 namespace {
 
-// The next entry of the ring, its time and level written; nullptr while the ring is empty.
-// Hold the ring's lock.
-RingEntry* NextRingEntry(TraceState& s, platform::DateTime now, RingLevel level) {
-  if (s.ring.empty()) return nullptr;
+// Writes the ring's next entry: its time and level, then `fill` the rest, under the ring's lock;
+// nothing while the ring is empty.
+template <class Fill>
+void RecordRingEntry(RingLevel level, Fill fill) {
+  auto& s = State();
+  if (!s.ringOn.load(std::memory_order_relaxed)) return;
+  const platform::DateTime now = platform::Now();
+  std::lock_guard lock(s.ringLock);
+  if (s.ring.empty()) return;
   RingEntry& entry = s.ring[s.writeIndex];
   entry.time = now;
   entry.level = level;
+  fill(entry);
   if (++s.writeIndex >= s.ring.size()) s.writeIndex = 0;
-  return &entry;
 }
 
 }  // namespace
 
 void TraceRoutine(RingLevel level, std::string_view routine, std::string_view message) {
-  auto& s = State();
-  if (!s.ringOn.load(std::memory_order_relaxed)) return;
-  const platform::DateTime now = platform::Now();
-  std::lock_guard lock(s.ringLock);
-  RingEntry* entry = NextRingEntry(s, now, level);
-  if (entry == nullptr) return;
-  entry->literal = nullptr;
-  entry->routine = routine;
-  entry->message = message;
+  RecordRingEntry(level, [&](RingEntry& entry) {
+    entry.literal = nullptr;
+    entry.routine = routine;
+    entry.message = message;
+  });
 }
 
 void TraceRoutineLiteral(RingLevel level, const char* routine) {
-  auto& s = State();
-  if (!s.ringOn.load(std::memory_order_relaxed)) return;
-  const platform::DateTime now = platform::Now();
-  std::lock_guard lock(s.ringLock);
-  RingEntry* entry = NextRingEntry(s, now, level);
-  if (entry == nullptr) return;
-  entry->literal = routine;
-  entry->message.clear();
+  RecordRingEntry(level, [routine](RingEntry& entry) {
+    entry.literal = routine;
+    entry.message.clear();
+  });
 }
 
 void TraceLine(std::string_view text) { WriteTimedLine(text, true); }

@@ -32,23 +32,24 @@ bool SameBytes(const char* left, const char* right, std::size_t length) {
   return std::memcmp(left, right, length) == 0;
 }
 
+// Copies `count` bytes, from sizeof(T) to twice that, as two words that may overlap.
+template <class T>
+void CopyTwoWords(char* to, const char* from, std::size_t count) {
+  T head;
+  T tail;
+  std::memcpy(&head, from, sizeof head);
+  std::memcpy(&tail, from + count - sizeof tail, sizeof tail);
+  std::memcpy(to, &head, sizeof head);
+  std::memcpy(to + count - sizeof tail, &tail, sizeof tail);
+}
+
 // Copies a run of the message, which may end where its storage ends, without a call for the
 // short runs of which a message is made.
 [[gnu::always_inline]] inline void CopyRun(char* to, const char* from, std::size_t count) {
   if (count >= 8 && count <= 16) {
-    std::uint64_t head;
-    std::uint64_t tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + count - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + count - 8, &tail, 8);
+    CopyTwoWords<std::uint64_t>(to, from, count);
   } else if (count >= 4 && count < 8) {
-    std::uint32_t head;
-    std::uint32_t tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + count - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + count - 4, &tail, 4);
+    CopyTwoWords<std::uint32_t>(to, from, count);
   } else if (count > 16) {
     std::memcpy(to, from, count);
   } else if (count > 0) {

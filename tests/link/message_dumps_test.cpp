@@ -162,22 +162,8 @@ TEST(ContractDateDelta, EachLineHoldsWhatChangedSinceThePreviousMessage) {
        "X1=S\x01"
        "X2=MAR27\x01"s,
        "RMsg:Msg=3659,Ex=EXA,C=CORN,CD=JUN27,g1:X1=S,g1:X2=MAR27,"},
-  };
-  TContractDateDelta delta;
-  for (const Step& step : steps) {
-    EXPECT_EQ(delta.Line(Parsed(step.message)), step.line);
-  }
-}
-
-// Keys and values are compared a word at a time: the ones longer than a word, and those that
-// differ only in their length or past their first word, still count as changed.
-TEST(ContractDateDelta, LongAndNearlyEqualKeysAndValuesAreToldApart) {
-  struct Step {
-    std::string message;
-    std::string line;
-  };
-  const Step steps[] = {
-      // A value the list trims is taken as trimmed.
+      // Keys and values longer than a word, and those that differ only in their length or
+      // past their first word, are told apart; a value the list trims is taken as trimmed.
       {"Msg=3658\x01"
        "Ex=EXA\x01"
        "C=WHEAT\x01"
