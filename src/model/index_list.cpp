@@ -112,15 +112,19 @@ struct TIndexList::PendingRun {
   PendingTree tree;
   // A list that defers its order: the recent adds as they came, and an open-addressed table of
   // their places by the hash of their keys. A slot keeps the hash's low half beside the place
-  // (place + 1; 0 is free), so that a probe reads an entry only when the halves match and the
-  // table grows without reading any entry.
+  // (place + 1), so that the table grows without reading any entry. Beside the slots, a byte a
+  // slot (0 free, else 0x80 and seven bits of the hash) is what a probe walks: the bytes of a
+  // large table still sit in a near cache, and a slot is read only when its byte matches.
   struct Slot {
     std::uint32_t hash = 0;
     std::uint32_t place = 0;
   };
-  std::vector<Entry> tail;
+  // A deque: a run of adds never moves the entries it holds.
+  std::deque<Entry> tail;
   std::vector<Slot> slots;
+  std::vector<std::uint8_t> marks;
 
+  static std::uint8_t MarkOf(std::uint32_t hash) { return static_cast<std::uint8_t>(0x80 | (hash & 0x7F)); }
   // A slot's home is the hash's top bits: a table that doubles keeps its slots in the same
   // order, so growing it writes the new table front to back rather than all over it.
   std::size_t Home(std::uint32_t hash) const {
@@ -128,15 +132,16 @@ struct TIndexList::PendingRun {
   }
 
   void PrefetchSlot(const IndexKeyProbe& probe) const {
-    if (!slots.empty()) __builtin_prefetch(&slots[Home(static_cast<std::uint32_t>(HashOfProbe(probe)))]);
+    if (!slots.empty()) __builtin_prefetch(&marks[Home(static_cast<std::uint32_t>(HashOfProbe(probe)))]);
   }
 
   // `hash` is HashOfProbe of `probe`.
   const Entry* FindInTail(const IndexKeyProbe& probe, std::uint32_t hash) const {
     if (slots.empty()) return nullptr;
     const std::size_t mask = slots.size() - 1;
-    for (std::size_t at = Home(hash); slots[at].place != 0; at = (at + 1) & mask) {
-      if (slots[at].hash != hash) continue;
+    const std::uint8_t mark = MarkOf(hash);
+    for (std::size_t at = Home(hash); marks[at] != 0; at = (at + 1) & mask) {
+      if (marks[at] != mark || slots[at].hash != hash) continue;
       const Entry& entry = tail[slots[at].place - 1];
       if (SameKey(entry.key.Probe(), probe)) return &entry;
     }
@@ -149,7 +154,8 @@ struct TIndexList::PendingRun {
   void Place(Slot slot) {
     const std::size_t mask = slots.size() - 1;
     std::size_t at = Home(slot.hash);
-    while (slots[at].place != 0) at = (at + 1) & mask;
+    while (marks[at] != 0) at = (at + 1) & mask;
+    marks[at] = MarkOf(slot.hash);
     slots[at] = slot;
   }
 
@@ -159,8 +165,10 @@ struct TIndexList::PendingRun {
     tail.push_back(std::move(entry));
     // At most half the table taken.
     if (tail.size() * 2 > slots.size()) {
-      std::vector<Slot> old(std::max<std::size_t>(64, slots.size() * 2));
+      const std::size_t size = std::max<std::size_t>(64, slots.size() * 2);
+      std::vector<Slot> old(size);
       old.swap(slots);
+      std::vector<std::uint8_t>(size).swap(marks);
       for (const Slot& taken : old) {
         if (taken.place != 0) Place(taken);
       }
@@ -169,8 +177,9 @@ struct TIndexList::PendingRun {
   }
 
   void ClearTail() {
-    std::vector<Entry>().swap(tail);
+    std::deque<Entry>().swap(tail);
     std::vector<Slot>().swap(slots);
+    std::vector<std::uint8_t>().swap(marks);
   }
 };
 
@@ -350,7 +359,7 @@ void TIndexList::Settle() const {
   const_cast<TIndexList*>(this)->MergePending();
 }
 
-std::vector<std::uint32_t> TIndexList::SortedPlaces(const std::vector<Entry>& entries) const {
+std::vector<std::uint32_t> TIndexList::SortedPlaces(const std::deque<Entry>& entries) const {
   // Small records of the keys' first bytes are sorted rather than the entries: most
   // comparisons are decided by their words, and only the records move.
   struct Record {
@@ -391,7 +400,7 @@ void TIndexList::MergePending() {
   if (pending_ && !pending_->tail.empty()) {
     // The deferred adds sorted once and merged with the sorted run.
     const auto before = [this](const Entry& a, const Entry& b) { return Before(a.key.Probe(), b.key.Probe()); };
-    std::vector<Entry>& tail = pending_->tail;
+    std::deque<Entry>& tail = pending_->tail;
     const std::size_t middle = items_.size();
     const std::vector<std::uint32_t> places = SortedPlaces(tail);
     // The entries lie scattered in the order: each is fetched a few steps ahead of its turn.
