@@ -375,6 +375,7 @@ void TContractItem::SetDeltas(const ContractFieldSource& fields, TContractTempla
   const TContractTemplate* own = ContractTemplate;
   // Worked on views (of the tags held and of the message) and written back once, under the
   // delta list's lock; a failure part way keeps what was set before it.
+  bool failed = false;
   const auto edit = [&](TDeltaTexts& tags, TDeltaTexts& legs) {
     try {
       static constexpr std::array kLegTags = {ContractTag::X1, ContractTag::X2, ContractTag::X3, ContractTag::X4,
@@ -412,15 +413,17 @@ void TContractItem::SetDeltas(const ContractFieldSource& fields, TContractTempla
       text(ContractTag::lnC, field(&TContractTemplate::lnCommodity));
       text(ContractTag::lnCD, field(&TContractTemplate::lnContract));
     } catch (const std::exception&) {
-      TraceLine("error while creating the delta list");
+      failed = true;
     }
   };
   try {
     deltaList_.Rewrite(edit);
   } catch (const std::exception&) {
     // The texts could not be packed: the list stays as it was.
-    TraceLine("error while creating the delta list");
+    failed = true;
   }
+  // Traced once the delta list's lock is given back.
+  if (failed) TraceLine("error while creating the delta list");
 }
 
 TPriceStamp TContractItem::PriceStampNow() {
