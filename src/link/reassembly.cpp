@@ -25,11 +25,14 @@ bool CodeIs(const std::uint8_t* message, int length, std::string_view code) {
   return length >= 8 && std::memcmp(message + 4, code.data(), 4) == 0;
 }
 
-void ProcessFrame(TReceiveBuffers& buffers, TPriceSource source, int length) {
+// Processes the payload of one frame, `length` bytes at `payload`: in the received chunk when
+// the frame lay whole in it, else in MainBuffer after its header.
+void ProcessFrame(TReceiveBuffers& buffers, TPriceSource source, const std::uint8_t* payload, int length) {
   std::uint8_t* const main = buffers.MainBuffer.data();
-  const std::uint8_t first = main[kFrameHeaderSize];
+  const std::uint8_t* message = payload;
+  const std::uint8_t first = payload[0];
   if (source == TPriceSource::psPriceFeed && first >= 'A' && first <= 'Z') {
-    std::memcpy(buffers.DecompressBuffer.data(), main + kFrameHeaderSize, static_cast<std::size_t>(length));
+    std::memcpy(buffers.DecompressBuffer.data(), payload, static_cast<std::size_t>(length));
     const PayloadDecompressor decompress =
         buffers.Session != nullptr ? buffers.Session->Services.Decompress.load() : nullptr;
     if (decompress == nullptr) {
@@ -44,13 +47,17 @@ void ProcessFrame(TReceiveBuffers& buffers, TPriceSource source, int length) {
       return;
     }
     length = expanded;
-    if (LogSwitchOn(source)) DebugDumpMessage("Decompress:", main, length);
+    message = main;
+    if (LogSwitchOn(source)) DebugDumpMessage("Decompress:", message, length);
   } else {
-    std::memmove(main, main + kFrameHeaderSize, static_cast<std::size_t>(length));
-    buffers.ContractDateMessage = CodeIs(main, length, "3658");
+    // The receive trace shows MainBuffer's first two bytes: the message's, as when the message
+    // was moved to its start.
+    main[0] = message[0];
+    if (length >= 2) main[1] = message[1];
+    buffers.ContractDateMessage = CodeIs(message, length, "3658");
     const bool downloading = buffers.Session != nullptr && buffers.Session->Downloading.load();
     if (LogSwitchOn(source) && !(buffers.ContractDateMessage && downloading)) {
-      DebugDumpMessage("Recv:", main, length);
+      DebugDumpMessage("Recv:", message, length);
     }
   }
 
@@ -61,9 +68,9 @@ void ProcessFrame(TReceiveBuffers& buffers, TPriceSource source, int length) {
       TraceLine(std::string(PriceSourceName(source)) + " message dropped: no session");
       return;
     }
-    if (source == TPriceSource::psHost && !CodeIs(main, length, "3624") &&
+    if (source == TPriceSource::psHost && !CodeIs(message, length, "3624") &&
         session->HoldIfUpdatesLocked(
-            std::string_view(reinterpret_cast<const char*>(main), static_cast<std::size_t>(length)),
+            std::string_view(reinterpret_cast<const char*>(message), static_cast<std::size_t>(length)),
             source)) {
       return;
     }
@@ -72,7 +79,7 @@ void ProcessFrame(TReceiveBuffers& buffers, TPriceSource source, int length) {
       TraceLine(std::string(PriceSourceName(source)) + " message dropped: no message processor");
       return;
     }
-    process(*session, main, source, length, codeText);
+    process(*session, message, source, length, codeText);
   } catch (const std::exception& error) {
     WriteMsgErrorLog("Error: Cannot process message #" + codeText + "\r\nMessage: " + error.what());
     throw;
@@ -105,6 +112,17 @@ void CopyToMainBuffer(const std::uint8_t* data, int count, TReceiveBuffers& buff
       position += skipped;
       continue;
     }
+    if (buffers.ReassemblyIndex == 0 && count - position >= kFrameHeaderSize) {
+      // A frame that lies whole in the chunk is processed where it is, without a copy.
+      const int whole = FrameLength(data[position], data[position + 1]);
+      if (whole > 0 && whole <= TReceiveBuffers::kMaxPayload && whole <= count - position - kFrameHeaderSize) {
+        main[0] = data[position];
+        main[1] = data[position + 1];
+        position += kFrameHeaderSize + whole;
+        ProcessFrame(buffers, source, data + position - whole, whole);
+        continue;
+      }
+    }
     if (buffers.ReassemblyIndex < kFrameHeaderSize) {
       main[buffers.ReassemblyIndex++] = data[position++];
       if (buffers.ReassemblyIndex < kFrameHeaderSize) continue;
@@ -130,7 +148,7 @@ void CopyToMainBuffer(const std::uint8_t* data, int count, TReceiveBuffers& buff
     position += taken;
     if (buffers.ReassemblyIndex - kFrameHeaderSize == length) {
       buffers.ReassemblyIndex = 0;
-      ProcessFrame(buffers, source, length);
+      ProcessFrame(buffers, source, main + kFrameHeaderSize, length);
     }
   }
   if (generation.load() != generationAtEntry) buffers.ResetFrame();
