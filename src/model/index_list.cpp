@@ -119,8 +119,9 @@ struct TIndexList::PendingRun {
     std::uint32_t hash = 0;
     std::uint32_t place = 0;
   };
-  // A deque: a run of adds never moves the entries it holds.
-  std::deque<Entry> tail;
+  // A vector: it goes back to the system whole once merged, where the small blocks of a deque
+  // would leave holes in the heap among the contracts' own.
+  std::vector<Entry> tail;
   std::vector<Slot> slots;
   std::vector<std::uint8_t> marks;
 
@@ -177,7 +178,7 @@ struct TIndexList::PendingRun {
   }
 
   void ClearTail() {
-    std::deque<Entry>().swap(tail);
+    std::vector<Entry>().swap(tail);
     std::vector<Slot>().swap(slots);
     std::vector<std::uint8_t>().swap(marks);
   }
@@ -359,7 +360,7 @@ void TIndexList::Settle() const {
   const_cast<TIndexList*>(this)->MergePending();
 }
 
-std::vector<std::uint32_t> TIndexList::SortedPlaces(const std::deque<Entry>& entries) const {
+std::vector<std::uint32_t> TIndexList::SortedPlaces(const std::vector<Entry>& entries) const {
   // Small records of the keys' first bytes are sorted rather than the entries: most
   // comparisons are decided by their words, and only the records move.
   struct Record {
@@ -400,7 +401,7 @@ void TIndexList::MergePending() {
   if (pending_ && !pending_->tail.empty()) {
     // The deferred adds sorted once and merged with the sorted run.
     const auto before = [this](const Entry& a, const Entry& b) { return Before(a.key.Probe(), b.key.Probe()); };
-    std::deque<Entry>& tail = pending_->tail;
+    std::vector<Entry>& tail = pending_->tail;
     const std::size_t middle = items_.size();
     const std::vector<std::uint32_t> places = SortedPlaces(tail);
     // The entries lie scattered in the order: each is fetched a few steps ahead of its turn.

@@ -230,7 +230,7 @@ class TIndexList {
   void Settle() const;
   void MergePending();
   // The places of `entries` in their key order, in this list's direction.
-  std::vector<std::uint32_t> SortedPlaces(const std::deque<Entry>& entries) const;
+  std::vector<std::uint32_t> SortedPlaces(const std::vector<Entry>& entries) const;
   void CacheKeys();
   void SortItems();
   std::vector<TStreamable*> MergeDuplicates();
