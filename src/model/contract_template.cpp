@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "base/number_text.h"
 #include "model/commodity_queue.h"
@@ -193,22 +194,26 @@ void CheckCounts(std::size_t tags, std::size_t legs) {
   if (tags > 0xFFFF || legs > 0xFFFF) throw StreamError("Too many deltas or legs");
 }
 
-// A new block of the counts, the texts and then `rawTail` as it is.
-std::unique_ptr<char[]> NewBlock(std::size_t tagCount, std::size_t legCount, std::span<const std::string_view> texts,
-                                 std::string_view rawTail) {
+// A new block of the counts, each run of texts in turn and then `rawTail` as it is.
+std::unique_ptr<char[]> NewBlock(std::size_t tagCount, std::size_t legCount,
+                                 std::initializer_list<std::span<const std::string_view>> runs,
+                                 std::string_view rawTail = {}) {
   CheckCounts(tagCount, legCount);
   std::size_t size = kBlockHeader + rawTail.size();
-  for (const std::string_view text : texts) size += PackedSize(text);
+  for (const auto run : runs) {
+    for (const std::string_view text : run) size += PackedSize(text);
+  }
   auto block = std::make_unique_for_overwrite<char[]>(size);
   const std::uint16_t counts[2] = {static_cast<std::uint16_t>(tagCount), static_cast<std::uint16_t>(legCount)};
   std::memcpy(block.get(), counts, sizeof counts);
   char* out = block.get() + kBlockHeader;
-  for (const std::string_view text : texts) out = PackText(out, text);
+  for (const auto run : runs) {
+    for (const std::string_view text : run) out = PackText(out, text);
+  }
   rawTail.copy(out, rawTail.size());
   return block;
 }
 
-// A count stored as an extended float: a whole number that the bytes left can hold.
 std::size_t ReadStoredCount(TMemoryStream& stream, std::size_t bytesPerEntry) {
   const double value = ReadExtended(stream);
   if (!(value >= 0) || value != std::floor(value) ||
@@ -310,19 +315,7 @@ void TContractDeltaList::PackTexts(std::span<const std::string_view> tagTexts,
     block_.reset();
     return;
   }
-  CheckCounts(tagCount, legCount);
-  tagTexts = tagTexts.first(tagCount * 2);
-  legTexts = legTexts.first(legCount * 5);
-  std::size_t size = kBlockHeader;
-  for (const std::string_view text : tagTexts) size += PackedSize(text);
-  for (const std::string_view text : legTexts) size += PackedSize(text);
-  auto block = std::make_unique_for_overwrite<char[]>(size);
-  const std::uint16_t counts[2] = {static_cast<std::uint16_t>(tagCount), static_cast<std::uint16_t>(legCount)};
-  std::memcpy(block.get(), counts, sizeof counts);
-  char* out = block.get() + kBlockHeader;
-  for (const std::string_view text : tagTexts) out = PackText(out, text);
-  for (const std::string_view text : legTexts) out = PackText(out, text);
-  block_ = std::move(block);
+  block_ = NewBlock(tagCount, legCount, {tagTexts.first(tagCount * 2), legTexts.first(legCount * 5)});
 }
 
 void TContractDeltaList::PackKeepingLegs(std::span<const std::string_view> tagTexts) {
@@ -332,7 +325,7 @@ void TContractDeltaList::PackKeepingLegs(std::span<const std::string_view> tagTe
     block_.reset();
     return;
   }
-  block_ = NewBlock(tagCount, held.legCount, tagTexts.first(tagCount * 2), std::string_view(held.legs, held.legBytes));
+  block_ = NewBlock(tagCount, held.legCount, {tagTexts.first(tagCount * 2)}, std::string_view(held.legs, held.legBytes));
 }
 
 void TContractDeltaList::Unpack(std::vector<TNorqTag>* tags, std::vector<TContractLeg>* legs) const {
