@@ -14,6 +14,7 @@
 
 #include "hostsim/order_desk.h"
 #include "razadur.h"
+#include "support/simulated_order.h"
 #include "support/simulated_session.h"
 
 namespace razadur {
@@ -30,16 +31,7 @@ class OrderEntrySessionTest : public testing::SimulatedSessionTest {
   }
 
   static TNewOrderRec LimitBuy(std::int32_t lots) {
-    TNewOrderRec order{};
-    std::strcpy(order.TraderAccount, hostsim::AccountName(0).c_str());
-    std::strcpy(order.OrderType, "LIMIT");
-    std::strcpy(order.Exchange, hostsim::ExchangeName(0).c_str());
-    std::strcpy(order.ContractName, hostsim::CommodityName(0).c_str());
-    std::strcpy(order.ContractDate, hostsim::FutureName(0).c_str());
-    order.BuySell = 'B';
-    std::strcpy(order.Price, "101.5");
-    order.Lots = lots;
-    return order;
+    return testing::SimulatedLimitOrder('B', lots, "101.5");
   }
 
   struct OrderCallback {

@@ -14,6 +14,7 @@
 #include "model/contract_queue.h"
 #include "model/exchange_queue.h"
 #include "model/order_queue.h"
+#include "support/simulated_order.h"
 #include "support/simulated_session.h"
 
 namespace razadur::testing {
@@ -43,15 +44,7 @@ class OrderQuerySessionTest : public SimulatedSessionTest {
 
   // A limit order to sell 4 of the downloaded future at 101.
   static TNewOrderRec SellFour() {
-    TNewOrderRec order{};
-    std::strcpy(order.TraderAccount, hostsim::AccountName(0).c_str());
-    std::strcpy(order.OrderType, "LIMIT");
-    std::strcpy(order.Exchange, hostsim::ExchangeName(0).c_str());
-    std::strcpy(order.ContractName, hostsim::CommodityName(0).c_str());
-    std::strcpy(order.ContractDate, hostsim::FutureName(0).c_str());
-    order.BuySell = 'S';
-    std::strcpy(order.Price, "101");
-    order.Lots = 4;
+    TNewOrderRec order = testing::SimulatedLimitOrder('S', 4, "101");
     order.XRef = 77;
     std::strcpy(order.Reference, "query-e2e");
     return order;

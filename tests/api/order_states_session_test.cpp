@@ -9,6 +9,7 @@
 
 #include "api/order_records.h"
 #include "hostsim/order_desk.h"
+#include "support/simulated_order.h"
 #include "support/simulated_session.h"
 
 namespace razadur::testing {
@@ -34,15 +35,7 @@ class OrderStatesSessionTest : public SimulatedSessionTest {
 
   // Enters a limit order of `lots` and waits for it at the host; its host ID.
   std::string Enter(int lots) {
-    TNewOrderRec order{};
-    std::strcpy(order.TraderAccount, hostsim::AccountName(0).c_str());
-    std::strcpy(order.OrderType, "LIMIT");
-    std::strcpy(order.Exchange, hostsim::ExchangeName(0).c_str());
-    std::strcpy(order.ContractName, hostsim::CommodityName(0).c_str());
-    std::strcpy(order.ContractDate, hostsim::FutureName(0).c_str());
-    order.BuySell = 'B';
-    std::strcpy(order.Price, "101");
-    order.Lots = lots;
+    TNewOrderRec order = testing::SimulatedLimitOrder('B', lots, "101");
     char orderID[11] = {};
     const std::size_t before = desk.RequestsOf("3301").size();
     EXPECT_EQ(nqAddOrder(&order, orderID), NQ_SUCCESS);
